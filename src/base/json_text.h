@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+
+namespace zorv {
+
+// How numbers with a fraction or an exponent, and integers beyond 64 bits, are read.
+enum class TJsonNumbers {
+  Floats,      // as doubles and TBigInteger
+  FixedPoint,  // as doubles up to four decimals; any other number stays its text
+};
+
+// Reads standard JSON, after an optional byte-order mark. Of repeated member names the last wins.
+TJson ParseJson(std::string_view text, TJsonNumbers numbers = TJsonNumbers::Floats);
+std::optional<TJson> TryParseJson(std::string_view text, TJsonNumbers numbers = TJsonNumbers::Floats);
+
+// The value of a valid JSON number.
+TJson JsonNumberFromText(std::string_view text, TJsonNumbers numbers);
+
+// Compact JSON. Only quotes, backslashes and control characters are escaped; NaN and infinities are null.
+std::string JsonToText(const TJson& value);
+// The same with one member or item to a line.
+std::string JsonToIndentedText(const TJson& value, std::string_view indent, std::string_view line_end = "\n");
+
+void AppendJson(std::string& out, const TJson& value);
+void AppendJsonString(std::string& out, std::string_view text);
+void AppendJsonInteger(std::string& out, int64_t number);
+void AppendJsonFloat(std::string& out, double number);
+
+}  // namespace zorv

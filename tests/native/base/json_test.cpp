@@ -1,0 +1,50 @@
+#include "base/json_conversions.h"
+#include "base/json_text.h"
+#include "native/testing.h"
+
+namespace zorv {
+namespace {
+
+TEST(Json, KeepsOrderAndExactNumbersAndTheLastOfRepeatedNames) {
+  const TJson value =
+      ParseJson(R"( {"b":1, "a":[1e3,-0.1,18446744073709551616,"\u00e9\u0001/"], "b":{}, "B":null} )");
+  EXPECT_EQ(JsonToText(value), R"({"b":{},"a":[1000.0,-0.1,18446744073709551616,"é\u0001/"],"B":null})");
+  EXPECT_EQ(JsonToIndentedText(R"({"a":[1],"b":[]})"_json, " "), "{\n \"a\": [\n  1\n ],\n \"b\": []\n}");
+}
+
+TEST(Json, RefusesWhatIsNotOneValue) {
+  for (const std::string& text :
+       TStrings{"", "{", "[1,]", "[] x", std::string("[]\0x", 4), std::string(100'000, '[')}) {
+    EXPECT_FALSE(TryParseJson(text)) << text.substr(0, 9);
+  }
+}
+
+TEST(Json, FindsMembersOfLargeObjectsAfterChanges) {
+  TJsonObject object;
+  for (int i = 0; i < 1000; ++i) object.Set(std::to_string(i), i);
+  object.Set("500", "new");
+  EXPECT_TRUE(object.Remove("0"));
+
+  const TJsonObject copy = object;
+  EXPECT_EQ(copy.size(), 999u);
+  EXPECT_EQ(copy.begin()[499].value, "new");
+  EXPECT_EQ(copy["999"], 999);
+  EXPECT_FALSE(copy.Has("0"));
+}
+
+TEST(Json, FiltersMembersByEachDirectionsRule) {
+  const TJson source = R"([{"a":{"a":1,"b":2},"b":3}])"_json;
+  TJson tree = TJsonArray();
+  DocVariantToSuperObject(source, tree, TStrings{"a"});
+  EXPECT_EQ(tree, R"([{"a":{"a":1}}])"_json);
+  EXPECT_EQ(SuperObjectToDocVariant(source, TStrings{"a"}), R"([{"a":{"a":1,"b":2}}])"_json);
+
+  EXPECT_EQ(ERROR_OF(DocVariantToSuperObject("{}"_json, tree)),
+            "Bad Superobject target type. stObject expected");
+  EXPECT_THAT(ERROR_OF(SuperObjectToDocVariant(1)), StartsWith("Unsupported source Superobject type."));
+  EXPECT_THAT(VariantToStringArray("a,,b"), ElementsAre("a", "b"));
+  EXPECT_THAT(VariantToStringArray(R"(["a,b","",2])"_json), ElementsAre("a,b", "2"));
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,33 @@
+"""What the Python tests share."""
+
+import contextlib
+import os
+import re
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+
+def run_python(code, *arguments, env=None, check=True, timeout=120):
+    """Runs code in a fresh interpreter, for what changes the process or needs its own command line."""
+    result = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code), *map(str, arguments)],
+        env={**os.environ, "PYTHONIOENCODING": "utf-8", **(env or {})},
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        encoding="utf-8",
+        errors="replace",
+        timeout=timeout,
+    )
+    assert not check or result.returncode == 0, result.stdout + result.stderr
+    return result
+
+
+@contextlib.contextmanager
+def raises(message, kind=Exception):
+    """Expects exactly this class, and a message that starts with the text."""
+    with pytest.raises(kind, match="^" + re.escape(message)) as caught:
+        yield caught
+    assert caught.type is kind
