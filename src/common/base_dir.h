@@ -1,0 +1,30 @@
+// The installation folder, relative to which the module finds everything, and its settings file.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+// The value of "--name=value", "/name=value", "-svalue" or "-s value" on the host's command line.
+std::string GetCommandLineOption(std::string_view name, std::string_view short_name = {},
+                                 std::string_view fallback = {});
+// The same for any command line, which starts with the program's name.
+std::string FindOption(std::span<const std::string> arguments, std::string_view name,
+                       std::string_view short_name, std::string_view fallback);
+
+// The folder that was set, else the option "zorvbasedir", else ZORVBASEDIR, else that of the host program.
+std::string GetZorvBaseDir();
+// Takes the folder as it is, and leaves the settings file's name alone.
+void SetZorvBaseDir(std::string folder);
+std::string BaseDirOfExecutable(std::string_view executable);
+
+// Once asked for, the name stays, also when the base directory changes.
+std::string GetZorvConfigFileName();
+void SetZorvConfigFileName(std::string path);
+
+// The host program's own folder among the current user's configuration folders.
+std::string GetUserAppConfigDir();
+
+}  // namespace zorv

@@ -1,0 +1,13 @@
+#include <openssl/ssl.h>
+
+#include "crypto/openssl.h"
+#include "platform/host.h"
+
+namespace zorv {
+
+TOpenSslLibraries BindOpenSslLibraries(const std::string&) {
+  return {PathOfBinaryAt(reinterpret_cast<const void*>(OpenSSL_version)),
+          PathOfBinaryAt(reinterpret_cast<const void*>(SSL_new))};
+}
+
+}  // namespace zorv

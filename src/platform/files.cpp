@@ -1,0 +1,93 @@
+#include "platform/files.h"
+
+#include <random>
+
+#include "base/format.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+bool HasKind(const std::string& path, TFileKind kind, TLinks links = TLinks::Follow) {
+  const auto status = FileStatus(path, links);
+  return status && status->kind == kind;
+}
+
+// Short, so that it fits wherever the destination's own name does.
+std::string TemporaryNameBeside(const std::string& path) {
+  std::random_device random;
+  return JoinPath({ParentPath(path), Sprintf("~%08x%08x.tmp", random(), random())});
+}
+
+}  // namespace
+
+TFileReplacement::TFileReplacement(std::string destination, TAccess access)
+    : destination_(std::move(destination)),
+      file_(TemporaryNameBeside(destination_), TOpenMode::CreateNew, access) {
+  try {
+    if (access == TAccess::Default && FileExists(destination_)) CopyPermissions(destination_, file_.Path());
+  } catch (...) {
+    RemoveFile(file_.Path());
+    throw;
+  }
+}
+
+TFileReplacement::~TFileReplacement() {
+  if (!committed_) RemoveFile(file_.Path());
+}
+
+void TFileReplacement::Commit() {
+  file_.Sync();
+  file_.Close();
+  RenameReplacing(file_.Path(), destination_);
+  committed_ = true;
+}
+
+bool FileExists(const std::string& path) { return HasKind(path, TFileKind::File); }
+bool FolderExists(const std::string& path) { return HasKind(path, TFileKind::Folder); }
+
+std::string FileToString(const std::string& path) {
+  TFile file(path, TOpenMode::Read);
+  if (std::cmp_greater_equal(file.Size(), std::string().max_size()))
+    throw EError("File is too large: " + path);
+  // The size is only a first guess: files grow, and those that the kernel makes up report none.
+  std::string content(static_cast<size_t>(file.Size()) + 1, '\0');
+  size_t size = 0;
+  while (const size_t count = file.Read(std::span(content).subspan(size))) {
+    size += count;
+    if (size == content.size()) content.resize(size + size / 2 + 4096);
+  }
+  content.resize(size);
+  return content;
+}
+
+void StringToFile(const std::string& path, std::string_view content, TAccess access) {
+  TFileReplacement replacement(path, access);
+  replacement.File().Write(content);
+  replacement.Commit();
+}
+
+TDateTime FileAgeUtc(const std::string& path) {
+  if (const auto status = FileStatus(path)) return status->modified;
+  ThrowLastSystemError("Unable to read the date of", path);
+}
+
+bool RemoveTree(const std::string& path) {
+  if (!HasKind(path, TFileKind::Folder, TLinks::Keep)) return RemoveFile(path);
+  try {
+    for (const TFolderEntry& entry : ListFolder(path)) RemoveTree(JoinPath({path, entry.name}));
+  } catch (const ESystemError&) {
+    return false;
+  }
+  return RemoveEmptyFolder(path);
+}
+
+void EnsureFolder(const std::string& path) {
+  if (path.empty() || FolderExists(path)) return;
+  if (const std::string parent(ParentPath(path)); parent != path) EnsureFolder(parent);
+  if (!CreateFolder(path) && !FolderExists(path)) {
+    throw EError(Format("Unable to create folder %: a file has that name", path));
+  }
+}
+
+}  // namespace zorv

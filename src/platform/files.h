@@ -1,0 +1,135 @@
+// Files and folders, with 64-bit sizes and times in UTC. Failures raise ESystemError, naming the path.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/date_time.h"
+#include "platform/system_error.h"
+
+namespace zorv {
+
+enum class TFileKind { File, Folder, Link, Other };
+enum class TLinks { Follow, Keep };
+
+// Who may use a new file or folder: whom the system's defaults admit, or its owner alone.
+enum class TAccess { Default, OwnerOnly };
+
+struct TFileStatus {
+  TFileKind kind = TFileKind::Other;
+  int64_t size = 0;
+  TDateTime modified;
+};
+
+struct TFolderEntry {
+  std::string name;
+  TFileStatus status;  // of a link itself
+};
+
+enum class TOpenMode {
+  Read,
+  Update,     // read and write from the start; creates a missing file
+  Append,     // every write goes to the end; creates a missing file
+  Overwrite,  // creates the file or empties it
+  CreateNew,  // fails when anything has that name, even a dangling link
+};
+
+// An open, unbuffered file that children do not inherit. Others may read, rename and delete it meanwhile.
+class TFile {
+ public:
+  TFile(std::string path, TOpenMode mode, TAccess access = TAccess::Default);
+  TFile(TFile&& other) noexcept
+      : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+  TFile& operator=(TFile other) noexcept {
+    std::swap(path_, other.path_);
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~TFile();
+
+  // Both give the count of bytes read, which is 0 only at the end. ReadAt may move the position.
+  size_t Read(std::span<char> buffer);
+  size_t ReadAt(int64_t position, std::span<char> buffer) const;
+  void Write(std::string_view bytes);
+  void Seek(int64_t position);
+  void Resize(int64_t size);
+  TFileStatus Status() const;
+  int64_t Size() const { return Status().size; }
+  void SetModified(TDateTime time);
+  // Waits until the content is on the disk.
+  void Sync();
+  // Unlike the destructor, reports a write that failed late.
+  void Close();
+
+  const std::string& Path() const { return path_; }
+  // The descriptor, or the HANDLE on Windows.
+  intptr_t Handle() const { return handle_; }
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+
+  std::string path_;
+  intptr_t handle_ = kClosed;
+};
+
+// Writes a file beside its destination and renames it there on Commit, so that readers see the old content
+// or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
+class TFileReplacement {
+ public:
+  // With the default access, a file that is replaced hands on its permissions.
+  explicit TFileReplacement(std::string destination, TAccess access = TAccess::Default);
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+  ~TFileReplacement();
+
+  TFile& File() { return file_; }
+  void Commit();
+
+ private:
+  std::string destination_;
+  TFile file_;
+  bool committed_ = false;
+};
+
+// Nothing when the path names nothing or cannot be examined.
+std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links = TLinks::Follow);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// Whether both paths lead to one existing file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+std::string FileToString(const std::string& path);
+// Replaces the file as a whole, through TFileReplacement.
+void StringToFile(const std::string& path, std::string_view content, TAccess access = TAccess::Default);
+
+// The time of the last change.
+TDateTime FileAgeUtc(const std::string& path);
+void SetFileDateUtc(const std::string& path, TDateTime time);
+
+// Gives `to` the permissions of `from`, and its owner where that is allowed.
+void CopyPermissions(const std::string& from, const std::string& to);
+
+// Replaces what has the new name, in one step.
+void RenameReplacing(const std::string& from, const std::string& to);
+// False, changing nothing, when the new name is taken.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// These never raise; true when something was removed. A link is removed, not followed.
+bool RemoveFile(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+bool RemoveTree(const std::string& path);
+
+// False when the name is taken.
+bool CreateFolder(const std::string& path, TAccess access = TAccess::Default);
+// Creates the folder and its missing parents.
+void EnsureFolder(const std::string& path);
+
+// Sorted by name, without "." and "..".
+std::vector<TFolderEntry> ListFolder(const std::string& path);
+
+}  // namespace zorv

@@ -1,0 +1,172 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+
+#include "base/format.h"
+#include "base/owners.h"
+#include "base/text.h"
+#include "platform/posix/interrupts.h"
+
+namespace zorv {
+namespace {
+
+int OpenFlags(TOpenMode mode) {
+  switch (mode) {
+    case TOpenMode::Read: return O_RDONLY;
+    case TOpenMode::Update: return O_RDWR | O_CREAT;
+    case TOpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
+    case TOpenMode::Overwrite: return O_RDWR | O_CREAT | O_TRUNC;
+    default: return O_RDWR | O_CREAT | O_EXCL;
+  }
+}
+
+TFileStatus ToStatus(const struct stat& info) {
+  return {.kind = S_ISREG(info.st_mode)   ? TFileKind::File
+                  : S_ISDIR(info.st_mode) ? TFileKind::Folder
+                  : S_ISLNK(info.st_mode) ? TFileKind::Link
+                                          : TFileKind::Other,
+          .size = info.st_size,
+          .modified = TDateTime::FromUnixSeconds(info.st_mtim.tv_sec) +
+                      std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000)};
+}
+
+// The access time stays.
+std::array<timespec, 2> ToFileTimes(TDateTime modified) {
+  return {{{0, UTIME_OMIT}, {modified.UnixSeconds(), modified.Calendar().millisecond * 1'000'000L}}};
+}
+
+template <class Call>
+auto Checked(std::string_view action, const std::string& path, Call call) {
+  const auto result = RetryInterrupted(call);
+  if (result < 0) ThrowLastSystemError(action, path);
+  return result;
+}
+
+}  // namespace
+
+TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move(path)) {
+  const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
+  handle_ = Checked("Unable to open", path_,
+                    [&] { return open(path_.c_str(), OpenFlags(mode) | O_CLOEXEC, permissions); });
+}
+
+TFile::~TFile() {
+  if (handle_ != kClosed) close(handle_);
+}
+
+size_t TFile::Read(std::span<char> buffer) {
+  return Checked("Unable to read", path_, [&] { return read(handle_, buffer.data(), buffer.size()); });
+}
+
+size_t TFile::ReadAt(int64_t position, std::span<char> buffer) const {
+  return Checked("Unable to read", path_,
+                 [&] { return pread(handle_, buffer.data(), buffer.size(), position); });
+}
+
+void TFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    bytes.remove_prefix(
+        Checked("Unable to write", path_, [&] { return write(handle_, bytes.data(), bytes.size()); }));
+  }
+}
+
+void TFile::Seek(int64_t position) {
+  Checked("Unable to seek in", path_, [&] { return lseek(handle_, position, SEEK_SET); });
+}
+
+void TFile::Resize(int64_t size) {
+  Checked("Unable to resize", path_, [&] { return ftruncate(handle_, size); });
+}
+
+TFileStatus TFile::Status() const {
+  struct stat info {};
+  Checked("Unable to examine", path_, [&] { return fstat(handle_, &info); });
+  return ToStatus(info);
+}
+
+void TFile::SetModified(TDateTime time) {
+  Checked("Unable to set the date of", path_, [&] { return futimens(handle_, ToFileTimes(time).data()); });
+}
+
+void TFile::Sync() {
+  Checked("Unable to write", path_, [&] { return fdatasync(handle_); });
+}
+
+void TFile::Close() {
+  if (handle_ != kClosed && close(std::exchange(handle_, kClosed)) < 0 && errno != EINTR) {
+    ThrowLastSystemError("Unable to write", path_);
+  }
+}
+
+std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links) {
+  struct stat info {};
+  if (fstatat(AT_FDCWD, path.c_str(), &info, links == TLinks::Keep ? AT_SYMLINK_NOFOLLOW : 0) < 0)
+    return std::nullopt;
+  return ToStatus(info);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+void SetFileDateUtc(const std::string& path, TDateTime time) {
+  Checked("Unable to set the date of", path,
+          [&] { return utimensat(AT_FDCWD, path.c_str(), ToFileTimes(time).data(), 0); });
+}
+
+void CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat info {};
+  Checked("Unable to examine", from, [&] { return stat(from.c_str(), &info); });
+  // Only root may give a file away.
+  [[maybe_unused]] const int owned = chown(to.c_str(), info.st_uid, info.st_gid);
+  Checked("Unable to set the permissions of", to, [&] { return chmod(to.c_str(), info.st_mode & 0777); });
+}
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  Checked(Format("Unable to rename % to", from), to, [&] { return rename(from.c_str(), to.c_str()); });
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  const std::string action = Format("Unable to rename % to", from);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EEXIST) ThrowLastSystemError(action, to);
+  return false;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool RemoveEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+bool CreateFolder(const std::string& path, TAccess access) {
+  if (mkdir(path.c_str(), access == TAccess::OwnerOnly ? 0700 : 0777) == 0) return true;
+  if (errno != EEXIST) ThrowLastSystemError("Unable to create folder", path);
+  return false;
+}
+
+std::vector<TFolderEntry> ListFolder(const std::string& path) {
+  const TOwned<DIR, closedir> folder(opendir(path.c_str()));
+  if (!folder) ThrowLastSystemError("Unable to list", path);
+  std::vector<TFolderEntry> entries;
+  while (const dirent* entry = (errno = 0, readdir(folder.get()))) {
+    if (TextInList(entry->d_name, {".", ".."})) continue;
+    struct stat info {};
+    if (fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      entries.push_back({entry->d_name, ToStatus(info)});
+    } else if (errno != ENOENT) {
+      break;
+    }
+  }
+  if (errno != 0) ThrowLastSystemError("Unable to list", path);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
+}
+
+}  // namespace zorv
