@@ -1,0 +1,39 @@
+#pragma once
+
+#include "python/reference.h"
+
+namespace zorv {
+
+// Lets other Python threads run. No Python object may be touched, or released, inside its scope.
+class TReleasedLock {
+ public:
+  TReleasedLock() : state_(PyEval_SaveThread()) {}
+  TReleasedLock(const TReleasedLock&) = delete;
+  TReleasedLock& operator=(const TReleasedLock&) = delete;
+  // While the interpreter shuts down, taking the lock ends the thread by unwinding it.
+  ~TReleasedLock() noexcept(false) { PyEval_RestoreThread(state_); }
+
+ private:
+  PyThreadState* state_;
+};
+
+// Takes the lock on any thread, also one that holds it. Never wait for it while holding a mutex that a
+// Python function takes.
+class THeldLock {
+ public:
+  THeldLock() : state_(PyGILState_Ensure()) {}
+  THeldLock(const THeldLock&) = delete;
+  THeldLock& operator=(const THeldLock&) = delete;
+  ~THeldLock() { PyGILState_Release(state_); }
+
+ private:
+  PyGILState_STATE state_;
+};
+
+template <class Work>
+auto WithoutInterpreterLock(Work work) {
+  const TReleasedLock released;
+  return work();
+}
+
+}  // namespace zorv

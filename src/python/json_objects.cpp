@@ -1,0 +1,222 @@
+#include "python/json_objects.h"
+
+#include <array>
+
+#include "base/json_reader.h"
+#include "base/owners.h"
+#include "platform/host.h"
+
+namespace zorv {
+namespace {
+
+enum class TDialect { Document, Tree };
+
+int Deeper(int depth) {
+  if (depth >= kMaxJsonDepth) throw EJsonError("The value is nested too deeply, or contains itself");
+  return depth + 1;
+}
+
+PyRef ToPython(const TJson& value, TDialect dialect) {
+  return std::visit(
+      TOverloaded{[](std::monostate) { return None(); }, [](bool flag) { return BooleanToPy(flag); },
+                  [](int64_t number) { return IntegerToPy(number); },
+                  [](const TBigInteger& number) {
+                    return PyRef::Own(PyLong_FromString(number.digits.c_str(), nullptr, 10));
+                  },
+                  [](double number) { return FloatToPy(number); },
+                  [](const std::string& text) { return StringToPy(text); },
+                  [](TDateTime time) { return DateTimeToPy(time); },
+                  [&](const TJsonArray& items) {
+                    PyRef list = ListToPy(items, [&](const TJson& item) { return ToPython(item, dialect); });
+                    return dialect == TDialect::Tree ? PyRef::Own(PyList_AsTuple(list.Get())) : list;
+                  },
+                  [&](const TJsonObject& members) {
+                    PyRef dict = PyRef::Own(PyDict_New());
+                    for (const auto& [name, member] : members) {
+                      CheckPython(PyDict_SetItem(dict.Get(), StringToPy(name).Get(),
+                                                 ToPython(member, dialect).Get()));
+                    }
+                    return dict;
+                  }},
+      value.Value());
+}
+
+TJson FromPython(PyObject* object, TDialect dialect, int depth);
+
+TJson FromDict(PyObject* dict, TDialect dialect, int depth) {
+  if (!PyDict_Check(dict)) throw EInvalidArgument("as_dict() did not give a dict");
+  TJsonObject members;
+  ForEachPair(dict, [&](PyObject* key, PyObject* value) {
+    members.Set(PyObjectStrText(key), FromPython(value, dialect, depth));
+  });
+  return members;
+}
+
+TJson FromPythonOrRaise(PyObject* object, TDialect dialect, int depth) {
+  if (IsAbsent(object)) return nullptr;
+  if (PyBool_Check(object)) return object == Py_True;
+  if (PyUnicode_CheckExact(object)) return StringFromPy(object);
+  if (PyLong_CheckExact(object)) return Int64FromPy(object);
+  if (PyBytes_CheckExact(object) && dialect == TDialect::Tree) return AnsiToUtf8(BytesFromPy(object));
+  if (IsListOrTuple(object)) {
+    TJsonArray items;
+    ForEachItem(object, [&](PyObject* item) { items.push_back(FromPython(item, dialect, Deeper(depth))); });
+    return items;
+  }
+  if (PyDict_Check(object)) return FromDict(object, dialect, Deeper(depth));
+  if (PyFloat_Check(object)) return FloatFromPy(object);
+  if (PyObject_HasAttrString(object, "as_dict")) {
+    return FromDict(PyRef::Own(PyObject_CallMethod(object, "as_dict", nullptr)).Get(), dialect,
+                    Deeper(depth));
+  }
+  if (dialect == TDialect::Document) {
+    if (PyUnicode_Check(object)) return StringFromPy(object);
+    if (PyLong_Check(object)) return Int64FromPy(object);
+    if (PyBytes_Check(object)) return BytesFromPy(object);
+    if (IsDatetime(object)) return DateTimeFromPy(object);
+  }
+  return PyObjectStrText(object);
+}
+
+TJson FromPython(PyObject* object, TDialect dialect, int depth) {
+  try {
+    return FromPythonOrRaise(object, dialect, depth);
+  } catch (const EPythonError&) {
+    return PyObjectStrText(object);
+  }
+}
+
+class TPythonBuilder {
+ public:
+  explicit TPythonBuilder(TJsonNumbers numbers) : numbers_(numbers) {}
+
+  void Null() { stack_.push_back(None()); }
+  void Boolean(bool flag) { stack_.push_back(BooleanToPy(flag)); }
+  void Number(std::string_view text) { stack_.push_back(VariantToPy(JsonNumberFromText(text, numbers_))); }
+  void String(std::string_view text) { stack_.push_back(StringToPy(text)); }
+
+  // Records repeat their names. Sharing one str for each saves making it, hashing it and keeping it.
+  void Name(std::string_view text) {
+    auto& [known_text, name] = recent_names_[std::hash<std::string_view>()(text) % recent_names_.size()];
+    if (!name || known_text != text) {
+      name = StringToPy(text);
+      known_text = text;
+    }
+    stack_.push_back(name);
+  }
+
+  void Array(size_t count) {
+    PyRef list = PyRef::Own(PyList_New(static_cast<Py_ssize_t>(count)));
+    Py_ssize_t index = 0;
+    for (PyRef& item : std::span(stack_).last(count)) PyList_SetItem(list.Get(), index++, item.Release());
+    Replace(count, std::move(list));
+  }
+
+  void Object(size_t count) {
+    PyRef dict = PyRef::Own(PyDict_New());
+    for (auto pair = stack_.end() - 2 * count; pair != stack_.end(); pair += 2) {
+      CheckPython(PyDict_SetItem(dict.Get(), pair[0].Get(), pair[1].Get()));
+    }
+    Replace(2 * count, std::move(dict));
+  }
+
+  PyRef TakeResult() { return std::move(stack_.back()); }
+
+ private:
+  void Replace(size_t count, PyRef container) {
+    stack_.resize(stack_.size() - count);
+    stack_.push_back(std::move(container));
+  }
+
+  TJsonNumbers numbers_;
+  std::vector<PyRef> stack_;
+  std::array<std::pair<std::string_view, PyRef>, 128> recent_names_;
+};
+
+// Writes the common types straight to text, and leaves every other decision to FromPython.
+struct TPythonWriter {
+  void Write(PyObject* object, int depth) {
+    const size_t start = out.size();
+    if (WriteDirectly(object, depth)) return;
+    out.resize(start);
+    AppendJson(out, FromPython(object, TDialect::Document, depth));
+  }
+
+  bool WriteDirectly(PyObject* object, int depth) {
+    if (PyUnicode_CheckExact(object)) return WriteString(object);
+    if (PyLong_CheckExact(object)) {
+      int overflow = 0;
+      AppendJsonInteger(out, PyLong_AsLongLongAndOverflow(object, &overflow));
+      return overflow == 0;
+    }
+    if (PyDict_CheckExact(object)) return WriteDict(object, Deeper(depth));
+    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) return false;
+    out += '[';
+    ForEachItem(object, [&](PyObject* item) {
+      Write(item, Deeper(depth));
+      out += ',';
+    });
+    Close(']');
+    return true;
+  }
+
+  bool WriteString(PyObject* object) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(object, &size);
+    if (text) {
+      AppendJsonString(out, {text, static_cast<size_t>(size)});
+    } else {
+      PyErr_Clear();
+    }
+    return text != nullptr;
+  }
+
+  // Keys of other types can share a text, as 1 and "1" do, and must then be merged.
+  bool WriteDict(PyObject* dict, int depth) {
+    bool plain_keys = true;
+    out += '{';
+    ForEachPair(dict, [&](PyObject* key, PyObject* value) {
+      plain_keys = plain_keys && PyUnicode_CheckExact(key) && WriteString(key);
+      if (!plain_keys) return;
+      out += ':';
+      Write(value, depth);
+      out += ',';
+    });
+    Close('}');
+    return plain_keys;
+  }
+
+  void Close(char bracket) {
+    if (out.back() == ',') out.pop_back();
+    out += bracket;
+  }
+
+  std::string& out;
+};
+
+}  // namespace
+
+PyRef VariantToPy(const TJson& value) { return ToPython(value, TDialect::Document); }
+
+PyRef DocVariantToPy(const TJson& document) {
+  return document.IsArray() || document.IsObject() ? VariantToPy(document) : None();
+}
+
+PyRef JsonTreeToPyObject(const TJson& tree) { return ToPython(tree, TDialect::Tree); }
+
+TJson PyObjectToVariant(PyObject* object) { return FromPython(object, TDialect::Document, 0); }
+TJson PyObjectToJsonTree(PyObject* object) { return FromPython(object, TDialect::Tree, 0); }
+
+PyRef JsonTextToPy(std::string_view text, TJsonNumbers numbers) {
+  // Nothing that is built here is garbage, so the collector would only walk it again and again.
+  const TScopeExit resume_collector([was_enabled = PyGC_Disable()] {
+    if (was_enabled) PyGC_Enable();
+  });
+  TPythonBuilder builder(numbers);
+  ReadJson(text, builder);
+  return builder.TakeResult();
+}
+
+void AppendPyAsJson(std::string& out, PyObject* object) { TPythonWriter{out}.Write(object, 0); }
+
+}  // namespace zorv

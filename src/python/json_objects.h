@@ -1,0 +1,31 @@
+// Between TJson and Python objects. Callers rely on two dialects, the document's and the tree's.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/json_text.h"
+#include "python/conversions.h"
+
+namespace zorv {
+
+// Arrays become lists, and dates the tuples of DateTimeToPy.
+PyRef VariantToPy(const TJson& value);
+// The same for an array or object; None for any other value.
+PyRef DocVariantToPy(const TJson& document);
+// As VariantToPy, but arrays become tuples.
+PyRef JsonTreeToPyObject(const TJson& tree);
+
+// Lists and tuples become arrays; dicts, and objects that have as_dict(), become objects named by str(key).
+// What has no JSON form, or fails to convert, becomes its str(). Only nesting too deeply raises.
+TJson PyObjectToVariant(PyObject* object);
+// The same, but datetimes and subclasses of int, str and bytes become their str(), and bytes are ANSI text.
+TJson PyObjectToJsonTree(PyObject* object);
+
+inline TJson VariantFromPy(PyObject* object) { return PyObjectToVariant(object); }
+
+// VariantToPy(ParseJson(text)) and AppendJson(out, PyObjectToVariant(object)), without the value in between.
+PyRef JsonTextToPy(std::string_view text, TJsonNumbers numbers);
+void AppendPyAsJson(std::string& out, PyObject* object);
+
+}  // namespace zorv
