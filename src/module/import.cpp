@@ -1,0 +1,53 @@
+#include "common/base_dir.h"
+#include "crypto/openssl.h"
+#include "module/functions.h"
+#include "platform/host.h"
+#include "python/binding.h"
+
+namespace zorv {
+namespace {
+
+// The module's constants of these names hold their positions.
+constexpr const char* kLoginMethods[] = {
+    "zlmAuto", "zlmPassword", "zlmSessionKerberos", "zlmKerberos", "zlmOAuth2", "zlmToken", "zlmX509"};
+
+// Gives the interpreter's library. A broken installation is also reported on standard output, where the
+// programs that start the interpreter look for it.
+std::string LoadLibraries(const std::string& base_dir) {
+  try {
+    LoadOpenSsl(base_dir);
+    return FindInterpreterLibrary(base_dir);
+  } catch (const std::exception& error) {
+    WriteStandardOutput(std::string(error.what()) + "\n");
+    throw;
+  }
+}
+
+TPythonModule CreateMainModule() {
+  TPythonModule module("zorvlicences", "Native services for software deployment and inventory.");
+  module.AddFunctions(MainFunctions());
+  AddRuntimeInfoFunctions(module);
+  for (size_t i = 0; i < std::size(kLoginMethods); ++i) module.SetModuleVar(kLoginMethods[i], i);
+  module.SetModuleVar("__version__", ZORV_VERSION);
+  return module;
+}
+
+PyRef Import() {
+  const std::string base_dir = GetZorvBaseDir();
+  SetupPythonEngine(base_dir, LoadLibraries(base_dir));
+  TPythonModule module = CreateMainModule();
+  module.SetModuleVar("__file__", PathOfBinaryAt(kLoginMethods));
+  return ToPy(module);
+}
+
+}  // namespace
+}  // namespace zorv
+
+PyMODINIT_FUNC PyInit_zorvlicences() {
+  try {
+    return zorv::Import().Release();
+  } catch (...) {
+    zorv::SetPythonError("", PyExc_ImportError);
+    return nullptr;
+  }
+}

@@ -1,0 +1,104 @@
+import collections
+import datetime
+import json
+
+import pytest
+import zorvlicences as z
+from support import raises
+
+LOAD_ERROR = "Error loading json data: "
+DUMP_ERROR = "Error dumping to json data:"
+
+
+class Record:
+    def __init__(self, make):
+        self.as_dict = make
+
+    def __str__(self):
+        return "a record"
+
+
+def test_agrees_with_the_standard_library():
+    data = {"a": [1, -(2**63), 0.25, True, None, [], {}], "A": 'é😀"\\/\b\x00\x1f\x7f', **{str(i): i for i in range(500)}}
+    text = json.dumps(data, separators=(",", ":"), ensure_ascii=False)
+    assert z.zorvjsondumps(data) == z.zorvjsondumps(collections.OrderedDict(data)) == text
+    assert list(z.zorvjsonloads(json.dumps(data, indent=1)).items()) == list(data.items())
+
+
+@pytest.mark.parametrize(
+    "text, value",
+    [
+        ("[1.5, 1.2345, 1.23456, 1e3, 9223372036854775808]", [1.5, 1.2345, "1.23456", "1e3", "9223372036854775808"]),
+        (b'["\xff"]\0 rubbish', ["\ufffd"]),
+        ('{"a": 1, "b": 2, "a": 3}', {"a": 3, "b": 2}),
+    ],
+)
+def test_loads(text, value):
+    assert z.zorvjsonloads(text) == value
+
+
+@pytest.mark.parametrize("text", ["", "1", '"a"', "[1", "{1: 2}", "[] []", pytest.param("[" * 100_000, id="deep")])
+def test_loads_refuses(text):
+    with raises(LOAD_ERROR):
+        z.zorvjsonloads(text)
+
+
+@pytest.mark.parametrize(
+    "value, text",
+    [
+        ((1.0, 1e16, 1e-7, float("nan"), 2**64), '[1.0,1e+16,1e-07,null,"18446744073709551616"]'),
+        ({"1": "a", None: b"b", 1: "c"}, '{"1":"c","None":"b"}'),
+        ([Record(lambda: {"x": {2}}), Record(lambda: 1 / 0), Record(list)], '[{"x":"{2}"},"a record","a record"]'),
+        (datetime.datetime(2040, 1, 2, 3, 4, 5), '"2040-01-02T03:04:05"'),
+        (["\ud800"], '["?"]'),
+    ],
+)
+def test_dumps(value, text):
+    assert z.zorvjsondumps(value) == text
+
+
+def test_dumps_survives_values_that_contain_or_change_themselves():
+    loop = []
+    loop.append(loop)
+    record = Record(lambda: {"self": record})
+    for value in loop, record:
+        with raises(DUMP_ERROR):
+            z.zorvjsondumps(value)
+    items = [Record(lambda: items.clear() or {}), 1, 2]
+    assert z.zorvjsondumps(items) == "[{}]"
+
+
+def test_columnar_form():
+    records = [{"a": 1, "b": "x"}, {"a": 1.23456, "b": {"c": []}}]
+    text = '{"fieldCount":2,"rowCount":2,"values":["a","b",1,"x",1.23456,{"c":[]}]}'
+    assert z.jsonresultsdumps(records) == text
+    assert z.jsonresultsloads("\n " + text) == z.jsonresultsloads(text.replace('"rowCount":2,', "")) == records
+    assert (z.jsonresultsdumps([]), z.jsonresultsdumps("x"), z.jsonresultsloads("[1,2]")) == ("[]", "", None)
+
+
+@pytest.mark.parametrize(
+    "records, message",
+    [
+        ([{}], "Value[0] is not an object"),
+        ([{"a": 1}, {"a": 2, "b": 3}], "Value[1] not expected object"),
+        ([{"a": 1, "b": 2}, {"b": 3, "a": 4}], "Value[1] field=b expected=a"),
+    ],
+)
+def test_columnar_dump_refuses(records, message):
+    with raises(f"{DUMP_ERROR}jsonresultsdumps: {message}"):
+        z.jsonresultsdumps(records)
+
+
+@pytest.mark.parametrize(
+    "rest",
+    [
+        '0,"values":[]',
+        '1,"rowCount":-1,"values":["a"]',
+        '1,"rowCount":2000000000,"values":["a",1]',
+        '2,"values":["a","b",1]',
+        '1,"values":[5,1]',
+    ],
+)
+def test_columnar_load_refuses(rest):
+    with raises(LOAD_ERROR):
+        z.jsonresultsloads('{"fieldCount":' + rest + "}")
