@@ -49,8 +49,8 @@ class TRenderer {
     TJson result;
     switch (node.kind) {
       case TNode::TKind::Text: out_ += node.text; break;
-      case TNode::TKind::Value: Write(Evaluate(node.expression, result), !options_.invert_escaping); break;
-      case TNode::TKind::RawValue: Write(Evaluate(node.expression, result), options_.invert_escaping); break;
+      case TNode::TKind::Value: Write(Evaluate(node.expression, result), TEscaping::Standard); break;
+      case TNode::TKind::RawValue: Write(Evaluate(node.expression, result), TEscaping::Inverted); break;
       case TNode::TKind::Section: RenderSection(Evaluate(node.expression, result), node.children); break;
       case TNode::TKind::InvertedSection:
         if (!IsTruthy(Evaluate(node.expression, result))) Render(node.children);
@@ -59,9 +59,9 @@ class TRenderer {
     }
   }
 
-  void Write(const TJson& value, bool escape) {
+  void Write(const TJson& value, TEscaping escaped_under) {
     const std::string text = value.AsText();
-    if (escape) {
+    if (options_.escaping == escaped_under) {
       AppendEscaped(out_, text);
     } else {
       out_ += text;

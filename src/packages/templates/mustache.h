@@ -12,10 +12,13 @@ namespace zorv {
 // Template texts by name.
 using TPartials = std::map<std::string, std::string, TLessIgnoreCase>;
 
+// Which tags are escaped for HTML: {{x}}, or instead {{{x}}} and {{&x}}, or none.
+enum class TEscaping { Standard, Inverted, None };
+
 struct TMustacheOptions {
   std::span<const TMustacheHelper> helpers;
   TPartials partials;
-  bool invert_escaping = false;  // {{x}} is then raw, and {{{x}}} and {{&x}} are escaped for HTML
+  TEscaping escaping = TEscaping::Standard;
 };
 
 // Raises EMustacheError for unbalanced tags and endless partials, and passes on the errors of helpers.
