@@ -12,9 +12,12 @@ TEST(Files, AReplacementThatIsNotCommittedChangesNothing) {
   TFileReplacement(path).File().Write("lost");
   EXPECT_EQ(FileToString(path), "old");
 
-  const TFile reader(path, TOpenMode::Read);
+  TFile reader(path, TOpenMode::Read);
   StringToFile(path, "new");
   EXPECT_EQ(FileToString(path), "new");
+  char seen[8];
+  EXPECT_EQ(std::string_view(seen, reader.Read(seen)), "old");
+  reader.Close();
   ASSERT_EQ(ListFolder(folder.Path()).size(), 1u);
   EXPECT_EQ(ListFolder(folder.Path())[0].name, "文件.txt");
 }
