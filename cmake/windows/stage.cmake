@@ -17,6 +17,9 @@ add_custom_target(stage ALL DEPENDS zorvlicences)
 # Test programs run in the stage, where they find the interpreter and "DLLs" as the module does.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZORV_STAGE})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine)
+add_library(zorv_load_openssl OBJECT tests/support/windows/load_openssl.cpp)
+target_link_libraries(zorv_load_openssl PRIVATE zorv_platform GTest::gtest)
+set(ZORV_TEST_SETUP zorv_load_openssl)
 
 # What tests need beside the module: each NAME.exe.cpp or NAME.dll.cpp becomes helpers/NAME.exe or NAME.dll.
 file(GLOB helpers CONFIGURE_DEPENDS tests/support/windows/*.exe.cpp tests/support/windows/*.dll.cpp)

@@ -23,7 +23,7 @@ mapfile -t linux_files < <(test_files | xargs -r grep -l drives_wine)
 # test_file FILTER FILE: one line when it passes. pytest answers 5 when it is left no test.
 test_file() {
   local output status=0
-  output=$(timeout 1200 scripts/wine build/stage-win32/python.exe -X utf8 -m pytest -p no:xdist -k "$1" \
+  output=$(timeout 1200 scripts/wine build/stage-win32/python.exe -X utf8 -m pytest -k "$1" \
     --basetemp "C:/pytest-$$" "$2" 2>&1 </dev/null) || status=$?
   case $status in
     0) echo "$2: ${output##*$'\n'}" ;;

@@ -73,6 +73,5 @@ cp -r Include/* PC/pyconfig.h "$prefix/include"
 cp "$cross"/{openssl,sqlite}/bin/*.dll "$home/DLLs"
 rm -r Lib/{test,idlelib,tkinter,turtledemo,lib2to3,ensurepip}
 cp -r Lib "$home"
-cp -rL /usr/lib/python3/dist-packages/{_pytest,attr,execnet,iniconfig,packaging,pluggy,py,pytest,pytest_xdist-*,xdist} \
-  "$home/Lib/site-packages"
+cp -rL /usr/lib/python3/dist-packages/{_pytest,attr,iniconfig,packaging,pluggy,py,pytest} "$home/Lib/site-packages"
 "$host_python" -m compileall -qf -j 0 --invalidation-mode unchecked-hash "$home/Lib"

@@ -84,3 +84,8 @@ def test_missing_interpreter_dll_stops_the_import(base):
     (base / "python311.dll").unlink()
     message = f"Unable to find Python DLL {base / 'python311.dll'}"
     assert import_from(base) == ([message], message)
+
+
+def test_the_base_directory_option_is_read_in_unicode(base):
+    result = run_python(REPORT, f"/zorvbasedir={base}")
+    assert result.stdout.splitlines()[0] == f"Unable to load OpenSSL from {base / 'DLLs' / OPENSSL[0]}"
