@@ -22,7 +22,7 @@ const EVP_MD* Algorithm(THashKind kind) {
   static const EVP_MD* const algorithms[] = {
       EVP_MD_fetch(nullptr, "MD5", nullptr), EVP_MD_fetch(nullptr, "SHA1", nullptr),
       EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_fetch(nullptr, "SHA384", nullptr),
-      EVP_MD_fetch(nullptr, "SHA512", nullptr)};
+      EVP_MD_fetch(nullptr, "SHA512", nullptr), EVP_MD_fetch(nullptr, "SHA3-256", nullptr), EVP_MD_fetch(nullptr, "SHA3-512", nullptr)};
   return CheckOpenSsl(algorithms[static_cast<size_t>(kind)], kFailure);
 }
 

@@ -60,8 +60,8 @@ class THttpClientSocket {
   bool IsConnected() { return socket_.IsAlive(); }
   // From any thread: the running request and all later ones fail.
   void Abort() { socket_.Abort(); }
-  // The certificates that the open connection's server presented, in DER and its own first.
-  TStrings PeerChain() const { return socket_.PeerChain(); }
+  // The certificates that the open connection's server presented, its own first.
+  TX509CertificatesChain PeerChain() const { return socket_.PeerChain(); }
 
   THttpResponse Request(THttpRequest request);
 

@@ -37,7 +37,7 @@ void TSocket::Close() {
 
 bool TSocket::WasCutShort() const { return tls_ && tls_->WasCutShort(); }
 
-TStrings TSocket::PeerChain() const { return tls_ ? tls_->PeerChain() : TStrings(); }
+TX509CertificatesChain TSocket::PeerChain() const { return tls_ ? tls_->PeerChain() : TX509CertificatesChain(); }
 
 size_t TSocket::Read(std::span<char> buffer) { return tls_ ? tls_->Read(buffer) : stream_.Read(buffer); }
 

@@ -44,8 +44,8 @@ class TSocket {
   bool IsTls() const { return tls_ != nullptr; }
   // The end of the stream came without the notice by which TLS vouches for it.
   bool WasCutShort() const;
-  // The certificates that the server presented, in DER and its own first.
-  TStrings PeerChain() const;
+  // The certificates that the server presented, its own first.
+  TX509CertificatesChain PeerChain() const;
   // "host:port", for messages.
   const std::string& Peer() const { return stream_.Peer(); }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/secret.h"
-#include "base/text.h"
+#include "crypto/certificate.h"
 
 namespace zorv {
 
@@ -12,8 +12,8 @@ struct TNetTlsContext;
 
 // Asked only when the client's key is encrypted and `private_password` is empty.
 using TOnNetTlsGetPassword = std::function<TSecret(const TNetTlsContext&)>;
-// Sees the server's certificates, in DER and its own first, after the handshake. It refuses them by raising.
-using TOnNetTlsPeerValidate = std::function<void(const TStrings& chain)>;
+// Sees the server's certificates, its own first, after the handshake. It refuses them by raising.
+using TOnNetTlsPeerValidate = std::function<void(const TX509CertificatesChain& chain)>;
 
 // The options of a TLS connection, and what its last handshake reported.
 struct TNetTlsContext {

@@ -3,9 +3,8 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
-#include "base/bytes.h"
 #include "base/format.h"
-#include "crypto/openssl.h"
+#include "crypto/openssl_io.h"
 #include "net/errors.h"
 
 namespace zorv {
@@ -16,20 +15,6 @@ constexpr size_t kReceiveBufferSize = 256 << 10;
 
 bool IsIpAddress(const std::string& host) {
   return TOwned<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>(a2i_IPADDRESS(host.c_str())) != nullptr;
-}
-
-template <class Print>
-std::string PrintedBy(Print print) {
-  const TOwned<BIO, BIO_free> output(CheckOpenSsl(BIO_new(BIO_s_mem()), "Cannot read a certificate"));
-  print(output.get());
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(output.get(), &data);
-  return std::string(ViewOfBytes(data, static_cast<size_t>(size)));
-}
-
-std::string NameText(const X509_NAME* name) {
-  return PrintedBy(
-      [&](BIO* out) { X509_NAME_print_ex(out, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB); });
 }
 
 }  // namespace
@@ -116,22 +101,24 @@ void TTlsSession::Fail() const {
   throw ETlsError(Format("%: certificate verify failed: %", action, X509_verify_cert_error_string(verdict)));
 }
 
-TStrings TTlsSession::PeerChain() const {
-  TStrings chain;
+TX509CertificatesChain TTlsSession::PeerChain() const {
+  TX509CertificatesChain chain;
   const STACK_OF(X509)* presented = SSL_get_peer_cert_chain(ssl_.get());
   for (int i = 0; i < sk_X509_num(presented); ++i) {
-    chain.push_back(PrintedBy([&](BIO* out) { i2d_X509_bio(out, sk_X509_value(presented, i)); }));
+    chain.push_back(TX509Certificate::FromHandle(sk_X509_value(presented, i)));
   }
   return chain;
 }
 
 void TTlsSession::Describe(TNetTlsContext& context) const {
   context.cipher_name = Format("% %", SSL_get_cipher_name(ssl_.get()), SSL_get_version(ssl_.get()));
-  X509* peer = SSL_get0_peer_certificate(ssl_.get());
-  if (!peer) return;
-  context.peer_issuer = NameText(X509_get_issuer_name(peer));
-  context.peer_subject = NameText(X509_get_subject_name(peer));
-  if (context.with_peer_info) context.peer_info = PrintedBy([&](BIO* out) { X509_print(out, peer); });
+  const TX509CertificatesChain chain = PeerChain();
+  if (chain.empty()) return;
+  context.peer_issuer = chain[0].IssuerName();
+  context.peer_subject = chain[0].SubjectName();
+  if (context.with_peer_info) {
+    context.peer_info = CaptureBio([&](BIO* out) { return X509_print(out, chain[0].Handle()); });
+  }
 }
 
 }  // namespace zorv

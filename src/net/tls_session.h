@@ -19,7 +19,7 @@ class TTlsSession {
   void Write(std::string_view bytes);
 
   bool WasCutShort() const { return cut_short_; }
-  TStrings PeerChain() const;
+  TX509CertificatesChain PeerChain() const;
   // Fills in the results of the handshake.
   void Describe(TNetTlsContext& context) const;
 

@@ -1,61 +1,30 @@
 #include "net/tls_setup.h"
 
-#include <openssl/err.h>
-#include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 
-#include "base/bytes.h"
+#include <span>
+
 #include "base/format.h"
 #include "crypto/openssl.h"
 #include "net/errors.h"
-#include "platform/files.h"
+#include "crypto/ca_bundle.h"
+#include "crypto/pem.h"
+#include "crypto/private_key.h"
 
 namespace zorv {
 namespace {
 
-using TKey = TOwned<EVP_PKEY, EVP_PKEY_free>;
-
-TSecret PasswordOf(const TNetTlsContext& options) {
-  const bool ask = options.private_password.Empty() && options.on_private_password;
-  return ask ? options.on_private_password(options) : options.private_password;
-}
-
-[[noreturn]] void FailOnPassword(const std::string& path) {
-  ERR_clear_error();
-  throw EBadKeyPassword(Format("Wrong password for the private key %", path));
-}
-
-TKey ReadPemKey(const TNetTlsContext& options, const std::string& path) {
-  const TSecret pem(FileToString(path));
-  const auto read = [&](pem_password_cb* callback, void* argument) {
-    const TOwned<BIO, BIO_free> input(BIO_new_mem_buf(pem.Reveal().data(), OpenSslSize(pem.Reveal().size())));
-    return TKey(PEM_read_bio_PrivateKey(input.get(), nullptr, callback, argument));
-  };
-  // The first try only learns whether a password is needed: the owner's callback may raise, or ask the user.
-  bool encrypted = false;
-  TKey key =
-      read([](char*, int, int, void* asked) { return *static_cast<bool*>(asked) = true, -1; }, &encrypted);
-  if (!encrypted) return TKey(CheckOpenSsl(key.release(), "Cannot read the private key " + path));
-  key = read(nullptr, const_cast<char*>(PasswordOf(options).Reveal().c_str()));
-  if (!key) FailOnPassword(path);
-  return key;
-}
-
-void FreeCertificates(STACK_OF(X509) * certificates) { sk_X509_pop_free(certificates, X509_free); }
-
-void UsePkcs12(SSL_CTX* context, const TNetTlsContext& options, PKCS12* bundle) {
-  EVP_PKEY* key = nullptr;
-  X509* certificate = nullptr;
-  STACK_OF(X509)* chain = nullptr;
-  if (!PKCS12_parse(bundle, "", &key, &certificate, &chain) &&
-      !PKCS12_parse(bundle, PasswordOf(options).Reveal().c_str(), &key, &certificate, &chain)) {
-    FailOnPassword(options.certificate_file);
+TRSAPrivateKey KeyOf(const TNetTlsContext& options, const std::string& path) {
+  TRSAPrivateKey key = TRSAPrivateKey::FromFile(path, options.private_password);
+  if (options.private_password.Empty() && options.on_private_password) {
+    key.SetPasswordCallback([&options](const std::string&) { return options.on_private_password(options); });
   }
-  const TKey key_owner(key);
-  const TOwned<X509, X509_free> certificate_owner(certificate);
-  const TOwned<STACK_OF(X509), FreeCertificates> chain_owner(chain);
-  CheckOpenSsl(certificate && SSL_CTX_use_cert_and_key(context, certificate, key, chain, 1),
-               "Cannot use the certificate " + options.certificate_file);
+  try {
+    key.Handle();
+  } catch (const EZorvBadKeyPassword& error) {
+    throw EBadKeyPassword(Format("Cannot use the private key %: %", path, error.what()));
+  }
+  return key;
 }
 
 bool HoldsName(X509* certificate, const std::string& name) {
@@ -81,19 +50,17 @@ int VerifyServer(X509_STORE_CTX* check, void* names) {
 void UseOwnCertificate(SSL_CTX* context, const TNetTlsContext& options) {
   const std::string& path = options.certificate_file;
   if (path.empty()) return;
-  const TSecret content(FileToString(path));
-  const unsigned char* bytes = UnsignedData(content.Reveal());
-  const TOwned<PKCS12, PKCS12_free> bundle(d2i_PKCS12(nullptr, &bytes, OpenSslSize(content.Reveal().size())));
-  ERR_clear_error();
-  if (bundle) return UsePkcs12(context, options, bundle.get());
-
-  CheckOpenSsl(SSL_CTX_use_certificate_chain_file(context, path.c_str()),
-               "Cannot use the certificate " + path);
-  const std::string& key_path = options.private_key_file.empty() ? path : options.private_key_file;
-  if (SSL_CTX_use_PrivateKey(context, ReadPemKey(options, key_path).get()) != 1 ||
-      SSL_CTX_check_private_key(context) != 1) {
-    ERR_clear_error();
+  TX509CertificatesChain chain = PemFileToCertificatesChain(path);
+  const std::string& key_path = chain.empty() || options.private_key_file.empty() ? path : options.private_key_file;
+  const TRSAPrivateKey key = KeyOf(options, key_path);
+  if (chain.empty()) chain = key.Certificates();
+  if (chain.empty() || !key.MatchesCertificate(chain[0])) {
     throw EBadKeyPassword(Format("The private key % does not belong to the certificate %", key_path, path));
+  }
+  const std::string failure = "Cannot use the certificate " + path;
+  CheckOpenSsl(SSL_CTX_use_cert_and_key(context, chain[0].Handle(), key.Handle(), nullptr, 1), failure);
+  for (const TX509Certificate& issuer : std::span(chain).subspan(1)) {
+    CheckOpenSsl(static_cast<int>(SSL_CTX_add1_chain_cert(context, issuer.Handle())), failure);
   }
 }
 
@@ -106,7 +73,7 @@ TSslContext CreateClientContext(const TNetTlsContext& options, TStrings& names) 
     CheckOpenSsl(SSL_CTX_set_cipher_list(context, options.cipher_list.c_str()), "Cannot use the cipher list");
   }
   if (!options.ignore_certificate_errors) {
-    const std::string anchors = options.ca_certificates_file;
+    const std::string anchors = options.ca_certificates_file.empty() ? GetSystemCABundlePath() : options.ca_certificates_file;
     CheckOpenSsl(SSL_CTX_load_verify_file(context, anchors.c_str()), "Cannot use the CA file " + anchors);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_cert_verify_callback(context, VerifyServer, &names);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,9 @@ void TFile::SetModified(TDateTime time) {
 void TFile::Sync() {
   Checked("Unable to write", path_, [&] { return fdatasync(handle_); });
 }
+
+// A file system that has no locks must still be usable.
+bool TFile::TryLock() { return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
 void TFile::Close() {
   if (handle_ != kClosed && close(std::exchange(handle_, kClosed)) < 0 && errno != EINTR) {
