@@ -13,13 +13,13 @@ bool HasKind(const std::string& path, TFileKind kind, TLinks links = TLinks::Fol
   return status && status->kind == kind;
 }
 
+}  // namespace
+
 // Short, so that it fits wherever the destination's own name does.
 std::string TemporaryNameBeside(const std::string& path) {
   std::random_device random;
   return JoinPath({ParentPath(path), Sprintf("~%08x%08x.tmp", random(), random())});
 }
-
-}  // namespace
 
 TFileReplacement::TFileReplacement(std::string destination, TAccess access)
     : destination_(std::move(destination)),

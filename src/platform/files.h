@@ -34,7 +34,7 @@ struct TFolderEntry {
 enum class TOpenMode {
   Read,
   Update,     // read and write from the start; creates a missing file
-  Append,     // every write goes to the end; creates a missing file
+  Append,     // every write goes to the end, and it cannot be resized; creates a missing file
   Overwrite,  // creates the file or empties it
   CreateNew,  // fails when anything has that name, even a dangling link
 };
@@ -77,6 +77,9 @@ class TFile {
   intptr_t handle_ = kClosed;
 };
 
+// A random name in the same folder.
+std::string TemporaryNameBeside(const std::string& path);
+
 // Writes a file beside its destination and renames it there on Commit, so that readers see the old content
 // or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
 class TFileReplacement {
@@ -114,7 +117,7 @@ void SetFileDateUtc(const std::string& path, TDateTime time);
 // Gives `to` the permissions of `from`, and its owner where that is allowed.
 void CopyPermissions(const std::string& from, const std::string& to);
 
-// Replaces what has the new name, in one step.
+// Replaces what has the new name, in one step; on Windows in two, while somebody has that file open.
 void RenameReplacing(const std::string& from, const std::string& to);
 // False, changing nothing, when the new name is taken.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
