@@ -65,10 +65,10 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::DecryptAesCbc>("decrypt_aes_cbc",
         "decrypt_aes_cbc(data, key: bytes, iv: bytes=None) -> bytes\r\n"
         " decrypt data with AES CBC CTS algorithm"),
-//~ Keywords<py::Unzip>("unzip",
-//~     "unzip(zipfn: str, target: Optional[str] = None, filenames: List[str] = None, "
-//~     "extract_with_full_paths: bool = True): List[str]\r\n"
-//~     " Unzip file"),
+    Keywords<py::Unzip>("unzip",
+        "unzip(zipfn: str, target: Optional[str] = None, filenames: List[str] = None, "
+        "extract_with_full_paths: bool = True): List[str]\r\n"
+        " Unzip file"),
     Keywords<py::RandomPassword>("random_password", "random_password(plen: int=64) -> str"),
     Keywords<py::RandomIdent>("random_ident", "random_ident(plen: int=64) -> str"),
     Keywords<py::MakeMonotonicId>("make_monotonic_id", "make_monotonic_id(appid: int=100) -> int"),
@@ -191,14 +191,14 @@ const PyMethodDef kFunctions[] = {
 //~ Keywords<py::ZorvLocalJsonGet>("zorv_local_json_get",
 //~     "zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, data:str=None)"
 //~     " -> dict"),
-//~ Keywords<py::GetZorvBaseDir>("get_zorv_base_dir", "get_zorv_base_dir()-> str"),
-//~ Keywords<py::SetZorvBaseDir>("set_zorv_base_dir", "set_zorv_base_dir(adir: str)"),
-//~ Keywords<py::GetZorvConfigfilename>("get_zorv_configfilename", "get_zorv_configfilename()-> str"),
-//~ Keywords<py::SetZorvConfigfilename>("set_zorv_configfilename",
-//~     "set_zorv_configfilename(adir: str)\r\n"
-//~     "Initialize the internal zorvsettings to defaults and load them with this config inifile and "
-//~     "section [global]"),
-//~ Keywords<py::GetZorvsettings>("get_zorvsettings", "get_zorvsettings()-> Dict"),
+    Keywords<py::GetZorvBaseDir>("get_zorv_base_dir", "get_zorv_base_dir()-> str"),
+    Keywords<py::SetZorvBaseDir>("set_zorv_base_dir", "set_zorv_base_dir(adir: str)"),
+    Keywords<py::GetZorvConfigfilename>("get_zorv_configfilename", "get_zorv_configfilename()-> str"),
+    Keywords<py::SetZorvConfigfilename>("set_zorv_configfilename",
+        "set_zorv_configfilename(adir: str)\r\n"
+        "Initialize the internal zorvsettings to defaults and load them with this config inifile and "
+        "section [global]"),
+    Keywords<py::GetZorvsettings>("get_zorvsettings", "get_zorvsettings()-> Dict"),
 //~ Keywords<py::Zorvwget>("zorvwget",
 //~     "zorvwget(url:str, target:str=None, http_proxy=None, connect_timeout:int=10, "
 //~     "download_timeout:int=None, verify_cert:str=None, cert:list=None, resume:bool=True, "

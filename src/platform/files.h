@@ -34,7 +34,7 @@ struct TFolderEntry {
 enum class TOpenMode {
   Read,
   Update,     // read and write from the start; creates a missing file
-  Append,     // every write goes to the end; creates a missing file
+  Append,     // every write goes to the end, and it cannot be resized; creates a missing file
   Overwrite,  // creates the file or empties it
   CreateNew,  // fails when anything has that name, even a dangling link
 };

@@ -92,8 +92,12 @@ class TPythonBuilder {
 
   void Null() { stack_.push_back(None()); }
   void Boolean(bool flag) { stack_.push_back(BooleanToPy(flag)); }
-  void Number(std::string_view text) { stack_.push_back(VariantToPy(JsonNumberFromText(text, numbers_))); }
   void String(std::string_view text) { stack_.push_back(StringToPy(text)); }
+
+  void Number(std::string_view text) {
+    const std::optional<int64_t> integer = ParseInt64(text);
+    stack_.push_back(integer ? IntegerToPy(*integer) : VariantToPy(JsonNumberFromText(text, numbers_)));
+  }
 
   // Records repeat their names. Sharing one str for each saves making it, hashing it and keeping it.
   void Name(std::string_view text) {
@@ -115,7 +119,9 @@ class TPythonBuilder {
   void Object(size_t count) {
     PyRef dict = PyRef::Own(PyDict_New());
     for (auto pair = stack_.end() - 2 * count; pair != stack_.end(); pair += 2) {
-      CheckPython(PyDict_SetItem(dict.Get(), pair[0].Get(), pair[1].Get()));
+      // Moved out, both are released while they are still in the processor's cache.
+      const PyRef name = std::move(pair[0]), value = std::move(pair[1]);
+      CheckPython(PyDict_SetItem(dict.Get(), name.Get(), value.Get()));
     }
     Replace(2 * count, std::move(dict));
   }

@@ -9,11 +9,20 @@ importlib.import_module("zorvlicences")
 sys.path[:] = search_path
 
 
+def pytest_addoption(parser):
+    parser.addoption("--drive-wine", action="store_true", help="run the tests marked drives_wine, and no others")
+
+
 def pytest_collection_modifyitems(config, items):
     """Leaves out the tests of the other target, each of which must say why it is not for both."""
     other = "linux_only" if sys.platform == "win32" else "windows_only"
     for item in items:
         if any(not marker.args for marker in item.iter_markers(other)):
             raise pytest.UsageError(f"{item.nodeid}: {other} needs a reason")
-    config.hook.pytest_deselected(items=[item for item in items if item.get_closest_marker(other)])
-    items[:] = [item for item in items if not item.get_closest_marker(other)]
+
+    def belongs(item):
+        drives_wine = bool(item.get_closest_marker("drives_wine"))
+        return drives_wine == config.getoption("drive_wine") and not item.get_closest_marker(other)
+
+    config.hook.pytest_deselected(items=[item for item in items if not belongs(item)])
+    items[:] = filter(belongs, items)
