@@ -1,5 +1,6 @@
 #include "common/log_file.h"
 
+#include "archive/zip_writer.h"
 #include "base/format.h"
 #include "platform/paths.h"
 
@@ -23,11 +24,21 @@ void TLogFile::Open() {
 }
 
 void TLogFile::Rotate() const {
-  const auto older = [&](int age) { return Format("%.%.log", WithoutExtension(path_), age); };
-  for (int age = rotation_.count - 1; age > 0; --age) {
-    if (FileExists(older(age))) RenameReplacing(older(age), older(age + 1));
+  const auto archive = [&](int age) { return Format("%.%.zip", WithoutExtension(path_), age); };
+  try {
+    // Of several processes, only the one whose rename succeeds goes on.
+    const std::string full = Format("%.%.log", WithoutExtension(path_), NowUtc().UnixMilliseconds());
+    if (!RenameWithoutReplacing(path_, full)) return;
+    for (int age = rotation_.count - 1; age > 0; --age) {
+      if (FileExists(archive(age))) RenameReplacing(archive(age), archive(age + 1));
+    }
+    TZipWriter zip(archive(1));
+    zip.AddFile(FileName(path_), full);
+    zip.Commit();
+    RemoveFile(full);
+  } catch (const EError&) {
+    // The old lines stay in their plain file, and logging goes on.
   }
-  RenameReplacing(path_, older(1));
 }
 
 }  // namespace zorv

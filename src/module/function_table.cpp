@@ -65,10 +65,10 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::DecryptAesCbc>("decrypt_aes_cbc",
         "decrypt_aes_cbc(data, key: bytes, iv: bytes=None) -> bytes\r\n"
         " decrypt data with AES CBC CTS algorithm"),
-//~ Keywords<py::Unzip>("unzip",
-//~     "unzip(zipfn: str, target: Optional[str] = None, filenames: List[str] = None, "
-//~     "extract_with_full_paths: bool = True): List[str]\r\n"
-//~     " Unzip file"),
+    Keywords<py::Unzip>("unzip",
+        "unzip(zipfn: str, target: Optional[str] = None, filenames: List[str] = None, "
+        "extract_with_full_paths: bool = True): List[str]\r\n"
+        " Unzip file"),
     Keywords<py::RandomPassword>("random_password", "random_password(plen: int=64) -> str"),
     Keywords<py::RandomIdent>("random_ident", "random_ident(plen: int=64) -> str"),
     Keywords<py::MakeMonotonicId>("make_monotonic_id", "make_monotonic_id(appid: int=100) -> int"),
