@@ -48,6 +48,7 @@ struct TTcpStream::TState {
     const auto deadline = steady_clock::now() + stream.timeout;
     while (!aborted) {
       context.run_one_until(std::min(deadline, steady_clock::now() + kWaitSlice));
+      if (!outcome) context.poll();  // a slow `on_wait` is not the other end's silence
       if (outcome) return *outcome;
       if (steady_clock::now() >= deadline) return {asio::error::timed_out};
       if (stream.on_wait) stream.on_wait();

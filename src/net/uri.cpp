@@ -96,7 +96,9 @@ std::string HostAndPort(std::string_view host, uint16_t port) { return Format("%
 std::string MaskUrlPassword(std::string_view url) {
   const size_t scheme_end = url.find("://");
   const size_t start = scheme_end < url.find_first_of("/?") ? scheme_end + 3 : 0;
-  const std::string_view authority = url.substr(start, url.find_first_of("/?", start) - start);
+  // What keeps a URL from parsing may be a "/" in its password.
+  const size_t end = TUri::Parse(url) ? url.find_first_of("/?", start) : url.npos;
+  const std::string_view authority = url.substr(start, end - start);
   const size_t at = authority.rfind('@');
   const size_t colon = authority.find(':');
   if (at == authority.npos || colon > at) return std::string(url);

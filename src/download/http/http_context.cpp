@@ -2,6 +2,7 @@
 
 #include "base/owners.h"
 #include "common/log.h"
+#include "crypto/executable/properties.h"
 #include "crypto/verify_cert.h"
 #include "download/http/server_ca.h"
 #include "platform/account.h"
@@ -103,7 +104,13 @@ TUri ParseUrl(std::string_view url) {
 std::string UrlWithTrailingSlash(std::string_view url) { return Format(url.ends_with('/') ? "%" : "%/", url); }
 
 std::string ExeUserAgent() {
-  return Format("%/0", WithoutExtension(FileName(HostExecutablePath())));
+  static TImmortal<std::string> text([] {
+    const std::string program = HostExecutablePath();
+    const std::string version = GetPeFileProperties(program)["FileVersionNum"].AsText();
+    return Format("%/%%", WithoutExtension(FileName(program)), version.empty() ? "0" : version,
+                  kPathSeparator == '/' ? 'L' : 'W');
+  }());
+  return *text;
 }
 
 }  // namespace zorv

@@ -33,7 +33,7 @@ TEST(Uri, ResolvesReferences) {
 
 TEST(Uri, MasksPasswords) {
   EXPECT_EQ(MaskUrlPassword("https://me:p@s:s@host:1/a:b@c"), "https://me:***@host:1/a:b@c");
-  EXPECT_EQ(MaskUrlPassword("me:pw@host:bad"), "me:***@host:bad");
+  EXPECT_EQ(MaskUrlPassword("me:p/w@host"), "me:***@host");
   EXPECT_EQ(MaskUrlPassword("http://me@host:1/"), "http://me@host:1/");
 }
 
