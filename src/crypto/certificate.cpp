@@ -22,7 +22,7 @@ std::string_view BytesOf(const ASN1_STRING* text) {
 }
 
 TX509Certificate ReadOrRaise(std::string_view data, std::string_view password) {
-  if (data.empty()) throw EZorvException("Unable to read certificate/key data. PEM data is empty");
+  if (data.empty()) throw EZorvException(kEmptyCertificateData);
   if (std::optional<TX509Certificate> certificate = TX509Certificate::TryRead(data)) return *certificate;
   const TX509CertificatesChain bundled = Pkcs12ToCertificatesChain(data, password);
   if (!bundled.empty()) return bundled.front();

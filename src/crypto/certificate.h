@@ -21,6 +21,7 @@ class EZorvBadKeyPassword : public EError {
   using EError::EError;
 };
 
+inline constexpr char kEmptyCertificateData[] = "Unable to read certificate/key data. PEM data is empty";
 inline constexpr char kUnreadableKeyData[] =
     "Unable to read key data. Either supplied password is wrong or not proper key data (must be PKCS#8 or "
     "PKCS#12)";

@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 
 #include "base/format.h"
+#include "common/log.h"
 #include "crypto/openssl_io.h"
 #include "platform/files.h"
 
@@ -40,6 +41,7 @@ TX509CertificatesChain PemToCertificatesChain(std::string_view text) {
 }
 
 TX509CertificatesChain ReadPemCertificates(std::string_view text) {
+  const TLogScope scope(DefaultLog(), "TX509CertificatesChainHelper.InitFromPEM");
   const auto quiet = DiscardOpenSslErrors();
   const TBio source = BioOver(text);
   TX509CertificatesChain chain;

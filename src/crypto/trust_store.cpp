@@ -4,10 +4,11 @@
 
 #include "base/format.h"
 #include "base/json_text.h"
-#include "base/mask.h"
+#include "common/log.h"
 #include "crypto/openssl_io.h"
 #include "crypto/pem.h"
 #include "platform/files.h"
+#include "platform/find_files.h"
 #include "platform/paths.h"
 
 namespace zorv {
@@ -73,6 +74,7 @@ bool TX509Store::AddCertificatePem(std::string_view data, bool trusted) {
 }
 
 int TX509Store::AddCertificates(const TX509CertificatesChain& certificates, TTrust trust) {
+  const TLogScope scope(DefaultLog(), "AddCertificates");
   int added = 0;
   for (size_t i = 0; i < certificates.size(); ++i) {
     added += AddCertificate(certificates[i], trust == TTrust::All || (trust == TTrust::First && i == 0));
@@ -85,6 +87,7 @@ int TX509Store::AddPemText(std::string_view text, TTrust trust) {
 }
 
 int TX509Store::AddPemFromFile(const std::string& path, TTrust trust) {
+  const TLogScope scope(DefaultLog(), "AddPemFromFile %", path);
   try {
     return AddCertificates(PemFileToCertificatesChain(path), trust);
   } catch (const ESystemError&) {
@@ -96,16 +99,13 @@ int TX509Store::AddPemFromFileMask(const std::string& path_with_mask, TTrust tru
   const std::string folder(ParentPath(path_with_mask));
   if (!FolderExists(folder)) return 0;
   int added = 0;
-  for (const TFolderEntry& entry : ListFolder(folder)) {
-    const std::string path = JoinPath({folder, entry.name});
-    if (MatchesMask(entry.name, FileName(path_with_mask), {.ignore_case = true}) && FileExists(path)) {
-      added += AddPemFromFile(path, trust);
-    }
-  }
+  for (const std::string& path : FindFiles(folder, FileName(path_with_mask)))
+    added += AddPemFromFile(path, trust);
   return added;
 }
 
 int TX509Store::AddPemFromDirectory(const std::string& folder, TTrust trust) {
+  const TLogScope scope(DefaultLog(), "AddPemFromDirectory %", folder);
   if (!FolderExists(folder)) return 0;
   const int added = AddPemFromFileMask(JoinPath({folder, "*.crt"}), trust);
   return added + AddPemFromFileMask(JoinPath({folder, "*.pem"}), trust);
@@ -130,6 +130,7 @@ const TX509Certificate* TX509Store::FindBySubjectKeyId(std::string_view key_id) 
 }
 
 TX509CertificatesChain TX509Store::GetCertificatesChainFromFingerprint(std::string_view fingerprint) const {
+  const TLogScope scope(DefaultLog(), "GetCertificatesChainFromFingerprint %", fingerprint);
   TX509CertificatesChain chain;
   const TX509Certificate* next = FindCertificate(fingerprint);
   while (next && std::ranges::find(chain, *next) == chain.end()) {
