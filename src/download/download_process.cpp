@@ -19,7 +19,8 @@ std::string TMGetProcess::Execute(std::string_view url, TMGetDownload& download)
   const TDigestAndUrl target = SplitDigestFromUrl(url);
   const TLogScope scope(*options_.log, "Execute %", MaskUrlPassword(target.url));
   download.out_steps = {};
-  THttpClientSocketWGet params = EngineParameters(download, target.digest.empty() ? download.hash_value : target.digest);
+  THttpClientSocketWGet params =
+      EngineParameters(download, target.digest.empty() ? download.hash_value : target.digest);
   params.alternate = StartPeerCache().source;
   const std::optional<TUri> server = TUri::Parse(target.url);
   if (!server) return "";
@@ -41,9 +42,11 @@ std::string TMGetProcess::Execute(std::string_view url, TMGetDownload& download)
   return file;
 }
 
-THttpClientSocketWGet TMGetProcess::EngineParameters(const TMGetDownload& download, std::string_view digest) const {
+THttpClientSocketWGet TMGetProcess::EngineParameters(const TMGetDownload& download,
+                                                     std::string_view digest) const {
   digest = Trim(digest);
-  std::optional<THashKind> hasher = download.hash_algo ? download.hash_algo : HasherForDigest(digest, THashKind::Sha512);
+  std::optional<THashKind> hasher =
+      download.hash_algo ? download.hash_algo : HasherForDigest(digest, THashKind::Sha512);
   if (!hasher && options_.use_peer_cache) hasher = THashKind::Sha256;
   if (!download.cache_folder.empty()) EnsureFolder(download.cache_folder);
   return {.on_progress = download.on_progress,

@@ -15,8 +15,8 @@ namespace zorv {
 struct TStreamOptions {
   std::optional<THashKind> hasher;
   TProgressMeter meter;
-  int64_t expected_size = 0;    // for progress, until an answer announces one
-  int64_t limit_bandwidth = 0;  // bytes per second; below 1 there is none
+  int64_t expected_size = 0;             // for progress, until an answer announces one
+  int64_t limit_bandwidth = 0;           // bytes per second; below 1 there is none
   std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
 };
 

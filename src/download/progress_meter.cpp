@@ -7,11 +7,14 @@ namespace zorv {
 
 using std::chrono::steady_clock;
 
-int TStreamProgress::Percent() const { return total > 0 ? static_cast<int>(std::min(received, total) * 100 / total) : 0; }
+int TStreamProgress::Percent() const {
+  return total > 0 ? static_cast<int>(std::min(received, total) * 100 / total) : 0;
+}
 
 std::string TStreamProgress::Text() const {
   if (total <= 0) return Format("% % %/s", context, SizeToText(received), SizeToText(speed));
-  return Format("% %% %/% %/s", context, Percent(), '%', SizeToText(received), SizeToText(total), SizeToText(speed));
+  return Format("% %% %/% %/s", context, Percent(), '%', SizeToText(received), SizeToText(total),
+                SizeToText(speed));
 }
 
 void TProgressMeter::Start(int64_t position, int64_t total) {

@@ -33,8 +33,8 @@ void PeerCacheInit(std::string host_uuid, TPeerCacheSetup setup) {
   const std::string level = GetCommandLineOption("loglevel_peercache", "", ZorvSettings().loglevel_peercache);
   SetLogFamilyLevel(PeercacheLog(), level, "peercache");
   setup.settings.uuid = std::move(host_uuid);
-  Slot().process = std::make_shared<TMGetProcess>(std::move(setup),
-                                                  TMGetProcessOptions{.use_peer_cache = true, .track_network = true});
+  Slot().process = std::make_shared<TMGetProcess>(
+      std::move(setup), TMGetProcessOptions{.use_peer_cache = true, .track_network = true});
 }
 
 bool PeerCacheStart(std::string host_uuid, TPeerCacheSetup setup) {

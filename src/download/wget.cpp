@@ -17,7 +17,8 @@ constexpr size_t kMaxDigestFileSize = 4096;
 std::string FileNameOfAddress(std::string_view address) {
   const std::string_view path = SplitOnce(address, "?").first;
   std::string name = UrlDecode(path.substr(path.rfind('/') + 1));
-  if (!IsSafeRelativePath(name) || std::ranges::any_of(name, [](char c) { return IsPathSeparator(c) || !c; })) {
+  if (!IsSafeRelativePath(name) ||
+      std::ranges::any_of(name, [](char c) { return IsPathSeparator(c) || !c; })) {
     std::erase_if(name, [](char c) { return !IsLetterOrDigit(c) && c != '-' && c != '.' && c != '_'; });
   }
   return name.find_first_not_of('.') == name.npos ? "index" : name;
@@ -98,13 +99,15 @@ class TDownload {
 
   bool HasRightDigest(const std::string& path) {
     bool right = false;
-    if (SizeOfFile(path) > 0) Attempt([&] { right = SameText(FileHexDigest(*params_.hasher, path), params_.hash); });
+    if (SizeOfFile(path) > 0)
+      Attempt([&] { right = SameText(FileHexDigest(*params_.hasher, path), params_.hash); });
     return right;
   }
 
   void ReportWholeFile(std::string_view format) const {
     const int64_t size = SizeOfFile(file_);
-    if (params_.on_progress) params_.on_progress({Format(format, name_, DigestName(*params_.hasher)), size, size});
+    if (params_.on_progress)
+      params_.on_progress({Format(format, name_, DigestName(*params_.hasher)), size, size});
   }
 
   // Each download digests only the bytes that it writes itself, so a second writer would go unnoticed.
@@ -117,7 +120,8 @@ class TDownload {
 
   void DeleteStaleFile() const {
     if (!FileExists(file_)) return;
-    if (!RemoveFile(file_)) Fail("impossible to delete deprecated % [%]", file_, CodeAndText(LastSystemError()));
+    if (!RemoveFile(file_))
+      Fail("impossible to delete deprecated % [%]", file_, CodeAndText(LastSystemError()));
     if (FileExists(file_)) Fail("Delete(%) failed", file_);
   }
 
@@ -256,7 +260,8 @@ class TDownload {
       Log("WGet %: copy into cached %", address_, cached_);
       Attempt([&] { CopyFileReplacing(part_, cached_); });
     }
-    if (HasAlternate() && Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
+    if (HasAlternate() &&
+        Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
       registration_ = 0;
     }
     if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !FileExists(part_))) return;
@@ -285,7 +290,9 @@ class TDownload {
     }
   }
 
-  std::string Where() const { return Format("%:%/%", client_.Server().host, client_.Server().port, address_); }
+  std::string Where() const {
+    return Format("%:%/%", client_.Server().host, client_.Server().port, address_);
+  }
 
   template <class... Arguments>
   [[noreturn]] static void Fail(std::string_view format, const Arguments&... arguments) {

@@ -62,12 +62,13 @@ class IWGetAlternate {
  public:
   virtual ~IWGetAlternate() = default;
 
-  // Writes the stream's MissingRange() to it and answers 200 or 206, or else 0. The engine restores the stream
-  // after a failure; a source that tries several peers does so between them. A size of 0 is unknown.
-  virtual int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params, std::string_view address,
-                         int64_t expected_size, TStreamRedirect& stream) = 0;
+  // Writes the stream's MissingRange() to it and answers 200 or 206, or else 0. The engine restores the
+  // stream after a failure; a source that tries several peers does so between them. A size of 0 is unknown.
+  virtual int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params,
+                         std::string_view address, int64_t expected_size, TStreamRedirect& stream) = 0;
   // The server is about to fill this file. Answers a registration number, or 0.
-  virtual int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file, int64_t expected_size) = 0;
+  virtual int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file,
+                            int64_t expected_size) = 0;
   // The partial file is complete and verified. The source may rename it itself.
   virtual void OnDownloaded(THttpClientSocketWGet& params, const std::string& part_file,
                             const std::string& final_file, int registration) = 0;

@@ -3,7 +3,36 @@
 namespace zorv {
 namespace {
 
-constexpr std::string_view kStepNames[] = {"wgsUrlFile", "wgsFileName", "wgsHashed", "wgsAlreadExisting", "wgsFromCache", "wgsResume", "wgsHead", "wgsAbortResume", "wgsFromScratch", "wgsNewStream", "wgsDeleteFile", "wgsAlternateFromCache", "wgsAlternateLastPeer", "wgsAlternateBroadcast", "wgsAlternateGet", "wgsAlternateGetNext", "wgsAlternateSuccess", "wgsAlternateFailed", "wgsAlternateReset", "wgsAlternateAlreadyInCache", "wgsAlternateWrongSizeInCache", "wgsAlternateCopiedInCache", "wgsProgressive", "wgsProgressiveFailed", "wgsGet", "wgsLastMod", "wgsAlternateRename", "wgsAlternateFailedRename", "wgsAlternateFailedCopyInCache", "wgsLastModFailed"};
+constexpr std::string_view kStepNames[] = {"wgsUrlFile",
+                                           "wgsFileName",
+                                           "wgsHashed",
+                                           "wgsAlreadExisting",
+                                           "wgsFromCache",
+                                           "wgsResume",
+                                           "wgsHead",
+                                           "wgsAbortResume",
+                                           "wgsFromScratch",
+                                           "wgsNewStream",
+                                           "wgsDeleteFile",
+                                           "wgsAlternateFromCache",
+                                           "wgsAlternateLastPeer",
+                                           "wgsAlternateBroadcast",
+                                           "wgsAlternateGet",
+                                           "wgsAlternateGetNext",
+                                           "wgsAlternateSuccess",
+                                           "wgsAlternateFailed",
+                                           "wgsAlternateReset",
+                                           "wgsAlternateAlreadyInCache",
+                                           "wgsAlternateWrongSizeInCache",
+                                           "wgsAlternateCopiedInCache",
+                                           "wgsProgressive",
+                                           "wgsProgressiveFailed",
+                                           "wgsGet",
+                                           "wgsLastMod",
+                                           "wgsAlternateRename",
+                                           "wgsAlternateFailedRename",
+                                           "wgsAlternateFailedCopyInCache",
+                                           "wgsLastModFailed"};
 static_assert(std::size(kStepNames) == wgsLastModFailed + 1);
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 std::atomic<TOnWgetAudit> on_wget_audit = nullptr;
 
 bool CopyFileUrl(std::string_view url, const std::string& destination, std::string_view digest) {
-  if (destination.empty()) throw EError(Format("ZorvWget %: destination filename is empty", MaskUrlPassword(url)));
+  if (destination.empty())
+    throw EError(Format("ZorvWget %: destination filename is empty", MaskUrlPassword(url)));
   const std::string source = FileUrlToPath(url);
   if (!IsSafeRelativePath(FileName(source))) {
     throw EError(Format("ZorvWget: destination filename is not safe %", source));
@@ -59,7 +60,8 @@ class TWatchedDownload {
     download.custom_http_header.AddLines(options_.extra_headers);
     THttpClientOptions& client = download.client_options;
     client.redirect_max = 5;
-    if (!options_.bearer_token.Empty()) client.authorization = BearerAuthorization(options_.bearer_token.Reveal());
+    if (!options_.bearer_token.Empty())
+      client.authorization = BearerAuthorization(options_.bearer_token.Reveal());
     const TScopeExit keep_steps([&] { target.steps = download.out_steps; });
     target.path = options_.process->Execute(url_, download);
 
@@ -70,7 +72,8 @@ class TWatchedDownload {
 
   void Direct(TZorvWgetTarget& target) {
     THttpClientSocket client(server_, HttpClientOptionsFor(server_, options_.http));
-    if (server_.user.empty()) client.Options().authorization = BearerAuthorization(options_.bearer_token.Reveal());
+    if (server_.user.empty())
+      client.Options().authorization = BearerAuthorization(options_.bearer_token.Reveal());
     client.Open();
     THttpClientSocketWGet params{.on_progress = ProgressHandler(),
                                  .keep_alive = std::chrono::seconds(30),
@@ -111,7 +114,8 @@ class TWatchedDownload {
 
   void Audit(std::string_view source_type, std::string_view source) const {
     const TOnWgetAudit hook = on_wget_audit;
-    if (hook) hook({source_type, source, url_, last_.received, start_, std::max(start_, NowUtc().UnixSeconds())});
+    if (hook)
+      hook({source_type, source, url_, last_.received, start_, std::max(start_, NowUtc().UnixSeconds())});
   }
 
   const std::string_view url_;

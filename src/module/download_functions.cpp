@@ -55,10 +55,12 @@ void ReadClientCertificate(PyObject* cert, THttpSettings& settings) {
   settings.private_key_password = TSecret(std::move(items[2]));
 }
 
-PyRef Statistics(const std::string& url, const TZorvWgetTarget& target, const TMGetProcess* process, int64_t start) {
+PyRef Statistics(const std::string& url, const TZorvWgetTarget& target, const TMGetProcess* process,
+                 int64_t start) {
   const int64_t size = FileExists(target.path) ? FileStatus(target.path).value_or(TFileStatus()).size : -1;
   const int64_t seconds = NowUtc().UnixSeconds() - start;
-  if (!process) return MakeDict({{"source", "Direct"}, {"url", url}, {"size", size}, {"total_time", seconds}});
+  if (!process)
+    return MakeDict({{"source", "Direct"}, {"url", url}, {"size", size}, {"total_time", seconds}});
   return MakeDict({{"interface", process->PeerCache().ip_port},
                    {"steps", StringArrayToPy(WGetStepsToArray(target.steps))},
                    {"source", WGetSource(target.steps)},
@@ -82,12 +84,12 @@ PyRef Zorvwget(const TArguments& call) {
   bool resume = true;
   std::string cache_dir;
   call.Parse("s|sziiOOpszipOOzp:zorvwget",
-             {"url", "target", "http_proxy", "connect_timeout", "download_timeout", "verify_cert", "cert", "resume",
-              "hashhexa", "cache_dir", "limit_bandwidth", "use_peer_cache", "progress_callback", "stats",
-              "bearer_token", "try_local_peercache"},
-             url, target.path, options.http.proxy, connect_timeout, download_timeout, verify_cert, cert, resume,
-             options.hash, cache_dir, options.limit_bandwidth_mb, use_peer_cache, progress_callback, stats,
-             options.bearer_token, try_local_peercache);
+             {"url", "target", "http_proxy", "connect_timeout", "download_timeout", "verify_cert", "cert",
+              "resume", "hashhexa", "cache_dir", "limit_bandwidth", "use_peer_cache", "progress_callback",
+              "stats", "bearer_token", "try_local_peercache"},
+             url, target.path, options.http.proxy, connect_timeout, download_timeout, verify_cert, cert,
+             resume, options.hash, cache_dir, options.limit_bandwidth_mb, use_peer_cache, progress_callback,
+             stats, options.bearer_token, try_local_peercache);
   ReadClientCertificate(cert, options.http);
   options.http.timeout = std::chrono::milliseconds(connect_timeout < 1 ? 60000 : connect_timeout);
   options.http.server_ca_bundle = CaBundleSetting(verify_cert);

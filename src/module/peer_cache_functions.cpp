@@ -7,8 +7,8 @@ namespace zorv::py {
 PyRef PeercacheInit(const TArguments& call) {
   std::string host_uuid, file_name;
   std::optional<std::string> secret, interface_name;
-  call.Parse("ss|ss:peercache_init", {"host_uuid", "inifilename", "secret", "interface_name"}, host_uuid, file_name,
-             secret, interface_name);
+  call.Parse("ss|ss:peercache_init", {"host_uuid", "inifilename", "secret", "interface_name"}, host_uuid,
+             file_name, secret, interface_name);
   TZorvSettings settings;
   settings.LoadFromIniFile(file_name);
   if (secret) settings.peercache_secret = TSecret(std::move(*secret));

@@ -37,7 +37,9 @@ void TSocket::Close() {
 
 bool TSocket::WasCutShort() const { return tls_ && tls_->WasCutShort(); }
 
-TX509CertificatesChain TSocket::PeerChain() const { return tls_ ? tls_->PeerChain() : TX509CertificatesChain(); }
+TX509CertificatesChain TSocket::PeerChain() const {
+  return tls_ ? tls_->PeerChain() : TX509CertificatesChain();
+}
 
 size_t TSocket::Read(std::span<char> buffer) { return tls_ ? tls_->Read(buffer) : stream_.Read(buffer); }
 

@@ -5,11 +5,11 @@
 #include <span>
 
 #include "base/format.h"
-#include "crypto/openssl.h"
-#include "net/errors.h"
 #include "crypto/ca_bundle.h"
+#include "crypto/openssl.h"
 #include "crypto/pem.h"
 #include "crypto/private_key.h"
+#include "net/errors.h"
 
 namespace zorv {
 namespace {
@@ -51,7 +51,8 @@ void UseOwnCertificate(SSL_CTX* context, const TNetTlsContext& options) {
   const std::string& path = options.certificate_file;
   if (path.empty()) return;
   TX509CertificatesChain chain = PemFileToCertificatesChain(path);
-  const std::string& key_path = chain.empty() || options.private_key_file.empty() ? path : options.private_key_file;
+  const std::string& key_path =
+      chain.empty() || options.private_key_file.empty() ? path : options.private_key_file;
   const TRSAPrivateKey key = KeyOf(options, key_path);
   if (chain.empty()) chain = key.Certificates();
   if (chain.empty() || !key.MatchesCertificate(chain[0])) {
@@ -73,7 +74,8 @@ TSslContext CreateClientContext(const TNetTlsContext& options, TStrings& names) 
     CheckOpenSsl(SSL_CTX_set_cipher_list(context, options.cipher_list.c_str()), "Cannot use the cipher list");
   }
   if (!options.ignore_certificate_errors) {
-    const std::string anchors = options.ca_certificates_file.empty() ? GetSystemCABundlePath() : options.ca_certificates_file;
+    const std::string anchors =
+        options.ca_certificates_file.empty() ? GetSystemCABundlePath() : options.ca_certificates_file;
     CheckOpenSsl(SSL_CTX_load_verify_file(context, anchors.c_str()), "Cannot use the CA file " + anchors);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_cert_verify_callback(context, VerifyServer, &names);

@@ -9,8 +9,10 @@ namespace {
 TZorvCookie ParseCookie(std::string_view text, const TUri& source) {
   const auto [name, after_name] = SplitOnce(text, "=");
   const auto [value, attributes] = SplitOnce(after_name, ";");
-  TZorvCookie cookie{
-      .name = std::string(name), .value = std::string(value), .domain = source.host, .from_https = source.IsHttps()};
+  TZorvCookie cookie{.name = std::string(name),
+                     .value = std::string(value),
+                     .domain = source.host,
+                     .from_https = source.IsHttps()};
   for (const std::string_view attribute : Split(attributes, ";")) {
     const auto [key, setting] = SplitOnce(attribute, "=");
     if (SameText(Trim(key), "Expires")) cookie.expires = setting;
@@ -38,7 +40,8 @@ TZorvCookieArray ParseSetCookies(std::string_view url, std::string_view header_l
   TZorvCookieArray cookies;
   for (std::string_view line : Split(header_lines, "\n")) {
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (StartsWithIgnoreCase(line, kPrefix)) cookies.push_back(ParseCookie(line.substr(kPrefix.size()), *source));
+    if (StartsWithIgnoreCase(line, kPrefix))
+      cookies.push_back(ParseCookie(line.substr(kPrefix.size()), *source));
   }
   return cookies;
 }
@@ -60,14 +63,16 @@ void TZorvCookieManager::MergeCookies(std::string_view url, std::string_view hea
   PurgeExpired();
   for (TZorvCookie& cookie : ParseSetCookies(url, header_lines)) {
     const auto stored = std::ranges::find_if(cookies_, [&](const TZorvCookie& other) {
-      return other.name == cookie.name && SameText(other.domain, cookie.domain) && SameText(other.path, cookie.path);
+      return other.name == cookie.name && SameText(other.domain, cookie.domain) &&
+             SameText(other.path, cookie.path);
     });
     (stored == cookies_.end() ? cookies_.emplace_back() : *stored) = std::move(cookie);
   }
 }
 
 void TZorvCookieManager::MergeCookies(const THttpResponse& response) {
-  for (const THttpRedirection& step : response.redirections) MergeCookies(step.from.Text(), step.headers.Lines());
+  for (const THttpRedirection& step : response.redirections)
+    MergeCookies(step.from.Text(), step.headers.Lines());
   MergeCookies(response.redirections.empty() ? response.url : response.redirections.back().to.Text(),
                response.headers.Lines());
 }
@@ -85,7 +90,8 @@ void TZorvCookieManager::DeleteForUrl(std::string_view url) {
 void TZorvCookieManager::PurgeExpired() {
   const std::lock_guard lock(mutex_);
   const TDateTime now = NowUtc();
-  std::erase_if(cookies_, [&](const TZorvCookie& cookie) { return ParseHttpDate(cookie.expires).value_or(now) < now; });
+  std::erase_if(cookies_,
+                [&](const TZorvCookie& cookie) { return ParseHttpDate(cookie.expires).value_or(now) < now; });
 }
 
 void TZorvCookieManager::Clear() {
@@ -97,8 +103,9 @@ std::string TZorvCookieManager::ToDoc() const {
   const std::lock_guard lock(mutex_);
   TStrings members;
   for (const TZorvCookie& cookie : cookies_) {
-    const TJsonObject fields{{"Value", cookie.value}, {"Expires", cookie.expires}, {"Domain", cookie.domain},
-                             {"Path", cookie.path},   {"Secure", cookie.secure},   {"HttpOnly", cookie.http_only}};
+    const TJsonObject fields{{"Value", cookie.value},   {"Expires", cookie.expires},
+                             {"Domain", cookie.domain}, {"Path", cookie.path},
+                             {"Secure", cookie.secure}, {"HttpOnly", cookie.http_only}};
     members.push_back(Format("%:%", JsonToText(cookie.name), JsonToText(fields)));
   }
   return Format("{%}", StrJoin(members, ","));

@@ -34,7 +34,8 @@ class THtmlTextExtractor {
       const std::string tag = ToUpper(piece);
       OnTag(tag);
       // A "<" in a script opens no tag.
-      if (tag.starts_with("<SCRIPT")) html.remove_prefix(std::min(FindIgnoreCase(html, "</script"), html.size()));
+      if (tag.starts_with("<SCRIPT"))
+        html.remove_prefix(std::min(FindIgnoreCase(html, "</script"), html.size()));
     }
     return std::move(output_);
   }
@@ -43,7 +44,8 @@ class THtmlTextExtractor {
   void OnTag(std::string_view tag) {
     if (tag.starts_with("<HTML") || TextInList(tag, {"</SCRIPT>", "</BUTTON>"})) skipping_ = false;
     if (tag.starts_with("<SCRIPT") || tag.starts_with("<BUTTON") || tag == "</HTML>") skipping_ = true;
-    if (!skipping_ && TextInList(tag, {"<BR>", "<BR />", "<BR/>", "</P>", "</DIV>", "</TR>"})) output_ += "\r\n";
+    if (!skipping_ && TextInList(tag, {"<BR>", "<BR />", "<BR/>", "</P>", "</DIV>", "</TR>"}))
+      output_ += "\r\n";
   }
 
   void OnText(std::string_view text) {

@@ -50,7 +50,8 @@ std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THt
                                                  TOnNetTlsPeerValidate on_peer_validate) {
   const std::string& bundle = settings.server_ca_bundle;
   const TLogScope scope(
-      DefaultLog(), "InitHttpTlsContext(Url %, ServerCABundle %, ClientCertificatePath %, ClientPrivateKeyPath %)",
+      DefaultLog(),
+      "InitHttpTlsContext(Url %, ServerCABundle %, ClientCertificatePath %, ClientPrivateKeyPath %)",
       MaskUrlPassword(url), bundle, settings.client_certificate_path, settings.client_private_key_path);
   const std::optional<TUri> uri = TUri::Parse(url);
   if (!uri || !uri->IsHttps()) return std::nullopt;
@@ -76,13 +77,15 @@ THttpClientOptions HttpClientOptionsFor(const TUri& server, const THttpSettings&
   const THttpSettings trust{.proxy = settings.proxy, .server_ca_bundle = settings.server_ca_bundle};
   THttpClientOptions options{
       .tls = InitHttpTlsContext(server.Text(), settings).value_or(TNetTlsContext()),
-      .tls_for_redirection = [trust](const TUri& target) { return InitHttpTlsContext(target.Text(), trust).value(); },
+      .tls_for_redirection =
+          [trust](const TUri& target) { return InitHttpTlsContext(target.Text(), trust).value(); },
       .proxy = ParseProxyUri(settings.proxy),
       .redirect_max = 4,
       .user_agent = settings.user_agent.empty() ? ExeUserAgent() : settings.user_agent,
       .authorization = BasicAuthorization(server.user, server.password),
       .on_authorize = settings.on_authorization,
-      .on_bad_key_password = Default<TOnBadPrivateKeyPassword>().Unless(settings.on_bad_private_key_password)};
+      .on_bad_key_password =
+          Default<TOnBadPrivateKeyPassword>().Unless(settings.on_bad_private_key_password)};
   if (settings.timeout.count() > 0) options.timeout = settings.timeout;
   return options;
 }
@@ -92,7 +95,8 @@ THttpHeaders SessionCookies(const THttpSettings& settings, std::string_view url)
 }
 
 void AddAcceptLanguage(THttpHeaders& headers) {
-  if (const std::string language = UserLanguage(); !language.empty()) headers.Add("Accept-Language", language);
+  if (const std::string language = UserLanguage(); !language.empty())
+    headers.Add("Accept-Language", language);
 }
 
 TUri ParseUrl(std::string_view url) {
@@ -101,7 +105,9 @@ TUri ParseUrl(std::string_view url) {
   return std::move(*uri);
 }
 
-std::string UrlWithTrailingSlash(std::string_view url) { return Format(url.ends_with('/') ? "%" : "%/", url); }
+std::string UrlWithTrailingSlash(std::string_view url) {
+  return Format(url.ends_with('/') ? "%" : "%/", url);
+}
 
 std::string ExeUserAgent() {
   static TImmortal<std::string> text([] {

@@ -94,7 +94,8 @@ THttpResponse HttpPostRequest(std::string_view url, THttpPost post, const THttpS
   const TUri server = ParseUrl(url);
   THttpClientSocket client(server, HttpClientOptionsFor(server, settings));
   client.Options().accept_gzip = true;
-  if (!post.user.empty()) client.Options().authorization = BasicAuthorization(post.user, post.password.Reveal());
+  if (!post.user.empty())
+    client.Options().authorization = BasicAuthorization(post.user, post.password.Reveal());
   TZorvCookieManager* cookies = post.cookies ? post.cookies : CookiesOf(settings);
   THttpRequest request{.method = post.method,
                        .headers = cookies ? cookies->GetCookieHeader(url) : THttpHeaders(),

@@ -1,4 +1,5 @@
-// Requests that open a connection, use it once and close it. An error status is an answer, and raises nothing.
+// Requests that open a connection, use it once and close it. An error status is an answer, and raises
+// nothing.
 #pragma once
 
 #include <string>
@@ -8,7 +9,8 @@
 
 namespace zorv {
 
-// The method is GET, HEAD or DELETE. Without extra header lines, a Referer is sent. It also reads "file:" URLs.
+// The method is GET, HEAD or DELETE. Without extra header lines, a Referer is sent. It also reads "file:"
+// URLs.
 THttpResponse HttpGetRequest(std::string_view url, const THttpSettings& settings = {},
                              std::string_view method = "GET", std::string_view extra_headers = {});
 

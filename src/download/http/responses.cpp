@@ -19,11 +19,14 @@ std::string HttpErrorMessage(const THttpResponse& response) {
 }
 
 void RaiseForStatus(const THttpResponse& response) {
-  if (IsClientErrorStatus(response.status)) throw EHTTPException("Client " + HttpErrorMessage(response), response);
+  if (IsClientErrorStatus(response.status))
+    throw EHTTPException("Client " + HttpErrorMessage(response), response);
   if (response.status / 100 == 5) throw EHTTPException("Server " + HttpErrorMessage(response), response);
 }
 
-bool HttpResponseIsJson(const THttpResponse& response) { return response.ContentType() == "application/json"; }
+bool HttpResponseIsJson(const THttpResponse& response) {
+  return response.ContentType() == "application/json";
+}
 
 TJson HttpResponseJson(const THttpResponse& response) {
   return HttpResponseIsJson(response) ? TryParseJson(response.content).value_or(TJson()) : TJson();

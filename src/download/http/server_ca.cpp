@@ -20,7 +20,8 @@ TX509CertificatesChain FetchChain(std::string_view url, std::string_view proxy) 
   const std::optional<TUri> proxy_uri = TUri::Parse(proxy);
   if (!server || (!proxy.empty() && !proxy_uri)) return {};
   server->scheme = "https";
-  THttpClientSocket client(*server, {.tls = {.ignore_certificate_errors = true}, .proxy = proxy_uri, .timeout = 10s});
+  THttpClientSocket client(*server,
+                           {.tls = {.ignore_certificate_errors = true}, .proxy = proxy_uri, .timeout = 10s});
   client.Open();
   return client.PeerChain();
 }
@@ -32,7 +33,8 @@ TX509CertificatesChain IssuersInBundle(const TX509CertificatesChain& chain, cons
   store.AddPemFromFile(ca_bundle.empty() ? GetSystemCABundlePath() : ca_bundle, TTrust::None);
   for (const TX509Certificate& certificate : chain) {
     const TX509Certificate* issuer = store.FindBySubjectKeyId(certificate.AuthorityKeyId());
-    if (issuer && certificate.IsValidNow()) return store.GetCertificatesChainFromFingerprint(issuer->Fingerprint());
+    if (issuer && certificate.IsValidNow())
+      return store.GetCertificatesChainFromFingerprint(issuer->Fingerprint());
   }
   return {};
 }
@@ -47,7 +49,8 @@ std::string DefaultCacheFolder() {
 std::string SaveChainToCertFile(const TX509CertificatesChain& chain, const std::string& folder,
                                 bool refuse_different) {
   if (chain.empty()) return "";
-  const std::string path = JoinPath({folder, MakeSafeFileName(ReplaceAll(chain[0].SubjectCN(), "*.", "")) + ".crt"});
+  const std::string path =
+      JoinPath({folder, MakeSafeFileName(ReplaceAll(chain[0].SubjectCN(), "*.", "")) + ".crt"});
   if (!folder.empty()) EnsureFolder(folder);
   if (refuse_different && FileExists(path) && TX509Certificate::TryRead(FileToString(path)) != chain[0]) {
     throw EZorvException(Format("The certificate file % already exists", path));
@@ -103,8 +106,10 @@ bool ClearStrippedDownCACache(bool force) {
 
 std::string SaveServerCertificate(std::string_view url, const std::string& folder, bool refuse_different,
                                   std::string_view proxy) {
-  const TX509CertificatesChain chain = proxy.empty() ? GetPeerCertChainFromServer(url) : FetchChain(url, proxy);
-  if (chain.empty() && proxy.empty()) throw EError("No certificate returned from  GetPeerCertChainFromServer");
+  const TX509CertificatesChain chain =
+      proxy.empty() ? GetPeerCertChainFromServer(url) : FetchChain(url, proxy);
+  if (chain.empty() && proxy.empty())
+    throw EError("No certificate returned from  GetPeerCertChainFromServer");
   return SaveChainToCertFile(chain, folder, refuse_different);
 }
 

@@ -22,7 +22,8 @@ struct TStrippedBundleOptions {
 
 // A file with just those certificates of the bundle that vouch for the server, since OpenSSL is slow to load
 // a whole bundle. Every failure gives the system's bundle instead; a bad URL gives the empty path.
-std::string GetStrippedDownServerCABundlePath(std::string_view url, const TStrippedBundleOptions& options = {});
+std::string GetStrippedDownServerCABundlePath(std::string_view url,
+                                              const TStrippedBundleOptions& options = {});
 
 // Without force, the files of the last ten seconds stay. False when a file could not be deleted.
 bool ClearStrippedDownCACache(bool force);

@@ -100,7 +100,9 @@ void TFile::Sync() {
 }
 
 // A file system that has no locks must still be usable.
-bool TFile::TryLock() { return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+bool TFile::TryLock() {
+  return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
 
 void TFile::Close() {
   if (handle_ != kClosed && close(std::exchange(handle_, kClosed)) < 0 && errno != EINTR) {

@@ -216,7 +216,8 @@ void TFile::Sync() { Check(FlushFileBuffers(Native(handle_)), "Unable to write",
 bool TFile::TryLock() {
   OVERLAPPED position{};
   position.OffsetHigh = 0x7FFFFFFE;
-  return LockFileEx(Native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position) ||
+  return LockFileEx(Native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &position) ||
          GetLastError() != ERROR_LOCK_VIOLATION;
 }
 

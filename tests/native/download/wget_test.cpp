@@ -14,7 +14,8 @@ struct TScriptedPeer : IWGetAlternate {
     return deliver(stream);
   }
   int OnDownloading(THttpClientSocketWGet&, const std::string&, int64_t) override { return 7; }
-  void OnDownloaded(THttpClientSocketWGet&, const std::string& part, const std::string&, int number) override {
+  void OnDownloaded(THttpClientSocketWGet&, const std::string& part, const std::string&,
+                    int number) override {
     events.push_back(Format("got % as %", FileToString(part), number));
   }
   void OnDowloadFailed(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
@@ -47,8 +48,10 @@ struct Engine : testing::Test {
     return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
   }};
   const std::shared_ptr<TScriptedPeer> peer = std::make_shared<TScriptedPeer>();
-  THttpClientSocketWGet params{
-      .alternate = peer, .resume = true, .hasher = THashKind::Sha3_256, .hash = HexDigest(THashKind::Sha3_256, served)};
+  THttpClientSocketWGet params{.alternate = peer,
+                               .resume = true,
+                               .hasher = THashKind::Sha3_256,
+                               .hash = HexDigest(THashKind::Sha3_256, served)};
 };
 
 TEST_F(Engine, TakesTheRestFromAPeer) {
@@ -75,7 +78,9 @@ TEST_F(Engine, UndoesAPeerThatDies) {
 
 TEST_F(Engine, AsksForAllAfterAPeerThatStartedOver) {
   folder.Write("file.part", "0123");
-  peer->deliver = [](TStreamRedirect& stream) { return stream.Begin({.status = 200}), stream.Write("01"), 0; };
+  peer->deliver = [](TStreamRedirect& stream) {
+    return stream.Begin({.status = 200}), stream.Write("01"), 0;
+  };
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), ElementsAre(""));
 }
@@ -117,7 +122,8 @@ TEST_F(Engine, StopsForACanceledNotification) {
   TDefaultProgressNotification notification;
   notification.SetCanceled(true);
   TZorvWgetTarget target{folder / "file"};
-  EXPECT_EQ(ERROR_OF(ZorvWget(server.Url(), target, {.notification = &notification})), "Download stopped by the user");
+  EXPECT_EQ(ERROR_OF(ZorvWget(server.Url(), target, {.notification = &notification})),
+            "Download stopped by the user");
   EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
 }
 
@@ -130,7 +136,8 @@ TEST_F(Engine, GetsItsPeerCacheFromTheProcessWhichRetriesAndReplacesIt) {
   };
   TMGetProcess process({.secret_hexa = TSecret("41")},
                        {.create_peer_cache = create, .use_peer_cache = true, .track_network = true});
-  TMGetDownload download{.dest_file = folder.Path(), .hash_value = HexDigest(THashKind::Md5, served), .silent = true};
+  TMGetDownload download{
+      .dest_file = folder.Path(), .hash_value = HexDigest(THashKind::Md5, served), .silent = true};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(process.Execute(server.Url("/file"), download), folder / "file");
   EXPECT_EQ(peer->events.size(), 4U);
 

@@ -11,7 +11,11 @@ namespace {
 TServerIdentity Identity() { return {CertificatePath("server-chain.crt"), CertificatePath("server.key")}; }
 
 TEST(Socket, ChecksTheServerAgainstAListOfNames) {
-  const TTestServer server([](const TServedRequest&) { return TAnswer{"pong", TAnswer::TThen::Close}; }, Identity());
+  const TTestServer server(
+      [](const TServedRequest&) {
+        return TAnswer{"pong", TAnswer::TThen::Close};
+      },
+      Identity());
   TNetTlsContext tls{.with_peer_info = true, .ca_certificates_file = CertificatePath("ca.crt")};
   TSocket socket;
   const auto connect = [&](const char* names) {
@@ -37,19 +41,19 @@ TEST(Socket, ChecksTheServerAgainstAListOfNames) {
 }
 
 TEST(Socket, AsksForAKeysPasswordOnlyWhenItNeedsOne) {
-  const TTestServer server([](const TServedRequest& request) { return Answer(200, request.body); }, Identity());
+  const TTestServer server([](const TServedRequest& request) { return Answer(200, request.body); },
+                           Identity());
   TStrings events;
-  THttpClientSocket client(
-      TUri::Parse(server.Url()).value(),
-      {.tls = {.ignore_certificate_errors = true,
-               .certificate_file = CertificatePath("client.crt"),
-               .private_key_file = CertificatePath("client.key"),
-               .on_private_password =
-                   [&](const TNetTlsContext&) {
-                     events.emplace_back("asked");
-                     return TSecret(events.size() == 1 ? "wrong" : kTestKeyPassword);
-                   }},
-       .on_bad_key_password = [&](const std::string& path) { events.push_back(path); }});
+  THttpClientSocket client(TUri::Parse(server.Url()).value(),
+                           {.tls = {.ignore_certificate_errors = true,
+                                    .certificate_file = CertificatePath("client.crt"),
+                                    .private_key_file = CertificatePath("client.key"),
+                                    .on_private_password =
+                                        [&](const TNetTlsContext&) {
+                                          events.emplace_back("asked");
+                                          return TSecret(events.size() == 1 ? "wrong" : kTestKeyPassword);
+                                        }},
+                            .on_bad_key_password = [&](const std::string& path) { events.push_back(path); }});
   client.Open();
   client.Options().tls.private_key_file = CertificatePath("client-encrypted.key");
   EXPECT_THROW(client.Open(), EBadKeyPassword);
