@@ -21,6 +21,7 @@ mapfile -t linux_files < <(test_files | xargs -r grep -l drives_wine)
 ((${#linux_files[@]} == 0)) || build linux stage
 
 # test_file FILTER FILE: one line when it passes. pytest answers 5 when it is left no test.
+# shellcheck disable=SC2317 # called through xargs
 test_file() {
   local output status=0
   output=$(timeout 1200 scripts/wine build/stage-win32/python.exe -X utf8 -m pytest -k "$1" \
@@ -38,7 +39,7 @@ status=0
 ctest --preset windows -R "${filter:-.}" || status=1
 printf '%s\n' "${windows_files[@]}" | xargs -r -n 1 -P "$(nproc)" bash -c 'test_file "$@"' - "$filter" || status=1
 if ((${#linux_files[@]})); then
-  build/stage/bin/python3 -m pytest -n auto --drive-wine -k "$filter" "${linux_files[@]}" ||
+  build/stage/bin/python3 -m pytest -n auto -m drives_wine -k "$filter" "${linux_files[@]}" ||
     [[ $? == 5 && -n $filter ]] || status=1
 fi
 ((status == 0)) || echo "Tests of the Windows DLL have failed." >&2

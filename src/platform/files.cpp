@@ -67,6 +67,12 @@ void StringToFile(const std::string& path, std::string_view content, TAccess acc
   replacement.Commit();
 }
 
+void AppendToFile(const std::string& path, std::string_view content) {
+  TFile file(path, TOpenMode::Append);
+  file.Write(content);
+  file.Close();
+}
+
 TDateTime FileAgeUtc(const std::string& path) {
   if (const auto status = FileStatus(path)) return status->modified;
   ThrowLastSystemError("Unable to read the date of", path);

@@ -109,6 +109,7 @@ bool IsSameFile(const std::string& a, const std::string& b);
 std::string FileToString(const std::string& path);
 // Replaces the file as a whole, through TFileReplacement.
 void StringToFile(const std::string& path, std::string_view content, TAccess access = TAccess::Default);
+void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.
 TDateTime FileAgeUtc(const std::string& path);

@@ -9,10 +9,6 @@ importlib.import_module("zorvlicences")
 sys.path[:] = search_path
 
 
-def pytest_addoption(parser):
-    parser.addoption("--drive-wine", action="store_true", help="run the tests marked drives_wine, and no others")
-
-
 def pytest_collection_modifyitems(config, items):
     """Leaves out the tests of the other target, each of which must say why it is not for both."""
     other = "linux_only" if sys.platform == "win32" else "windows_only"
@@ -21,8 +17,9 @@ def pytest_collection_modifyitems(config, items):
             raise pytest.UsageError(f"{item.nodeid}: {other} needs a reason")
 
     def belongs(item):
-        drives_wine = bool(item.get_closest_marker("drives_wine"))
-        return drives_wine == config.getoption("drive_wine") and not item.get_closest_marker(other)
+        if item.get_closest_marker("drives_wine"):
+            return config.getoption("markexpr") == "drives_wine"
+        return not item.get_closest_marker(other)
 
     config.hook.pytest_deselected(items=[item for item in items if not belongs(item)])
     items[:] = filter(belongs, items)
