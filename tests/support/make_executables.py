@@ -27,7 +27,8 @@ def run(command):
 
 def sign(source, target, identity, description):
     Path(target).unlink(missing_ok=True)
-    run(f"osslsigncode sign -certs {identity}-chain.crt -key {identity}.key -n {description} -in {source} -out {target}")
+    signer = f"-certs {identity}-chain.crt -key {identity}.key"
+    run(f"osslsigncode sign {signer} -n {description} -in {source} -out {target}")
 
 
 def main(folder):

@@ -3,8 +3,8 @@
 #include "base/owners.h"
 #include "common/base_dir.h"
 #include "fixtures.h"
+#include "native/environment.h"
 #include "platform/files.h"
-#include "platform/host.h"
 
 namespace zorv {
 namespace {
@@ -13,12 +13,9 @@ using namespace std::chrono_literals;
 
 TEST(CaBundle, IsExportedAgainOnlyWhenOldOrEmpty) {
   const TScratchFolder folder;
-  const TScopeExit restore([base = GetZorvBaseDir(), data = GetEnvironment("XDG_DATA_HOME")] {
-    SetZorvBaseDir(base);
-    SetEnvironment("XDG_DATA_HOME", data);
-  });
+  const TScopedVariable user_folder("XDG_DATA_HOME", folder.Path());
+  const TScopeExit restore([base = GetZorvBaseDir()] { SetZorvBaseDir(base); });
   SetZorvBaseDir(folder.Path());
-  SetEnvironment("XDG_DATA_HOME", folder.Path());
 
   const std::string path = GetSystemCABundlePath();
   const TScopeExit remove([&] { RemoveFile(path); });

@@ -40,6 +40,7 @@ def agent(tmp_path):
     z.set_zorv_base_dir(str(tmp_path))
     z.set_zorv_configfilename(str(agent.ini))
     yield agent
+    agent.ini.unlink(missing_ok=True)  # its name stays in force, and must give later tests no settings
     z.set_zorv_base_dir(earlier)
 
 
@@ -63,7 +64,8 @@ def test_install_replace_and_remove(agent):
     z.install_json_config(json.dumps({**OFFICE, "certificates": {"ca1": "renewed"}}))
     assert agent.files()["ssl/office-ca1.crt"] == "renewed"
     agent.ini.unlink()
-    assert z.remove_json_config("office") == agent.paths("conf.d/office.json", "ssl/office-ca1.crt", "ssl/server/office-srv.crt")
+    installed = agent.paths("conf.d/office.json", "ssl/office-ca1.crt", "ssl/server/office-srv.crt")
+    assert z.remove_json_config("office") == installed
     assert agent.files() == {}
     assert z.remove_json_config("office") == []
 
@@ -121,7 +123,7 @@ def test_a_failed_write_keeps_what_was_there(agent):
     before = agent.files()
     with unwritable(installed, agent.ini):
         assert z.install_json_config('{"certificates": {"ca1": "new"}}', "office") == ""
-        with pytest.raises(Exception, match="agent.ini"):
+        with pytest.raises(Exception, match="^Unable to "):
             apply(OFFICE, cleanup_config=True)
     assert agent.files() == before
 
@@ -201,7 +203,8 @@ def test_clean_up(agent):
     config = {"global": {"a": 1, "verify_cert": agent.paths("ssl/OLD.CRT")[0]}, "certificates": {"new": "PEM"}}
     assert apply(config, cleanup_config=True, ini_filename=str(other)) is True
     assert other.read_text() == "[kept]\nk=1\n\n[global]\na=1\n"
-    assert {name for name in agent.files() if "ssl" in name} == {"ssl/kept.pem", "ssl/new.crt", "ssl/server/office-srv.crt"}
+    certificates = {name for name in agent.files() if "ssl" in name}
+    assert certificates == {"ssl/kept.pem", "ssl/new.crt", "ssl/server/office-srv.crt"}
 
 
 def test_refused_applications_change_nothing(agent):

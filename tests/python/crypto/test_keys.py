@@ -49,9 +49,9 @@ def test_openssl_never_prompts():
         header = "-----\\nProc-Type: 4,ENCRYPTED\\nDEK-Info: AES-128-CBC," + "0" * 32 + "\\n\\n"
         key, certificate = (open(name).read() for name in sys.argv[1:])
         locked = certificate.replace("-----\\n", header, 1)
-        for call in lambda: z.rsa_decrypt("x", key), lambda: z.rsa_encrypt("x", locked), lambda: z.verify_json_data("{}", locked):
+        for function, pem in (z.rsa_decrypt, key), (z.rsa_encrypt, locked), (z.verify_json_data, locked):
             try:
-                call()
+                function("{}", pem)
             except Exception:
                 print("refused")
         """,

@@ -54,8 +54,9 @@ def test_openssl_makes_the_same_signature():
 
 def test_signature_members():
     signed = sign(signature_date="2024-05-01 12:30:00")
-    assert list(signed) == [*DOCUMENT, "signature_date", "signer", "signer_certificate", "signed_attributes", "signature"]
-    assert signed["signed_attributes"] == [*DOCUMENT, "signer_certificate", "signer", "signature_date", "signed_attributes"]
+    date, signer, certificate, names = "signature_date", "signer", "signer_certificate", "signed_attributes"
+    assert list(signed) == [*DOCUMENT, date, signer, certificate, names, "signature"]
+    assert signed[names] == [*DOCUMENT, certificate, signer, date, names]
     assert signed["signature_date"] == "2024-05-01T12:30:00.000000"
     assert signed["signer"] == "Test Signer"
     assert signed["signer_certificate"].encode() == read("signer-chain.crt")
@@ -81,7 +82,8 @@ def test_accepted_signers():
 
 
 def test_refused_signers():
-    for signer, trusted in ("signer", ["other-ca", "ca"]), ("signer", []), ("misissued", ["ca"]), ("self-signed", ["ca"]):
+    cases = ("signer", ["other-ca", "ca"]), ("signer", []), ("misissued", ["ca"]), ("self-signed", ["ca"])
+    for signer, trusted in cases:
         signed = sign(signer)
         fingerprint = z.x509_fingerprint(read(signer + ".crt"), "sha256")
         with refused(f"ERROR: Signer {signed['signer']} (sha256 {fingerprint}) is not trusted. Reason: "):
