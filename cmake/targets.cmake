@@ -31,6 +31,7 @@ endfunction()
 function(zorv_test name)
   zorv_sources(sources)
   add_executable(${name}_test ${sources})
-  target_link_libraries(${name}_test PRIVATE zorv_${name} zorv_test_support GTest::gmock_main ${ARGN})
+  target_link_libraries(${name}_test PRIVATE zorv_${name} zorv_test_support GTest::gmock_main ${ARGN}
+                        ${ZORV_TEST_SETUP})
   add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
 endfunction()

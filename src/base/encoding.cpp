@@ -1,51 +1,59 @@
 #include "base/encoding.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
+#include "base/secret.h"
 #include "base/text.h"
 
 namespace zorv {
 namespace {
 
-struct TBase64Alphabet {
-  constexpr explicit TBase64Alphabet(std::string_view characters) : digits(characters) {
+struct TAlphabet {
+  constexpr explicit TAlphabet(std::string_view characters)
+      : digits(characters), width(std::countr_zero(characters.size())) {
     values.fill(-1);
     for (size_t i = 0; i < digits.size(); ++i) values[digits[i]] = static_cast<int8_t>(i);
   }
 
   std::string_view digits;
+  int width;  // the bits of one digit
   std::array<int8_t, 256> values{};
 };
 
-constexpr TBase64Alphabet kStandard("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-constexpr TBase64Alphabet kUrlSafe("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+constexpr TAlphabet kStandard("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+constexpr TAlphabet kUrlSafe("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+constexpr TAlphabet kBase32("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
 
-std::string Encode(std::string_view bytes, const TBase64Alphabet& alphabet) {
+std::string Encode(std::string_view bytes, const TAlphabet& alphabet) {
+  const int width = alphabet.width;
+  const size_t mask = alphabet.digits.size() - 1;
   std::string text;
-  text.reserve(bytes.size() / 3 * 4 + 4);
+  text.reserve(bytes.size() / width * 8 + 16);
   uint32_t bits = 0;
   int count = 0;
   for (const unsigned char byte : bytes) {
     bits = bits << 8 | byte;
-    for (count += 8; count >= 6; count -= 6) text += alphabet.digits[bits >> (count - 6) & 63];
+    for (count += 8; count >= width; count -= width) text += alphabet.digits[bits >> (count - width) & mask];
   }
-  if (count > 0) text += alphabet.digits[bits << (6 - count) & 63];
+  if (count > 0) text += alphabet.digits[bits << (width - count) & mask];
   return text;
 }
 
-std::optional<std::string> Decode(std::string_view text, const TBase64Alphabet& alphabet) {
+std::optional<std::string> Decode(std::string_view text, const TAlphabet& alphabet) {
   for (int i = 0; i < 2 && text.ends_with('='); ++i) text.remove_suffix(1);
-  if (text.size() % 4 == 1) return std::nullopt;
+  const int width = alphabet.width;
   std::string bytes;
-  bytes.reserve(text.size() / 4 * 3 + 2);
+  bytes.reserve(text.size() / 8 * width + 8);
   uint32_t bits = 0;
   int count = 0;
   for (const unsigned char c : text) {
     if (alphabet.values[c] < 0) return std::nullopt;
-    bits = bits << 6 | alphabet.values[c];
-    if ((count += 6) >= 8) bytes += static_cast<char>(bits >> (count -= 8));
+    bits = bits << width | alphabet.values[c];
+    if ((count += width) >= 8) bytes += static_cast<char>(bits >> (count -= 8));
   }
+  if (count >= width) return std::nullopt;  // the last digit belongs to no byte
   return bytes;
 }
 
@@ -90,6 +98,16 @@ std::optional<std::string> FromBase64(std::string_view text) {
 }
 
 std::optional<std::string> FromBase64Url(std::string_view text) { return Decode(text, kUrlSafe); }
+
+std::string ToBase32(std::string_view bytes) {
+  std::string text = Encode(bytes, kBase32);
+  text.append((8 - text.size() % 8) % 8, '=');
+  return text;
+}
+
+std::optional<std::string> FromBase32(std::string_view text) {
+  return Decode(TSecret(ToUpper(text.substr(0, text.find_last_not_of('=') + 1))).Reveal(), kBase32);
+}
 
 std::string UrlEncode(std::string_view text, std::string_view keep) {
   std::string result;

@@ -18,6 +18,10 @@ std::string ToBase64Url(std::string_view bytes);
 std::optional<std::string> FromBase64(std::string_view text);
 std::optional<std::string> FromBase64Url(std::string_view text);
 
+// Base32 of RFC 4648 with padding; the reader also takes lower case and missing padding.
+std::string ToBase32(std::string_view bytes);
+std::optional<std::string> FromBase32(std::string_view text);
+
 // Writes every byte but letters, digits, "-._~" and those of `keep` as "%" and two upper-case digits.
 std::string UrlEncode(std::string_view text, std::string_view keep = {});
 

@@ -35,6 +35,23 @@ class [[nodiscard]] TScopeExit {
   bool armed_ = true;
 };
 
+// A static that is never destroyed, for what threads and other statics use until the process ends.
+template <class T>
+class TImmortal {
+ public:
+  template <class... Arguments>
+  explicit TImmortal(Arguments&&... arguments) : value_(std::forward<Arguments>(arguments)...) {}
+  ~TImmortal() {}
+
+  T& operator*() { return value_; }
+  T* operator->() { return &value_; }
+
+ private:
+  union {
+    T value_;
+  };
+};
+
 // One callable made of several, for std::visit.
 template <class... Cases>
 struct TOverloaded : Cases... {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/format.h"
+#include "common/settings.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/host.h"
@@ -76,8 +77,11 @@ std::string GetZorvBaseDir() {
 }
 
 void SetZorvBaseDir(std::string folder) {
-  const std::lock_guard lock(cache_mutex);
-  cached_base_dir = std::move(folder);
+  {
+    const std::lock_guard lock(cache_mutex);
+    cached_base_dir = std::move(folder);
+  }
+  SetZorvSettings(TZorvSettings());
 }
 
 std::string GetZorvConfigFileName() {
@@ -91,8 +95,22 @@ void SetZorvConfigFileName(std::string path) {
   cached_config_file_name = std::move(path);
 }
 
-std::string GetUserAppConfigDir() {
-  return JoinPath({UserConfigFolder(), WithoutExtension(FileName(HostExecutablePath()))});
+std::string CachedZorvConfigFileName() {
+  const std::lock_guard lock(cache_mutex);
+  return cached_config_file_name;
+}
+
+std::string HostProgramName() { return std::string(WithoutExtension(FileName(HostExecutablePath()))); }
+
+std::string GetUserAppConfigDir() { return JoinPath({UserConfigFolder(), HostProgramName()}); }
+
+std::string GetUserAppDataDir(std::string_view application) {
+  return JoinPath({RoamingAppDataFolder(), application.empty() ? HostProgramName() : application});
+}
+
+std::string GetProgramFilesDir() {
+  const std::string folder = GetEnvironment("PROGRAMFILES(X86)").value_or("");
+  return folder.empty() ? GetEnvironment("PROGRAMFILES").value_or("") : folder;
 }
 
 }  // namespace zorv

@@ -16,15 +16,24 @@ std::string FindOption(std::span<const std::string> arguments, std::string_view 
 
 // The folder that was set, else the option "zorvbasedir", else ZORVBASEDIR, else that of the host program.
 std::string GetZorvBaseDir();
-// Takes the folder as it is, and leaves the settings file's name alone.
+// Takes the folder as it is and resets the settings to their defaults. The settings file's name stays.
 void SetZorvBaseDir(std::string folder);
 std::string BaseDirOfExecutable(std::string_view executable);
 
 // Once asked for, the name stays, also when the base directory changes.
 std::string GetZorvConfigFileName();
 void SetZorvConfigFileName(std::string path);
+// Empty until the name has been set or asked for.
+std::string CachedZorvConfigFileName();
+
+// The host program's file name without its extension.
+std::string HostProgramName();
 
 // The host program's own folder among the current user's configuration folders.
 std::string GetUserAppConfigDir();
+// A program's folder in the user's roaming data; without a name, the host program's.
+std::string GetUserAppDataDir(std::string_view application = {});
+// Where 32-bit programs are installed.
+std::string GetProgramFilesDir();
 
 }  // namespace zorv

@@ -1,5 +1,10 @@
+#include <mutex>
+
 #include "common/base_dir.h"
+#include "common/log_setup.h"
+#include "common/temp_files.h"
 #include "crypto/openssl.h"
+#include "download/shared_process.h"
 #include "module/functions.h"
 #include "platform/host.h"
 #include "python/binding.h"
@@ -32,7 +37,23 @@ TPythonModule CreateMainModule() {
   return module;
 }
 
+// Runs when the interpreter ends: unlike a static's destructor, that is before Windows kills the other
+// threads.
+void Finalize() {
+  DefaultLog().Log(sllDebug, "Finalization");
+  CleanupTempFiles();
+  PeerCacheFree();
+}
+
+void Initialize() {
+  ConfigureLogging(GetCommandLineOption("loglevel", "l"));
+  DefaultLog().Log(sllDebug, "Initialization");
+  Py_AtExit(Finalize);
+}
+
 PyRef Import() {
+  static std::once_flag initialized;
+  std::call_once(initialized, Initialize);
   const std::string base_dir = GetZorvBaseDir();
   SetupPythonEngine(base_dir, LoadLibraries(base_dir));
   TPythonModule module = CreateMainModule();

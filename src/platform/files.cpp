@@ -13,13 +13,13 @@ bool HasKind(const std::string& path, TFileKind kind, TLinks links = TLinks::Fol
   return status && status->kind == kind;
 }
 
+}  // namespace
+
 // Short, so that it fits wherever the destination's own name does.
 std::string TemporaryNameBeside(const std::string& path) {
   std::random_device random;
   return JoinPath({ParentPath(path), Sprintf("~%08x%08x.tmp", random(), random())});
 }
-
-}  // namespace
 
 TFileReplacement::TFileReplacement(std::string destination, TAccess access)
     : destination_(std::move(destination)),
@@ -65,6 +65,23 @@ void StringToFile(const std::string& path, std::string_view content, TAccess acc
   TFileReplacement replacement(path, access);
   replacement.File().Write(content);
   replacement.Commit();
+}
+
+void CopyFileReplacing(const std::string& from, const std::string& to,
+                       const std::function<void(const std::string& copy)>& check) {
+  TFile source(from, TOpenMode::Read);
+  TFileReplacement copy(to);
+  std::string block(256 << 10, '\0');
+  while (const size_t count = source.Read(block)) copy.File().Write({block.data(), count});
+  copy.File().SetModified(source.Status().modified);
+  if (check) check(copy.File().Path());
+  copy.Commit();
+}
+
+void AppendToFile(const std::string& path, std::string_view content) {
+  TFile file(path, TOpenMode::Append);
+  file.Write(content);
+  file.Close();
 }
 
 TDateTime FileAgeUtc(const std::string& path) {

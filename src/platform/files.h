@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,7 @@ struct TFolderEntry {
 enum class TOpenMode {
   Read,
   Update,     // read and write from the start; creates a missing file
-  Append,     // every write goes to the end; creates a missing file
+  Append,     // every write goes to the end, and it cannot be resized; creates a missing file
   Overwrite,  // creates the file or empties it
   CreateNew,  // fails when anything has that name, even a dangling link
 };
@@ -63,6 +64,9 @@ class TFile {
   void SetModified(TDateTime time);
   // Waits until the content is on the disk.
   void Sync();
+  // False when another TFile, in any process, holds the lock. It lasts until Close, and keeps out only those
+  // who ask for it.
+  bool TryLock();
   // Unlike the destructor, reports a write that failed late.
   void Close();
 
@@ -76,6 +80,9 @@ class TFile {
   std::string path_;
   intptr_t handle_ = kClosed;
 };
+
+// A random name in the same folder.
+std::string TemporaryNameBeside(const std::string& path);
 
 // Writes a file beside its destination and renames it there on Commit, so that readers see the old content
 // or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
@@ -106,6 +113,10 @@ bool IsSameFile(const std::string& a, const std::string& b);
 std::string FileToString(const std::string& path);
 // Replaces the file as a whole, through TFileReplacement.
 void StringToFile(const std::string& path, std::string_view content, TAccess access = TAccess::Default);
+// Copies content and date, through TFileReplacement. `check` sees the whole copy first, and may raise.
+void CopyFileReplacing(const std::string& from, const std::string& to,
+                       const std::function<void(const std::string& copy)>& check = {});
+void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.
 TDateTime FileAgeUtc(const std::string& path);
@@ -114,7 +125,7 @@ void SetFileDateUtc(const std::string& path, TDateTime time);
 // Gives `to` the permissions of `from`, and its owner where that is allowed.
 void CopyPermissions(const std::string& from, const std::string& to);
 
-// Replaces what has the new name, in one step.
+// Replaces what has the new name, in one step; on Windows in two, while somebody has that file open.
 void RenameReplacing(const std::string& from, const std::string& to);
 // False, changing nothing, when the new name is taken.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);

@@ -15,5 +15,11 @@ def pytest_collection_modifyitems(config, items):
     for item in items:
         if any(not marker.args for marker in item.iter_markers(other)):
             raise pytest.UsageError(f"{item.nodeid}: {other} needs a reason")
-    config.hook.pytest_deselected(items=[item for item in items if item.get_closest_marker(other)])
-    items[:] = [item for item in items if not item.get_closest_marker(other)]
+
+    def belongs(item):
+        if item.get_closest_marker("drives_wine"):
+            return config.getoption("markexpr") == "drives_wine"
+        return not item.get_closest_marker(other)
+
+    config.hook.pytest_deselected(items=[item for item in items if not belongs(item)])
+    items[:] = filter(belongs, items)

@@ -26,5 +26,20 @@ std::string XdgFolder(const std::string& variable, std::string_view in_home) {
 }  // namespace
 
 std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string GetLocalAppDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string RoamingAppDataFolder() { return UserConfigFolder(); }
+std::string CommonAppDataFolder() { return "/var/lib"; }
+
+std::string SystemTempFolder() {
+  const std::string folder = GetEnvironment("TMPDIR").value_or("");
+  return folder.empty() ? "/tmp" : JoinPath({folder});
+}
+
+std::string SystemLogFolder() {
+  if (geteuid() == 0 && !GetEnvironment("XDG_STATE_HOME")) return "/var/log";
+  return XdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string GetSpecialFolder(int) { return {}; }
 
 }  // namespace zorv

@@ -12,9 +12,12 @@ TEST(Files, AReplacementThatIsNotCommittedChangesNothing) {
   TFileReplacement(path).File().Write("lost");
   EXPECT_EQ(FileToString(path), "old");
 
-  const TFile reader(path, TOpenMode::Read);
+  TFile reader(path, TOpenMode::Read);
   StringToFile(path, "new");
   EXPECT_EQ(FileToString(path), "new");
+  char seen[8];
+  EXPECT_EQ(std::string_view(seen, reader.Read(seen)), "old");
+  reader.Close();
   ASSERT_EQ(ListFolder(folder.Path()).size(), 1u);
   EXPECT_EQ(ListFolder(folder.Path())[0].name, "文件.txt");
 }
@@ -47,6 +50,42 @@ TEST(Files, NamesThatAreTakenStayUntouched) {
 
   EXPECT_TRUE(RemoveTree(folder / "x"));
   EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
+}
+
+TEST(Files, ModesKeepOrDropTheContent) {
+  const TScratchFolder folder;
+  const std::pair<TOpenMode, std::string_view> cases[] = {
+      {TOpenMode::Update, "Xld"}, {TOpenMode::Append, "oldX"}, {TOpenMode::Overwrite, "X"}};
+  for (const auto& [mode, content] : cases) {
+    TFile file(folder.Write("a", "old"), mode);
+    file.Write("X");
+    file.Sync();
+    EXPECT_EQ(file.Size(), std::ssize(content));
+    EXPECT_EQ(FileToString(file.Path()), content);
+  }
+  TFile(folder / "a", TOpenMode::Update).Resize(3);
+  EXPECT_EQ(FileToString(folder / "a"), std::string_view("X\0\0", 3));
+}
+
+TEST(Files, PathsLongerThan260Characters) {
+  const TScratchFolder folder;
+  const std::string deep = folder / JoinUrl({std::string(200, 'a'), std::string(200, 'b')});
+  EnsureFolder(deep);
+  StringToFile(JoinPath({deep, "é"}), "old", TAccess::OwnerOnly);
+  StringToFile(JoinPath({deep, "é"}), "new");
+  EXPECT_EQ(FileToString(deep + "/./é"), "new");
+  EXPECT_EQ(ListFolder(deep).size(), 1u);
+  EXPECT_TRUE(RemoveTree(folder.Path()));
+}
+
+TEST(Files, AFileNeverReplacesAFolder) {
+  const TScratchFolder folder;
+  const std::string kept = folder.Write("x/kept", "kept");
+  EXPECT_THROW(StringToFile(folder / "x", "new"), ESystemError);
+  EXPECT_FALSE(RemoveFile(folder / "x"));
+  EXPECT_THROW(ListFolder(folder / "missing"), ESystemError);
+  EXPECT_EQ(FileToString(kept), "kept");
+  EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
 TEST(Paths, JoinAndSplit) {

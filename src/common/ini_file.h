@@ -1,0 +1,71 @@
+// Settings files: UTF-8, names without case, values trimmed, ";" comments on whole lines, no escapes.
+// Of repeated sections and keys the first counts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv {
+
+// Changes stay in memory until UpdateFile, which keeps every line that was not changed as it is.
+class THyxInifiles {
+ public:
+  // A missing file reads as empty; one that cannot be read, or is no text, raises.
+  explicit THyxInifiles(std::string path);
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+
+  // The fallback also stands in for a value that does not read as the type.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback = {}) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+  int64_t ReadInt64(std::string_view section, std::string_view key, int64_t fallback) const;
+  double ReadFloat(std::string_view section, std::string_view key, double fallback) const;
+  // "true", "1", "yes", "on" and "false", "0", "no", "off", in any case.
+  bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+
+  // A name or value that would read back as something else, such as one with a line break, raises.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int64_t value);
+  void WriteFloat(std::string_view section, std::string_view key, double value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+  void DeleteKey(std::string_view section, std::string_view key);
+  void EraseSection(std::string_view section);
+
+  // Replaces the file in one step, if anything has changed.
+  void UpdateFile();
+
+ private:
+  struct TSection {
+    std::optional<std::string> name;  // none for what precedes the first header
+    std::vector<std::string> lines;   // the header first; each with its own line end
+  };
+
+  const TSection* FindSection(std::string_view name) const;
+  std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
+  TSection& EnsureSection(std::string_view name);
+  void InsertLine(TSection& section, size_t position, std::string_view text);
+
+  std::string path_;
+  std::string stored_text_;
+  std::string_view line_end_ = "\r\n";
+  std::vector<TSection> sections_;
+};
+
+bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback);
+std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view fallback = {});
+
+// These write unless the value is what a read with that fallback gives, and tell whether they did.
+bool IniWriteStringIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
+                             std::string_view value, std::string_view fallback = {});
+bool IniWriteIntegerIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
+                              int32_t value, int32_t fallback);
+bool IniWriteBoolIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key, bool value,
+                           bool fallback);
+
+}  // namespace zorv

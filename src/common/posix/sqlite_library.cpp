@@ -1,0 +1,7 @@
+#include "common/sqlite.h"
+
+namespace zorv {
+
+void LoadSqliteLibrary(const std::string&) {}
+
+}  // namespace zorv

@@ -1,0 +1,89 @@
+#include "common/sqlite.h"
+
+#include <sqlite3.h>
+
+#include "base/bytes.h"
+#include "base/encoding.h"
+#include "base/owners.h"
+#include "common/base_dir.h"
+
+namespace zorv {
+namespace {
+
+constexpr size_t kCachedStatements = 64;
+
+int Bind(sqlite3_stmt* statement, int position, const TJson& value) {
+  if (value.IsNull()) return sqlite3_bind_null(statement, position);
+  if (value.IsBoolean() || value.IsInteger())
+    return sqlite3_bind_int64(statement, position, *value.AsInteger());
+  if (value.IsFloat()) return sqlite3_bind_double(statement, position, *value.AsFloat());
+  const std::string text = value.AsText();
+  return sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+TJson ColumnValue(sqlite3_stmt* statement, int column) {
+  const int type = sqlite3_column_type(statement, column);
+  if (type == SQLITE_NULL) return {};
+  if (type == SQLITE_INTEGER) return sqlite3_column_int64(statement, column);
+  if (type == SQLITE_FLOAT) return sqlite3_column_double(statement, column);
+  const void* data = sqlite3_column_text(statement, column);
+  const std::string_view bytes = ViewOfBytes(data, sqlite3_column_bytes(statement, column));
+  return type == SQLITE_BLOB ? TJson(ToBase64(bytes)) : TJson(bytes);
+}
+
+}  // namespace
+
+void TSqliteConnection::TRelease::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+void TSqliteConnection::TRelease::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
+  LoadSqliteLibrary(GetZorvBaseDir());
+  sqlite3* connection = nullptr;
+  const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int status = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+  connection_.reset(connection);
+  Check(status);
+}
+
+void TSqliteConnection::Check(int status) const {
+  if (status != SQLITE_OK) throw ESqliteError(sqlite3_errmsg(connection_.get()));
+}
+
+sqlite3_stmt* TSqliteConnection::Prepare(const std::string& sql) {
+  if (const auto cached = statements_.find(sql); cached != statements_.end()) return cached->second.get();
+  if (statements_.size() >= kCachedStatements) statements_.clear();
+  sqlite3_stmt* statement = nullptr;
+  Check(sqlite3_prepare_v2(connection_.get(), sql.c_str(), -1, &statement, nullptr));
+  if (!statement) throw ESqliteError("Empty SQL statement");
+  statements_[sql].reset(statement);
+  return statement;
+}
+
+TJsonArray TSqliteConnection::Execute(const std::string& sql, const TJsonArray& parameters, size_t max_rows) {
+  sqlite3_stmt* statement = Prepare(sql);
+  // A statement that is left in the middle keeps the file locked.
+  const TScopeExit reset([&] {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  });
+  int position = 0;
+  for (const TJson& parameter : parameters) Check(Bind(statement, ++position, parameter));
+
+  TJsonArray rows;
+  while (rows.size() < max_rows) {
+    const int status = sqlite3_step(statement);
+    if (status == SQLITE_DONE) break;
+    if (status != SQLITE_ROW) Check(status);
+    TJson& row = rows.emplace_back();
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+      row.Set(sqlite3_column_name(statement, column), ColumnValue(statement, column));
+    }
+  }
+  return rows;
+}
+
+void TSqliteConnection::RollBack() {
+  if (!sqlite3_get_autocommit(connection_.get())) Execute("rollback");
+}
+
+}  // namespace zorv

@@ -1,0 +1,107 @@
+#include "common/temp_files.h"
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "base/format.h"
+#include "base/owners.h"
+#include "platform/account.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+struct TRegistry {
+  std::mutex mutex;
+  std::set<std::string> files;
+  std::set<std::string> trees;  // each directly inside the product's temporary folder
+};
+
+TImmortal<TRegistry> registry;
+
+std::string UserTempFolder() {
+  for (const char* name : {"TEMP", "TMP"}) {
+    if (const std::string folder = GetEnvironment(name).value_or(""); !folder.empty())
+      return AbsolutePath(folder);
+  }
+  return SystemTempFolder();
+}
+
+bool ClaimPrivateFolder(const std::string& path) {
+  try {
+    EnsureFolder(std::string(ParentPath(path)));
+    CreateFolder(path, TAccess::OwnerOnly);
+    return IsPrivateFolder(path);
+  } catch (const EError&) {
+    return false;
+  }
+}
+
+std::string RandomName() {
+  constexpr std::string_view kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  std::random_device random;
+  std::string name(8, '\0');
+  for (char& character : name) character = kCharacters[random() % kCharacters.size()];
+  return name;
+}
+
+}  // namespace
+
+std::string GetZorvTempDir() {
+  std::string folder = JoinPath({UserTempFolder(), "zorv"});
+  if (ClaimPrivateFolder(folder)) return folder;
+  folder += "-" + GetCurrentUserSid();
+  return ClaimPrivateFolder(folder) ? folder : "";
+}
+
+std::string NewTempPath(const TTempPathOptions& options) {
+  if (const std::string given = options.prefix + options.extension; FileName(given) != given) {
+    throw EError(Format("Invalid name for a temporary file: %", given));
+  }
+  const std::string folder = GetZorvTempDir();
+  if (folder.empty())
+    throw EError(Format("Unable to create a private temporary folder in %", UserTempFolder()));
+
+  std::string path;
+  do {
+    path = JoinPath({folder, options.prefix + RandomName() + options.extension});
+  } while (options.create_folder ? !CreateFolder(path) : FileStatus(path, TLinks::Keep).has_value());
+
+  if (options.remove_at_exit) {
+    const std::lock_guard lock(registry->mutex);
+    registry->trees.insert(path);
+  }
+  return path;
+}
+
+void RegisterTempFileForCleanup(const std::string& path) {
+  const std::lock_guard lock(registry->mutex);
+  registry->files.insert(AbsolutePath(path));
+}
+
+void CleanupTempFiles() {
+  const std::lock_guard lock(registry->mutex);
+  for (const std::string& path : std::exchange(registry->files, {})) RemoveFile(path);
+  for (const std::string& path : std::exchange(registry->trees, {})) {
+    // A long-lived process may find the folder swept away, and a link in its place.
+    if (IsPrivateFolder(std::string(ParentPath(path)))) RemoveTree(path);
+  }
+}
+
+std::string CreateTemporaryDirectory(const std::string& base) {
+  static std::atomic<uint32_t> counter = std::random_device()();
+  const std::string parent = base.empty() ? SystemTempFolder() : base;
+  EnsureFolder(parent);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::string path = Sprintf("%s%X", WithTrailingSeparator(parent), ++counter);
+    if (CreateFolder(path, base.empty() ? TAccess::OwnerOnly : TAccess::Default)) return path;
+  }
+  throw EError("TemporaryDirectory failed");
+}
+
+}  // namespace zorv

@@ -1,0 +1,41 @@
+// Digests are raw bytes; the "Hex" forms give them in lower-case hexadecimal.
+#pragma once
+
+#include <openssl/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+enum class THashKind { Md5, Sha1, Sha256, Sha384, Sha512, Sha3_256, Sha3_512 };
+
+size_t DigestSize(THashKind kind);
+
+// The digest of data that arrives in pieces.
+class THasher {
+ public:
+  explicit THasher(THashKind kind);
+
+  THasher& Update(std::string_view bytes);
+  // Both leave the hasher ready for new data.
+  std::string Finish();
+  std::string FinishHex();
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context_;
+};
+
+std::string Digest(THashKind kind, std::string_view bytes);
+std::string HexDigest(THashKind kind, std::string_view bytes);
+// Raises ESystemError when the file cannot be read.
+std::string FileHexDigest(THashKind kind, const std::string& path);
+
+std::string Hmac(THashKind kind, std::string_view key, std::string_view message);
+
+// Compares in a time that does not tell where the two differ.
+bool SameSecretBytes(std::string_view a, std::string_view b);
+
+}  // namespace zorv

@@ -1,0 +1,27 @@
+// The account that the process runs as.
+#pragma once
+
+#include <string>
+
+namespace zorv {
+
+// That of the thread's token, else of the process; "S-1-22-1-<uid>" on Linux. Empty on failure.
+std::string GetCurrentUserSid();
+
+// On Linux, root.
+bool IsLocalSystemAccount();
+
+// "user@dns.domain", "user@." for a local account, or else the bare name.
+std::string GetCurrentUserLogin();
+// The same from the variables that Windows sets at logon.
+std::string LoginFromEnvironment();
+
+// As in "fr_FR", and its first part.
+std::string UserLanguageId();
+std::string UserLanguage();
+
+// Whether the path is a folder, not a link to one, that belongs to this account and that no other
+// unprivileged account can write to.
+bool IsPrivateFolder(const std::string& path);
+
+}  // namespace zorv

@@ -1,0 +1,37 @@
+#include "platform/account.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/format.h"
+#include "platform/host.h"
+
+namespace zorv {
+
+std::string GetCurrentUserSid() { return Format("S-1-22-1-%", geteuid()); }
+
+bool IsLocalSystemAccount() { return geteuid() == 0; }
+
+std::string GetCurrentUserLogin() {
+  passwd entry{};
+  passwd* found = nullptr;
+  char texts[4096];
+  getpwuid_r(geteuid(), &entry, texts, sizeof texts, &found);
+  return (found ? found->pw_name : std::to_string(geteuid())) + "@.";
+}
+
+std::string UserLanguageId() {
+  std::string locale = GetEnvironment("LC_ALL").value_or("");
+  if (locale.empty()) locale = GetEnvironment("LANG").value_or("");
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  return TextInList(locale, {"", "C", "POSIX"}) ? "en_US" : locale;
+}
+
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace zorv

@@ -1,0 +1,309 @@
+#include "platform/files.h"
+
+#include "platform/windows/win32.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "base/format.h"
+#include "base/text.h"
+#include "platform/account.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Network drives refuse larger single transfers.
+constexpr size_t kLargestTransfer = 16 << 20;
+
+void Check(BOOL succeeded, std::string_view action, const std::string& path) {
+  if (!succeeded) ThrowLastSystemError(action, path);
+}
+
+HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+uint64_t Join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
+
+// The security of a new file or folder. "Owner only" inherits nothing, and admits the system as POSIX does
+// root.
+class TSecurity {
+ public:
+  explicit TSecurity(TAccess access) {
+    if (access == TAccess::OwnerOnly &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(),
+            SDDL_REVISION_1, descriptor_.Receive(), nullptr)) {
+      throw ESystemError("Unable to restrict the access to a file");
+    }
+    attributes_.lpSecurityDescriptor = descriptor_.Get();
+  }
+
+  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+
+ private:
+  TLocalMemory<void> descriptor_;
+  SECURITY_ATTRIBUTES attributes_{.nLength = sizeof attributes_};
+};
+
+struct TOpenFlags {
+  DWORD rights;
+  DWORD disposition;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+};
+
+TOpenFlags OpenFlags(TOpenMode mode) {
+  switch (mode) {
+    case TOpenMode::Read: return {GENERIC_READ, OPEN_EXISTING};
+    case TOpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case TOpenMode::Append:
+      return {(FILE_GENERIC_WRITE & ~FILE_WRITE_DATA) | FILE_READ_ATTRIBUTES, OPEN_ALWAYS};
+    case TOpenMode::Overwrite: return {GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS};
+    default: return {GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT};
+  }
+}
+
+// Opens a file or a folder for anything but its content.
+THandle OpenEntry(const std::string& path, DWORD rights, TLinks links = TLinks::Follow) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return THandle(
+      CreateFileW(ToWidePath(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+// Links and junctions stand for another name. Other reparse points, such as deduplicated files, are what they
+// seem.
+template <class Information>
+TFileStatus ToStatus(const Information& info, DWORD reparse_tag) {
+  const bool link =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
+  return {.kind = link                                               ? TFileKind::Link
+                  : info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
+                                                                     : TFileKind::File,
+          .size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow)),
+          .modified = TDateTime::FromFileTime(
+              Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
+std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
+  if (const DWORD type = GetFileType(handle); type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+    return TFileStatus();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  // A reparse point whose tag cannot be read counts as a link, so that nothing is removed through it.
+  FILE_ATTRIBUTE_TAG_INFO tag{.ReparseTag = links == TLinks::Keep ? IO_REPARSE_TAG_SYMLINK : 0};
+  if (links == TLinks::Keep) GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
+  return ToStatus(info, tag.ReparseTag);
+}
+
+BOOL SetModifiedTime(HANDLE handle, TDateTime time) {
+  const FILETIME modified{static_cast<DWORD>(time.FileTime()), static_cast<DWORD>(time.FileTime() >> 32)};
+  return SetFileTime(handle, nullptr, nullptr, &modified);
+}
+
+size_t ReadSome(HANDLE handle, const std::string& path, std::span<char> buffer, OVERLAPPED* position) {
+  DWORD count = 0;
+  Check(ReadFile(handle, buffer.data(), std::min(buffer.size(), kLargestTransfer), &count, position) ||
+            GetLastError() == ERROR_HANDLE_EOF,
+        "Unable to read", path);
+  return count;
+}
+
+bool Move(const std::string& from, const std::string& to, DWORD flags = 0) {
+  return MoveFileExW(ToWidePath(from).c_str(), ToWidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH);
+}
+
+// The system replaces no file that is open or read-only, but lets one step aside when its users share
+// deletion.
+bool MoveOverOpenFile(const std::string& from, const std::string& to) {
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  if (!FileExists(from) || !FileExists(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const std::string aside = TemporaryNameBeside(to);
+  if (!Move(to, aside)) return false;
+  if (Move(from, to)) {
+    RemoveFile(aside);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  Move(aside, to);
+  SetLastError(error);
+  return false;
+}
+
+// As on POSIX, being read-only does not protect from removal.
+bool Remove(const std::string& path, decltype(DeleteFileW) remove) {
+  const std::wstring wide = ToWidePath(path);
+  if (remove(wide.c_str())) return true;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (remove(wide.c_str())) return true;
+  SetFileAttributesW(wide.c_str(), attributes);
+  return false;
+}
+
+}  // namespace
+
+TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move(path)) {
+  const TOpenFlags open = OpenFlags(mode);
+  TSecurity security(access);
+  const std::wstring wide = ToWidePath(path_);
+  handle_ = reinterpret_cast<intptr_t>(CreateFileW(
+      wide.c_str(), open.rights, kShareAll, security.Attributes(), open.disposition, open.flags, nullptr));
+  Check(handle_ != kClosed, "Unable to open", path_);
+}
+
+TFile::~TFile() {
+  if (handle_ != kClosed) CloseHandle(Native(handle_));
+}
+
+size_t TFile::Read(std::span<char> buffer) { return ReadSome(Native(handle_), path_, buffer, nullptr); }
+
+size_t TFile::ReadAt(int64_t position, std::span<char> buffer) const {
+  // Some negative positions have a meaning of their own to the system.
+  if (position < 0) throw ESystemError("Unable to read " + path_, ERROR_NEGATIVE_SEEK);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return ReadSome(Native(handle_), path_, buffer, &at);
+}
+
+void TFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD count = 0;
+    Check(WriteFile(Native(handle_), bytes.data(), std::min(bytes.size(), kLargestTransfer), &count, nullptr),
+          "Unable to write", path_);
+    bytes.remove_prefix(count);
+  }
+}
+
+void TFile::Seek(int64_t position) {
+  Check(SetFilePointerEx(Native(handle_), {.QuadPart = position}, nullptr, FILE_BEGIN), "Unable to seek in",
+        path_);
+}
+
+void TFile::Resize(int64_t size) {
+  FILE_END_OF_FILE_INFO end{{.QuadPart = size}};
+  Check(SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &end, sizeof end), "Unable to resize",
+        path_);
+}
+
+TFileStatus TFile::Status() const {
+  if (const auto status = StatusOf(Native(handle_), TLinks::Follow)) return *status;
+  ThrowLastSystemError("Unable to examine", path_);
+}
+
+void TFile::SetModified(TDateTime time) {
+  Check(SetModifiedTime(Native(handle_), time), "Unable to set the date of", path_);
+}
+
+void TFile::Sync() { Check(FlushFileBuffers(Native(handle_)), "Unable to write", path_); }
+
+// Locked bytes cannot be read by others, so the lock lies far beyond any content.
+bool TFile::TryLock() {
+  OVERLAPPED position{};
+  position.OffsetHigh = 0x7FFFFFFE;
+  return LockFileEx(Native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &position) ||
+         GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+void TFile::Close() {
+  if (handle_ != kClosed)
+    Check(CloseHandle(Native(std::exchange(handle_, kClosed))), "Unable to write", path_);
+}
+
+std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links) {
+  const THandle entry = OpenEntry(path, FILE_READ_ATTRIBUTES, links);
+  return entry ? StatusOf(entry.Get(), links) : std::nullopt;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  // A file's index is only sure to be its own while it is open.
+  const THandle first_entry = OpenEntry(a, FILE_READ_ATTRIBUTES);
+  const THandle second_entry = OpenEntry(b, FILE_READ_ATTRIBUTES);
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return first_entry && second_entry && GetFileInformationByHandle(first_entry.Get(), &first) &&
+         GetFileInformationByHandle(second_entry.Get(), &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void SetFileDateUtc(const std::string& path, TDateTime time) {
+  const THandle entry = OpenEntry(path, FILE_WRITE_ATTRIBUTES);
+  Check(entry && SetModifiedTime(entry.Get(), time), "Unable to set the date of", path);
+}
+
+void CopyPermissions(const std::string& from, const std::string& to) {
+  PSID owner = nullptr;
+  ACL* rights = nullptr;
+  TLocalMemory<void> descriptor;
+  DWORD error = GetNamedSecurityInfoW(ToWidePath(from).c_str(), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                      &rights, nullptr, descriptor.Receive());
+  // Some file systems, such as FAT, keep no permissions.
+  if (error == ERROR_NOT_SUPPORTED || (error == ERROR_SUCCESS && !rights)) return;
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + from, error);
+
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor.Get(), &control, &revision);
+  const DWORD inheritance = control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                        : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  std::wstring target = ToWidePath(to);
+  error = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
+                                nullptr, nullptr, rights, nullptr);
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to set the permissions of " + to, error);
+  // Giving a file away takes a privilege.
+  SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
+                        nullptr);
+}
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  const std::string action = Format("Unable to rename % to", from);
+  Check(Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(from, to), action, to);
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  const std::string action = Format("Unable to rename % to", from);
+  if (Move(from, to)) return true;
+  Check(GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS, action, to);
+  return false;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (Remove(path, DeleteFileW)) return true;
+  // A link to a folder is itself a folder.
+  const auto status = FileStatus(path, TLinks::Keep);
+  return status && status->kind == TFileKind::Link && RemoveEmptyFolder(path);
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return Remove(path, RemoveDirectoryW); }
+
+bool CreateFolder(const std::string& path, TAccess access) {
+  TSecurity security(access);
+  if (CreateDirectoryW(ToWidePath(path).c_str(), security.Attributes())) return true;
+  Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
+  return false;
+}
+
+std::vector<TFolderEntry> ListFolder(const std::string& path) {
+  if (path.empty()) throw ESystemError("Unable to list ", ERROR_PATH_NOT_FOUND);
+  WIN32_FIND_DATAW found{};
+  const TOwnedHandle<HANDLE, FindClose> search(FindFirstFileExW(
+      ToWidePath(JoinPath({path, "*"})).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  std::vector<TFolderEntry> entries;
+  for (bool more = bool(search); more; more = FindNextFileW(search.Get(), &found)) {
+    std::string name = FromWide(found.cFileName);
+    if (!TextInList(name, {".", ".."}))
+      entries.push_back({std::move(name), ToStatus(found, found.dwReserved0)});
+  }
+  // The root of an empty drive has no entry at all.
+  Check(GetLastError() == (search ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND), "Unable to list", path);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
+}
+
+}  // namespace zorv
