@@ -27,7 +27,8 @@ constexpr char kPathMark = '\1';
 // Gives a variable a value for the programs that start while this lives.
 class TScopedVariable {
  public:
-  TScopedVariable(std::string name, const std::string& value) : name_(std::move(name)), saved_(GetEnvironment(name_)) {
+  TScopedVariable(std::string name, const std::string& value)
+      : name_(std::move(name)), saved_(GetEnvironment(name_)) {
     SetEnvironment(name_, value);
   }
   TScopedVariable(const TScopedVariable&) = delete;
@@ -43,7 +44,8 @@ std::string PyScripterPath() { return JoinPath({GetProgramFilesDir(), "PyScripte
 
 // Inside double quotes, the command interpreter still acts on these characters.
 std::string MarkedPath(std::string_view path) {
-  if (std::ranges::any_of(path, [](char c) { return c == '"' || c == '%' || (IsBlankOrControl(c) && c != ' '); })) {
+  if (std::ranges::any_of(path,
+                          [](char c) { return c == '"' || c == '%' || (IsBlankOrControl(c) && c != ' '); })) {
     throw EError(Format("The path % cannot be passed to an editor", path));
   }
   // A backslash at the end would escape the closing quote.
@@ -93,7 +95,8 @@ std::string RunNamedEditor(const std::string& editor, const std::string& sources
   if (TextInListIgnoreCase(editor, {"code", "vscode"})) text = kVsCodeCommand;
   if (TextInListIgnoreCase(editor, {"codium", "vscodium"})) text = kVsCodiumCommand;
   std::string command_line = RenderCommand(text, sources_dir);
-  if (!StartEditorCommand(command_line)) ThrowUnableToRun(GetEnvironment("COMSPEC").value_or(editor), command_line);
+  if (!StartEditorCommand(command_line))
+    ThrowUnableToRun(GetEnvironment("COMSPEC").value_or(editor), command_line);
   return command_line;
 }
 
@@ -103,7 +106,8 @@ void RunAnyEditor(const std::string& sources_dir) {
     return;
   }
   const std::string folder = RenderCommand("{{zorv_sources_dir}}", sources_dir);
-  if (!StartDetached(Format("% %", kVsCode.on_path, folder)) && !StartDetached(Format("% %", kVsCodium.on_path, folder))) {
+  if (!StartDetached(Format("% %", kVsCode.on_path, folder)) &&
+      !StartDetached(Format("% %", kVsCodium.on_path, folder))) {
     ThrowUnableToRun(kVsCode.on_path, folder);
   }
   // The default handler of anything but a folder might run it.

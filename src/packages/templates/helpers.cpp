@@ -6,14 +6,14 @@
 #include "crypto/digest.h"
 #include "crypto/totp.h"
 #include "download/http/requests.h"
-#include "download/http/response.h"
+#include "download/http/responses.h"
 
 namespace zorv {
 namespace helpers {
 namespace {
 
 const THttpSettings& HttpSettings() {
-  static const THttpSettings kSettings{.ca_bundle = "1", .timeout = std::chrono::milliseconds(1000)};
+  static const THttpSettings kSettings{.server_ca_bundle = "1", .timeout = std::chrono::milliseconds(1000)};
   return kSettings;
 }
 
@@ -79,13 +79,36 @@ TJson Evaluate(const TJson& argument) {
 TJson CalcTotp(const TJson& argument) { return TotpCalculate(argument.AsText()); }
 
 constexpr TMustacheHelper kHelpers[] = {
-    {"TOJSON2", ToJson2}, {"HTTPGET", HttpGet}, {"HTTPGETSAFE", HttpGet}, {"HTTPPOST", HttpPost},
-    {"HTTPPOSTSAFE", HttpPost}, {"JOIN", Join}, {"JOINVALUES", JoinValues}, {"GET", Get}, {"COUNT", Count},
-    {"PAD", Pad}, {"PADLEFT", PadLeft}, {"LOCALDATETIME", LocalDateTime}, {"LOCALDATE", LocalDate},
-    {"LOCALTIME", LocalTime}, {"FIRST", First}, {"LAST", Last}, {"SLICE", Slice}, {"B64ENCODE", B64Encode},
-    {"B64DECODE", B64Decode}, {"SHA256", Hash<THashKind::Sha256>}, {"SHA1", Hash<THashKind::Sha1>},
-    {"MD5", Hash<THashKind::Md5>}, {"CHR", Chr}, {"CSV", Csv}, {"ITEMS", Items}, {"IIF", Iif},
-    {"UNCAMELCASE", UnCamelCase}, {"UNSNAKECASE", UnSnakeCase}, {"EVALUATE", Evaluate}, {"CALCTOTP", CalcTotp},
+    {"TOJSON2", ToJson2},
+    {"HTTPGET", HttpGet},
+    {"HTTPGETSAFE", HttpGet},
+    {"HTTPPOST", HttpPost},
+    {"HTTPPOSTSAFE", HttpPost},
+    {"JOIN", Join},
+    {"JOINVALUES", JoinValues},
+    {"GET", Get},
+    {"COUNT", Count},
+    {"PAD", Pad},
+    {"PADLEFT", PadLeft},
+    {"LOCALDATETIME", LocalDateTime},
+    {"LOCALDATE", LocalDate},
+    {"LOCALTIME", LocalTime},
+    {"FIRST", First},
+    {"LAST", Last},
+    {"SLICE", Slice},
+    {"B64ENCODE", B64Encode},
+    {"B64DECODE", B64Decode},
+    {"SHA256", Hash<THashKind::Sha256>},
+    {"SHA1", Hash<THashKind::Sha1>},
+    {"MD5", Hash<THashKind::Md5>},
+    {"CHR", Chr},
+    {"CSV", Csv},
+    {"ITEMS", Items},
+    {"IIF", Iif},
+    {"UNCAMELCASE", UnCamelCase},
+    {"UNSNAKECASE", UnSnakeCase},
+    {"EVALUATE", Evaluate},
+    {"CALCTOTP", CalcTotp},
 };
 
 }  // namespace

@@ -29,13 +29,15 @@ std::string JoinTexts(const std::vector<const TJson*>& values, std::string_view 
 // Whether the arguments are a list and so many integers.
 bool IsListWithIntegers(const TJsonArray& arguments, size_t count) {
   return arguments.size() == count + 1 && arguments[0].IsArray() &&
-         std::all_of(arguments.begin() + 1, arguments.end(), [](const TJson& item) { return item.IsInteger(); });
+         std::all_of(arguments.begin() + 1, arguments.end(),
+                     [](const TJson& item) { return item.IsInteger(); });
 }
 
 TJson Range(const TJsonArray& items, int64_t start, int64_t end) {
   end = std::clamp<int64_t>(end, 0, std::ssize(items));
   start = std::clamp<int64_t>(start, 0, end);
-  return TJsonArray(items.begin() + static_cast<ptrdiff_t>(start), items.begin() + static_cast<ptrdiff_t>(end));
+  return TJsonArray(items.begin() + static_cast<ptrdiff_t>(start),
+                    items.begin() + static_cast<ptrdiff_t>(end));
 }
 
 TStrings CsvColumns(const TJsonArray& arguments) {
@@ -53,7 +55,8 @@ TStrings CsvColumns(const TJsonArray& arguments) {
 
 std::string CsvCell(const TJson& row, const std::string& column) {
   const TJson* member = row.Members().Find(column);
-  if (!member && !row.Members().AnswersUnknownNames()) throw EMustacheError(Format("[%] property not found", column));
+  if (!member && !row.Members().AnswersUnknownNames())
+    throw EMustacheError(Format("[%] property not found", column));
   const TJson* value = FindPath(row, StrSplit(column, "."));
   const std::string text = TextOf(value ? *value : TJson());
   const bool is_number =
@@ -75,7 +78,8 @@ TJson Join(const TJson& argument) {
   const TJson& document = has_separator ? arguments[0] : argument;
   const std::string separator = has_separator ? arguments[1].AsText() : ",";
   if (!IsDocument(document)) return nullptr;
-  return document.IsArray() ? JoinTexts(ValuesOf(document), separator) : StrJoin(document.Members().Names(), separator);
+  return document.IsArray() ? JoinTexts(ValuesOf(document), separator)
+                            : StrJoin(document.Members().Names(), separator);
 }
 
 TJson JoinValues(const TJson& argument) {
@@ -105,7 +109,8 @@ TJson Count(const TJson& argument) {
 
 TJson First(const TJson& argument) {
   const TJsonArray& arguments = argument.Items();
-  return IsListWithIntegers(arguments, 1) ? Range(arguments[0].Items(), 0, *arguments[1].AsInteger()) : TJson();
+  return IsListWithIntegers(arguments, 1) ? Range(arguments[0].Items(), 0, *arguments[1].AsInteger())
+                                          : TJson();
 }
 
 TJson Last(const TJson& argument) {
@@ -120,7 +125,8 @@ TJson Slice(const TJson& argument) {
   if (!IsListWithIntegers(arguments, 2)) return nullptr;
   const int64_t count = std::ssize(arguments[0].Items());
   const int64_t start = *arguments[1].AsInteger(), end = *arguments[2].AsInteger();
-  return Range(arguments[0].Items(), start < 0 ? start + count : std::min(start, count - 1), end <= 0 ? end + count : end);
+  return Range(arguments[0].Items(), start < 0 ? start + count : std::min(start, count - 1),
+               end <= 0 ? end + count : end);
 }
 
 TJson Csv(const TJson& argument) {
@@ -141,7 +147,8 @@ TJson Csv(const TJson& argument) {
 TJson Items(const TJson& argument) {
   if (!argument.IsObject()) return nullptr;
   TJsonArray items;
-  for (const auto& [name, value] : argument.Members()) items.emplace_back(TJsonObject{{"key", name}, {"value", value}});
+  for (const auto& [name, value] : argument.Members())
+    items.emplace_back(TJsonObject{{"key", name}, {"value", value}});
   return items;
 }
 

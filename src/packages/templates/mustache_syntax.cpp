@@ -56,7 +56,9 @@ class TParser {
         case '!': break;
         case '=': SetDelimiters(tag->content); break;
         case '/': CheckClosing(opening, *tag); return nodes;
-        case '>': nodes.push_back({TNode::TKind::Partial, std::string(tag->content), std::string(tag->indent)}); break;
+        case '>':
+          nodes.push_back({TNode::TKind::Partial, std::string(tag->content), std::string(tag->indent)});
+          break;
         case '#':
         case '^':
           nodes.push_back({.kind = tag->sigil == '#' ? TNode::TKind::Section : TNode::TKind::InvertedSection,
@@ -84,14 +86,16 @@ class TParser {
       if (!is_value) tag->indent = TakeOwnLine(text_end);
       text_end -= tag->indent.size();
     }
-    if (text_end > text_start) nodes.push_back({.text = std::string(text_.substr(text_start, text_end - text_start))});
+    if (text_end > text_start)
+      nodes.push_back({.text = std::string(text_.substr(text_start, text_end - text_start))});
     return tag;
   }
 
   TTag ReadTag(size_t start) {
     TTag tag;
     size_t content = start + open_.size();
-    if (content < text_.size() && Contains("!=/>#^&{", text_.substr(content, 1))) tag.sigil = text_[content++];
+    if (content < text_.size() && Contains("!=/>#^&{", text_.substr(content, 1)))
+      tag.sigil = text_[content++];
     const std::string close = (tag.sigil == '{' ? "}" : tag.sigil == '=' ? "=" : "") + std::string(close_);
     const size_t end = text_.find(close, content);
     if (end == text_.npos) throw EMustacheError(Format("The tag at offset % is not closed", start));
@@ -151,7 +155,8 @@ class TParser {
   }
 
   TExpression Argument(std::string_view text, int depth) const {
-    if (text.starts_with('(') && text.ends_with(')')) return Argument(Trim(text.substr(1, text.size() - 2)), Deeper(depth));
+    if (text.starts_with('(') && text.ends_with(')'))
+      return Argument(Trim(text.substr(1, text.size() - 2)), Deeper(depth));
     if (std::optional<TJson> literal = TryParseJson(text)) {
       return {.kind = TExpression::TKind::Literal, .literal = std::move(*literal)};
     }

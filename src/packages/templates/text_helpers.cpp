@@ -18,7 +18,8 @@ TJson PadOn(TSide side, const TJsonArray& arguments) {
     throw EMustacheError(Format("The width \"%\" is not a number", TextOf(arguments[1])));
   }
   const auto width = static_cast<size_t>(std::max<int64_t>(*number, 0));
-  const std::string text = ReplaceAll(ReplaceAll(TextOf(arguments[0]), "\r\n", " "), side == TSide::Right ? "\n" : "\r", " ");
+  const std::string text =
+      ReplaceAll(ReplaceAll(TextOf(arguments[0]), "\r\n", " "), side == TSide::Right ? "\n" : "\r", " ");
   const size_t length = CountCodePoints(text);
   if (length > width) return std::string(FirstCodePoints(text, std::max<size_t>(width, 1) - 1)) + '*';
 
@@ -53,7 +54,8 @@ void CopyWhile(std::string_view& input, std::string& out, bool (*fits)(char)) {
 // A number, an acronym, or any character and the lower-case letters that follow it.
 void CopyWord(std::string_view& input, std::string& out) {
   const bool is_number = IsDigit(input.front());
-  size_t run = std::find_if_not(input.begin() + 1, input.end(), is_number ? IsDigit : IsUpper) - input.begin();
+  size_t run =
+      std::find_if_not(input.begin() + 1, input.end(), is_number ? IsDigit : IsUpper) - input.begin();
   if (!is_number && run > 1 && run < input.size()) --run;  // an acronym's last capital opens the next word
   out += input.substr(0, run);
   input.remove_prefix(run);

@@ -7,6 +7,7 @@ import sys
 import pytest
 import zorvlicences as z
 from support import raises, run_python
+from support.http_servers import answer, scripted
 
 RENDER_ERROR = "Error rendering mustache:"
 CONFORMANCE_SUITE = pathlib.Path(__file__).parents[4] / "shared" / "vectors" / "mustache"
@@ -120,28 +121,16 @@ def test_local_times():
 
 
 def test_http_helpers():
-    code = """
-        import http.server
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def answer(self, status, kind, body):
-                self.send_response(status)
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", len(body))
-                self.end_headers()
-                self.wfile.write(body)
-            def do_GET(self):
-                self.answer(200, "application/json", b'[{"a": 1}, {"b": {"c": 2}}]')
-            def do_POST(self):
-                self.answer(500, "text/plain", self.rfile.read(int(self.headers["Content-Length"])))
-        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-        print(server.server_port, flush=True)
-        server.serve_forever()
-    """
-    with python_server(code) as port:
-        data = {"url": f"http://127.0.0.1:{port}"}
-        table = z.render_mustache('{{CSV (HTTPGET url,"/rows"),",","a","b.c"}}', data)
-        assert table == 'a,b.c\r\n1,"null"\r\n"null","2"\r\n'
-        assert z.render_mustache("{{HTTPPOSTSAFE url,[1]}}", data) == "[1]"
+    def script(request):
+        if request.method == "POST":
+            return answer(500, request.body, "Content-Type: text/plain")
+        return answer(200, b'[{"a": 1}, {"b": {"c": 2}}]', "Content-Type: application/json")
+
+    template = '{{CSV (HTTPGET .,"/rows"),",","a","b.c"}}{{HTTPPOSTSAFE .,[1]}}'
+    code = f"import sys, zorvlicences as z; print(repr(z.render_mustache({template!r}, sys.argv[1])))"
+    with scripted(script) as server:
+        assert run_python(code, server.url).stdout.strip() == repr('a,b.c\r\n1,"null"\r\n"null","2"\r\n[1]')
+    assert [request.path for request in server.requests] == ["/rows", "/"]
 
 
 @pytest.mark.parametrize(
