@@ -22,10 +22,12 @@ TEST(Log, LevelWordsChooseWhatIsWritten) {
 
 TEST(Log, FullFilesAreArchivedAndTheOldestDropOut) {
   const TScratchFolder folder;
-  // Two writers stand for two processes.
-  TLogFile writers[] = {{folder / "a.log", {.size = 4, .count = 2}},
-                        {folder / "a.log", {.size = 4, .count = 2}}};
-  for (int line = 0; line < 7; ++line) writers[line % 2].Append(Format("%\n", line));
+  {
+    // Two writers stand for two processes. On Windows a removed file keeps its name until both let go of it.
+    const TLogRotation rotation{.size = 4, .count = 2};
+    TLogFile writers[] = {{folder / "a.log", rotation}, {folder / "a.log", rotation}};
+    for (int line = 0; line < 7; ++line) writers[line % 2].Append(Format("%\n", line));
+  }
   ASSERT_THAT(FindFiles(folder.Path(), "*", {.full_paths = false}),
               ElementsAre("a.1.zip", "a.2.zip", "a.log"));
   EXPECT_EQ(FileToString(folder / "a.log"), "6\n");
