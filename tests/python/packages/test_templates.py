@@ -37,6 +37,7 @@ def test_public_conformance_suite(tmp_path):
                 for mark in ">", "> ":
                     text = text.replace(mark + name, mark + name + ".txt")
                 (case if key == "template" else case["partials"])[key] = text
+        (tmp_path / str(index)).mkdir()
         for name, text in case.get("partials", {}).items():
             write(tmp_path / str(index) / "templates" / "partials" / f"{name}.txt", text)
     write(tmp_path / "cases.json", json.dumps(cases))
