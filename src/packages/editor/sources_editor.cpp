@@ -40,7 +40,11 @@ class TScopedVariable {
   std::optional<std::string> saved_;
 };
 
-std::string PyScripterPath() { return JoinPath({GetProgramFilesDir(), "PyScripter", "PyScripter.exe"}); }
+// Empty without a folder of programs: a relative path would run whatever the current folder holds.
+std::string PyScripterPath() {
+  const std::string programs = GetProgramFilesDir();
+  return programs.empty() ? programs : JoinPath({programs, "PyScripter", "PyScripter.exe"});
+}
 
 // Inside double quotes, the command interpreter still acts on these characters.
 std::string MarkedPath(std::string_view path) {

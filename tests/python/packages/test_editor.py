@@ -40,7 +40,11 @@ def test_paths_reach_the_editor_whole_and_the_environment_is_put_back(tmp_path):
 
 @pytest.mark.linux_only("the stand-in editor is a script on PATH")
 def test_without_a_name_the_first_editor_found_opens(tmp_path):
-    code = "import sys, zorvlicences as z; print(z.edit_zorv_sources(sys.argv[1]))"
+    code = "import os, sys, zorvlicences as z; os.chdir(sys.argv[1]); print(z.edit_zorv_sources(sys.argv[1]))"
+    planted = tmp_path / "PyScripter" / "PyScripter.exe"  # the current folder is no place for editors
+    planted.parent.mkdir()
+    planted.write_text("#!/bin/sh\n")
+    planted.chmod(0o755)
     assert 'Unable to run "code"' in run_python(code, tmp_path, env={"PATH": str(tmp_path)}, check=False).stderr
 
     codium = tmp_path / "codium"
