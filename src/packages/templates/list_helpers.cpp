@@ -57,7 +57,10 @@ std::string CsvCell(const TJson& row, const std::string& column) {
   const TJson* member = row.Members().Find(column);
   if (!member && !row.Members().AnswersUnknownNames())
     throw EMustacheError(Format("[%] property not found", column));
-  const TJson* value = FindPath(row, StrSplit(column, "."));
+  // A member's own name may be empty, or hold a dot.
+  const TStrings path = StrSplit(column, ".");
+  const TJson* value = path.empty() ? nullptr : FindPath(row, path);
+  if (!value) value = member;
   const std::string text = TextOf(value ? *value : TJson());
   const bool is_number =
       member && (member->IsFloat() || (member->IsInteger() && std::in_range<int32_t>(*member->AsInteger())));

@@ -89,6 +89,7 @@ def test_escaping_is_inverted_without_the_flag():
         *((f"{kind} count", hashlib.new(kind, b"7").hexdigest()) for kind in ["sha256", "sha1", "md5"]),
         ("CHR 195,425", "é"),
         ('CSV rows,";"', 'n;t\r\n1;"a""b"\r\n"1099511627776";"null"\r\n'),
+        ('CSV [{"":1,"a.b":"x"}],";"', ';a.b\r\n1;"x"\r\n'),
         ("#ITEMS object}}{{key}},{{/ITEMS", "x,y,"),
         ('IIF "0","yes","no"', "yes"),
         ('IIF 0.5,"yes","no"', "no"),
