@@ -98,7 +98,7 @@ std::string CreateTemporaryDirectory(const std::string& base) {
   const std::string parent = base.empty() ? SystemTempFolder() : base;
   EnsureFolder(parent);
   for (int attempt = 0; attempt < 10; ++attempt) {
-    std::string path = Sprintf("%s%X", WithTrailingSeparator(parent), ++counter);
+    std::string path = Sprintf("%s%x", WithTrailingSeparator(parent), ++counter);
     if (CreateFolder(path, base.empty() ? TAccess::OwnerOnly : TAccess::Default)) return path;
   }
   throw EError("TemporaryDirectory failed");
