@@ -210,6 +210,17 @@ def test_two_downloads_never_share_a_partial_file(target):
     assert target.read_bytes() == CONTENT
 
 
+def test_a_partial_file_that_was_replaced_is_neither_published_nor_deleted(target, tmp_path):
+    def replace(*_):
+        if not (tmp_path / "moved").exists():
+            part_of(target).rename(tmp_path / "moved")
+            part_of(target).write_bytes(b"another's start")
+
+    with scripted(only_the_file) as server, pytest.raises(Exception, match="replaced during the download"):
+        z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=replace)
+    assert not target.exists() and part_of(target).read_bytes() == b"another's start"
+
+
 def test_eight_threads_download_while_the_process_is_replaced(process, tmp_path):
     together = threading.Barrier(8)
 
