@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "base/owners.h"
+#include "base/unicode.h"
 #include "download/digests.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -16,7 +17,8 @@ constexpr size_t kMaxDigestFileSize = 4096;
 
 std::string FileNameOfAddress(std::string_view address) {
   const std::string_view path = SplitOnce(address, "?").first;
-  std::string name = UrlDecode(path.substr(path.rfind('/') + 1));
+  // Callers get the path back as text, so it must not hold bytes that are not UTF-8.
+  std::string name = Utf16ToUtf8(Utf8ToUtf16(UrlDecode(path.substr(path.rfind('/') + 1))));
   if (!IsSafeRelativePath(name) ||
       std::ranges::any_of(name, [](char c) { return IsPathSeparator(c) || !c; })) {
     std::erase_if(name, [](char c) { return !IsLetterOrDigit(c) && c != '-' && c != '.' && c != '_'; });

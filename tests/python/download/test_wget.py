@@ -133,7 +133,7 @@ def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, chec
 
 def test_a_name_from_the_url_stays_in_the_folder(target):
     names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab"}
-    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
+    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index", "caf%E9": "caf\ufffd"}
     bystander = part_of(target.parent)
     bystander.write_bytes(b"mine")
     with scripted(lambda request: answer(404 if request.path == "/missing" else 204)) as server:
