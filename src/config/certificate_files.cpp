@@ -110,7 +110,7 @@ TStrings WriteCertificateFiles(const std::vector<TCertificateFile>& files) {
       EnsureFolder(std::string(ParentPath(file.path)));
       StringToFile(file.path, file.pem);
       StrArrayAppend(written, file.path, /*unique=*/true);
-    } catch (const ESystemError&) {
+    } catch (const EError&) {
       DefaultLog().Log(sllError, "Unable to write % certificate %", file.kind, file.path);
     }
   }

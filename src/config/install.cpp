@@ -52,7 +52,7 @@ bool WriteConfigFile(const std::string& path, const TJsonObject& config) {
     EnsureFolder(std::string(ParentPath(path)));
     StringToFile(path, JsonToText(config));
     return true;
-  } catch (const ESystemError&) {
+  } catch (const EError&) {
     DefaultLog().Log(sllError, "Unable to json config write file to %", path);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "base/owners.h"
+#include "base/unicode.h"
 #include "download/digests.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -16,7 +17,8 @@ constexpr size_t kMaxDigestFileSize = 4096;
 
 std::string FileNameOfAddress(std::string_view address) {
   const std::string_view path = SplitOnce(address, "?").first;
-  std::string name = UrlDecode(path.substr(path.rfind('/') + 1));
+  // Callers get the path back as text, so it must not hold bytes that are not UTF-8.
+  std::string name = Utf16ToUtf8(Utf8ToUtf16(UrlDecode(path.substr(path.rfind('/') + 1))));
   if (!IsSafeRelativePath(name) ||
       std::ranges::any_of(name, [](char c) { return IsPathSeparator(c) || !c; })) {
     std::erase_if(name, [](char c) { return !IsLetterOrDigit(c) && c != '-' && c != '.' && c != '_'; });
@@ -48,10 +50,10 @@ class TDownload {
 
     const TFile lock = LockPart();
     bool finished = false;
-    const TScopeExit clean_up([&] { CleanUp(finished); });
+    const TScopeExit clean_up([&] { CleanUp(!finished && lock.HasItsName()); });
     DeleteStaleFile();
     FetchUntilRight(CanResume());
-    Publish();
+    Publish(lock);
     finished = true;
     return file_;
   }
@@ -114,7 +116,8 @@ class TDownload {
   TFile LockPart() const {
     TFile(part_, TOpenMode::Update).Close();
     TFile lock(part_, TOpenMode::Read);
-    if (!lock.TryLock()) Fail("% is being written by another download", part_);
+    // The lock may be free only because its holder has just renamed or deleted the file.
+    if (!lock.TryLock() || !lock.HasItsName()) Fail("% is being written by another download", part_);
     return lock;
   }
 
@@ -255,7 +258,8 @@ class TDownload {
     Attempt([&] { params_.SetStep(wgsProgressiveFailed, std::to_string(registration)); });
   }
 
-  void Publish() {
+  void Publish(const TFile& lock) {
+    if (!lock.HasItsName()) Fail("% was removed or replaced during the download", part_);
     if (!cached_.empty()) {
       Log("WGet %: copy into cached %", address_, cached_);
       Attempt([&] { CopyFileReplacing(part_, cached_); });
@@ -264,7 +268,7 @@ class TDownload {
         Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
       registration_ = 0;
     }
-    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !FileExists(part_))) return;
+    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock.HasItsName())) return;
     try {
       RenameReplacing(part_, file_);
     } catch (const ESystemError& error) {
@@ -272,9 +276,9 @@ class TDownload {
     }
   }
 
-  void CleanUp(bool finished) {
+  void CleanUp(bool part_is_left) {
     Withdraw();
-    if (!finished && (!MayKeepPart() || SizeOfFile(part_) < kSmallestPartWorthKeeping)) RemoveFile(part_);
+    if (part_is_left && (!MayKeepPart() || SizeOfFile(part_) < kSmallestPartWorthKeeping)) RemoveFile(part_);
     Log("WGet %: %", address_, WGetStepsToText(params_.out_steps, true));
   }
 

@@ -10,7 +10,7 @@ namespace zorv {
 
 std::string UrlToCacheDirName(std::string_view url) {
   const std::optional<TUri> uri = TUri::Parse(url);
-  if (!uri) throw EError(Format("invalid URL: %", url));
+  if (!uri) throw EError(Format("invalid URL: %", MaskUrlPassword(url)));
   const std::string port = uri->port == 80 || uri->port == 443 ? "" : Format("-%", uri->port);
   return MakeSafeFileName(MakeValidPackageName(Format("%%-%", uri->host, port, uri->Path())));
 }

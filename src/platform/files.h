@@ -67,6 +67,8 @@ class TFile {
   // False when another TFile, in any process, holds the lock. It lasts until Close, and keeps out only those
   // who ask for it.
   bool TryLock();
+  // False once the file was renamed or deleted, even if another has taken its name.
+  bool HasItsName() const;
   // Unlike the destructor, reports a write that failed late.
   void Close();
 

@@ -37,6 +37,10 @@ TFileStatus ToStatus(const struct stat& info) {
                       std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000)};
 }
 
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The access time stays.
 std::array<timespec, 2> ToFileTimes(TDateTime modified) {
   return {{{0, UTIME_OMIT}, {modified.UnixSeconds(), modified.Calendar().millisecond * 1'000'000L}}};
@@ -104,6 +108,13 @@ bool TFile::TryLock() {
   return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
+bool TFile::HasItsName() const {
+  struct stat own {};
+  struct stat named {};
+  return fstat(static_cast<int>(handle_), &own) == 0 && stat(path_.c_str(), &named) == 0 &&
+         SameIdentity(own, named);
+}
+
 void TFile::Close() {
   if (handle_ != kClosed && close(std::exchange(handle_, kClosed)) < 0 && errno != EINTR) {
     ThrowLastSystemError("Unable to write", path_);
@@ -120,8 +131,7 @@ std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links) {
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && SameIdentity(first, second);
 }
 
 void SetFileDateUtc(const std::string& path, TDateTime time) {

@@ -69,6 +69,17 @@ THandle OpenEntry(const std::string& path, DWORD rights, TLinks links = TLinks::
       CreateFileW(ToWidePath(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
+// A file's index is only sure to be its own while it is open.
+bool LeadsTo(const std::string& path, HANDLE file) {
+  const THandle entry = OpenEntry(path, FILE_READ_ATTRIBUTES);
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return entry && GetFileInformationByHandle(entry.Get(), &first) &&
+         GetFileInformationByHandle(file, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 // Links and junctions stand for another name. Other reparse points, such as deduplicated files, are what they
 // seem.
 template <class Information>
@@ -209,6 +220,8 @@ bool TFile::TryLock() {
          GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
+bool TFile::HasItsName() const { return LeadsTo(path_, Native(handle_)); }
+
 void TFile::Close() {
   if (handle_ != kClosed)
     Check(CloseHandle(Native(std::exchange(handle_, kClosed))), "Unable to write", path_);
@@ -220,15 +233,8 @@ std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links) {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-  // A file's index is only sure to be its own while it is open.
-  const THandle first_entry = OpenEntry(a, FILE_READ_ATTRIBUTES);
-  const THandle second_entry = OpenEntry(b, FILE_READ_ATTRIBUTES);
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  return first_entry && second_entry && GetFileInformationByHandle(first_entry.Get(), &first) &&
-         GetFileInformationByHandle(second_entry.Get(), &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  const THandle first = OpenEntry(a, FILE_READ_ATTRIBUTES);
+  return first && LeadsTo(b, first.Get());
 }
 
 void SetFileDateUtc(const std::string& path, TDateTime time) {

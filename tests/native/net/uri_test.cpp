@@ -40,7 +40,7 @@ TEST(Uri, MasksPasswords) {
 TEST(Uri, GivesStorageNames) {
   EXPECT_EQ(UrlToCacheDirName("http://repo:8080/zorv?x"), "repo-8080-zorv");
   EXPECT_EQ(UrlToCacheDirName("https://repo/a/../b"), "repo-a___b");
-  EXPECT_EQ(ERROR_OF(UrlToCacheDirName("http://")), "invalid URL: http://");
+  EXPECT_EQ(ERROR_OF(UrlToCacheDirName("http://me:pw@")), "invalid URL: http://me:***@");
   EXPECT_EQ(ServerUrlToKey("https://srv:8443/a/b?x"), "srv_a_b");
   EXPECT_EQ(ServerUrlToKey("https://srv/"), "srv");
 }

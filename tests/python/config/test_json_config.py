@@ -128,6 +128,13 @@ def test_a_failed_write_keeps_what_was_there(agent):
     assert agent.files() == before
 
 
+def test_a_file_in_the_place_of_a_folder_is_only_a_failed_write(agent):
+    for name in "conf.d", "ssl":
+        (agent.base / name).touch()
+    assert z.install_json_config(json.dumps(OFFICE)) == ""
+    assert apply(OFFICE) is True
+
+
 @pytest.mark.windows_only("an open file cannot be deleted there")
 def test_removal_lists_only_what_it_deleted(agent):
     with unwritable(z.install_json_config('{"certificates": {"a": "PEM"}}', "office")):

@@ -133,7 +133,7 @@ def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, chec
 
 def test_a_name_from_the_url_stays_in_the_folder(target):
     names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab"}
-    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
+    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index", "caf%E9": "caf\ufffd"}
     bystander = part_of(target.parent)
     bystander.write_bytes(b"mine")
     with scripted(lambda request: answer(404 if request.path == "/missing" else 204)) as server:
@@ -208,6 +208,17 @@ def test_two_downloads_never_share_a_partial_file(target):
     with scripted(only_the_file) as server:
         z.zorvwget(server.url, str(target), progress_callback=intrude)
     assert target.read_bytes() == CONTENT
+
+
+def test_a_partial_file_that_was_replaced_is_neither_published_nor_deleted(target, tmp_path):
+    def replace(*_):
+        if not (tmp_path / "moved").exists():
+            part_of(target).rename(tmp_path / "moved")
+            part_of(target).write_bytes(b"another's start")
+
+    with scripted(only_the_file) as server, pytest.raises(Exception, match="replaced during the download"):
+        z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=replace)
+    assert not target.exists() and part_of(target).read_bytes() == b"another's start"
 
 
 def test_eight_threads_download_while_the_process_is_replaced(process, tmp_path):
