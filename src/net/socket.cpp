@@ -35,6 +35,8 @@ void TSocket::Close() {
   stream_.Close();
 }
 
+bool TSocket::IsAlive() { return IsOpen() && !(tls_ && tls_->HasEnded()) && stream_.IsAlive(); }
+
 bool TSocket::WasCutShort() const { return tls_ && tls_->WasCutShort(); }
 
 TX509CertificatesChain TSocket::PeerChain() const {

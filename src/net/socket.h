@@ -40,7 +40,7 @@ class TSocket {
 
   bool IsOpen() const { return stream_.IsOpen(); }
   // Open, and as far as can be seen without waiting not closed by the other end.
-  bool IsAlive() { return IsOpen() && stream_.IsAlive(); }
+  bool IsAlive();
   bool IsTls() const { return tls_ != nullptr; }
   // The end of the stream came without the notice by which TLS vouches for it.
   bool WasCutShort() const;

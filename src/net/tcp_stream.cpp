@@ -118,6 +118,11 @@ bool TTcpStream::IsAlive() {
   return !error || error == asio::error::would_block;
 }
 
+bool TTcpStream::HasBytesToRead() {
+  error_code ignored;
+  return state_->socket.available(ignored) > 0;
+}
+
 void TTcpStream::EnableKeepAlive(std::chrono::seconds idle) {
   EnableTcpKeepAlive(static_cast<intptr_t>(state_->socket.native_handle()), idle);
 }

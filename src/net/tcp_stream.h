@@ -23,6 +23,7 @@ class TTcpStream {
   bool IsOpen() const;
   // Looks without waiting; true also when there are bytes to read.
   bool IsAlive();
+  bool HasBytesToRead();
   void EnableKeepAlive(std::chrono::seconds idle);
 
   size_t Read(std::span<char> buffer);

@@ -75,6 +75,19 @@ void TTlsSession::Write(std::string_view bytes) {
   }
 }
 
+bool TTlsSession::HasEnded() {
+  const auto quiet = DiscardOpenSslErrors();
+  try {
+    if (stream_.HasBytesToRead() && BIO_ctrl_get_write_guarantee(network_.get()) > 0) Receive();
+  } catch (const ESocketError&) {
+    return true;
+  }
+  ERR_clear_error();
+  char byte = 0;
+  const int need = SSL_get_error(ssl_.get(), SSL_peek(ssl_.get(), &byte, 1));
+  return need == SSL_ERROR_ZERO_RETURN || need == SSL_ERROR_SSL;
+}
+
 void TTlsSession::SendPending() {
   std::string bytes(BIO_ctrl_pending(network_.get()), '\0');
   if (bytes.empty()) return;

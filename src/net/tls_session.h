@@ -18,6 +18,8 @@ class TTlsSession {
   size_t Read(std::span<char> buffer);
   void Write(std::string_view bytes);
 
+  // Looks without waiting for the closing notice, which to TCP is just more bytes.
+  bool HasEnded();
   bool WasCutShort() const { return cut_short_; }
   TX509CertificatesChain PeerChain() const;
   // Fills in the results of the handshake.

@@ -1,5 +1,7 @@
 #include "net/socket.h"
 
+#include <thread>
+
 #include "native/certificates.h"
 #include "native/http_server.h"
 #include "native/testing.h"
@@ -52,6 +54,20 @@ TEST(Socket, TellsAnEndThatTlsDoesNotVouchFor) {
       Identity());
   THttpClientSocket client(TUri::Parse(server.Url()).value(), {.tls = {.ignore_certificate_errors = true}});
   EXPECT_THAT(ERROR_OF(client.Request({.sink = &sink})), HasSubstr("TLS was not closed"));
+}
+
+TEST(Socket, SeesThatAnIdleTlsConnectionWasClosed) {
+  const TTestServer server(
+      [](const TServedRequest&) {
+        return TAnswer{Answer(200).bytes, TAnswer::TThen::CloseWithTlsNotice};
+      },
+      Identity());
+  THttpClientSocket client(TUri::Parse(server.Url()).value(), {.tls = {.ignore_certificate_errors = true}});
+  const THttpRequest post{.method = "POST", .keep_alive = std::chrono::seconds(30)};
+  client.Request(post);
+  for (int i = 0; i < 3000 && client.IsConnected(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(client.Request(post).status, 200);
 }
 
 TEST(Socket, AsksForAKeysPasswordOnlyWhenItNeedsOne) {

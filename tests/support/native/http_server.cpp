@@ -60,6 +60,8 @@ class TConnection {
     }
   }
 
+  void SendTlsNotice() { SSL_shutdown(ssl_.get()); }
+
  private:
   bool Receive() {
     char piece[16384];
@@ -107,7 +109,8 @@ struct TTestServer::TState {
       lock.unlock();
       if (request.method == "HEAD") answer.bytes = answer.bytes.substr(0, answer.bytes.find("\r\n\r\n") + 4);
       connection.Write(answer.bytes);
-      if (answer.then == TAnswer::TThen::Close) break;
+      if (answer.then == TAnswer::TThen::CloseWithTlsNotice) connection.SendTlsNotice();
+      if (answer.then != TAnswer::TThen::KeepOpen) break;
     }
     const std::lock_guard lock(mutex);
     error_code ignored;

@@ -23,7 +23,7 @@ struct TServedRequest {
 
 // Bytes for the wire, right or wrong, and what the server does after sending them.
 struct TAnswer {
-  enum class TThen { KeepOpen, Close };
+  enum class TThen { KeepOpen, Close, CloseWithTlsNotice };
 
   std::string bytes;
   TThen then = TThen::KeepOpen;
