@@ -118,7 +118,11 @@ def test_checks_the_digest(road, target):
             z.zorvwget(server.url, str(target), hashhexa="0" * 48)
 
 
-@pytest.mark.parametrize("sidecar, checked", [(b"0" * 64 + b"  file\n", True), (b"<html>", False), (CONTENT, False)], ids=["digest", "page", "file"])
+@pytest.mark.parametrize(
+    "sidecar, checked",
+    [(b"0" * 64 + b"  file\n", True), (b"<html>", False), (CONTENT, False)],
+    ids=["digest", "page", "file"],
+)
 def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, checked):
     with scripted(lambda request: answer(200, sidecar) if request.path == "/file.sha256" else WHOLE) as server:
         with raises("THttpClientSocket.WGet") if checked else contextlib.nullcontext():
@@ -128,7 +132,8 @@ def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, chec
 
 
 def test_a_name_from_the_url_stays_in_the_folder(target):
-    names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab", "..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
+    names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab"}
+    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
     bystander = part_of(target.parent)
     bystander.write_bytes(b"mine")
     with scripted(lambda request: answer(404 if request.path == "/missing" else 204)) as server:
@@ -148,7 +153,8 @@ def test_credentials_go_only_where_they_belong(road, target):
             z.zorvwget(server.url, str(target), hashhexa=DIGEST, bearer_token="a\r\nX: y")
         with raises(server.url.replace("//", "//me:***@") + "/a\r\nX: y is not a valid URL"):
             z.zorvwget(with_user + "/a\r\nX: y", str(target))
-    assert [request.headers["Authorization"] for request in server.requests] == ["Bearer token", None, "Basic bWU6cEBzcw=="]
+    sent = [request.headers["Authorization"] for request in server.requests]
+    assert sent == ["Bearer token", None, "Basic bWU6cEBzcw=="]
     assert len({request.port for request in server.requests}) == {"plain": 3, "process": 1}[road]
 
 
