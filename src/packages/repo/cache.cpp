@@ -8,9 +8,9 @@
 #include "archive/unzip.h"
 #include "base/owners.h"
 #include "common/log.h"
-#include "common/progress.h"
 #include "common/temp_files.h"
 #include "crypto/digest.h"
+#include "download/progress_meter.h"
 #include "platform/find_files.h"
 #include "platform/paths.h"
 
@@ -128,7 +128,7 @@ void TRepoCache::DownloadOrShare(const std::function<void()>& download) const {
   const std::optional<TFileStamp> before = TFileStamp::Of(GetLocalPackagesFile());
   try {
     download();
-  } catch (const EZorvUserCanceled&) {
+  } catch (const ETransferStopped&) {
     throw;
   } catch (const EError&) {
     if (RemoveIfAbandoned(part)) return download();
