@@ -38,8 +38,9 @@ inline TZorvSigner Signer(const std::string& name = "signer") {
   return LoadPackageSigner(CertificatePath(name + ".crt"), CertificatePath(name + ".key"), {});
 }
 
+// It also knows "signer", since a control names its certificate without holding it.
 inline TZorvSignatureChecker RootChecker() {
-  return TZorvSignatureChecker(CertificateData("ca.crt") + CertificateData("intermediate.crt"));
+  return TZorvSignatureChecker(CertificateData("ca.crt") + CertificateData("signer-chain.crt"));
 }
 
 // Every file below the folder with its content, and every folder with "/".

@@ -128,7 +128,7 @@ def test_the_manifest_lists_what_extraction_leaves(tmp_path):
 
 @pytest.mark.parametrize("taken", [False, True])
 def test_a_name_with_the_old_md5_is_replaced_unless_taken(tmp_path, taken):
-    path, standard = make_zip(tmp_path / f"demo_{'a' * 32}.zorv"), tmp_path / "demo-tool_1.0-3_windows_PROD.zorv"
+    path, standard = make_zip(tmp_path / f"demo_{'a' * 32}.zorv"), tmp_path / "demo-tool_1.0-3_x_windows_PROD.zorv"
     if taken:
         standard.write_text("another")
     sign(path)
