@@ -67,25 +67,29 @@ std::string DigestOrNone(const std::string& path) try {
   return {};
 }
 
+bool TryRename(const std::string& from, const std::string& to) try {
+  return RenameWithoutReplacing(from, to);
+} catch (const ESystemError& error) {
+  DefaultLog().Log(sllWarning, "%", error.what());
+  return false;
+}
+
 bool RemoveIfAbandoned(const std::string& part) {
   const std::optional<TFileStamp> stamp = TFileStamp::Of(part);
-  return stamp && NowUtc() - stamp->modified > kStalePartAge && RemoveFile(part);
+  if (!stamp || NowUtc() - stamp->modified <= kStalePartAge) return false;
+  // On Windows a deleted file can keep its name for as long as a hung process has it open.
+  const std::string aside = TemporaryNameBeside(part);
+  if (!TryRename(part, aside)) return false;
+  RemoveFile(aside);
+  return true;
 }
 
 // The old folder is only moved aside until the new one is in place, so a failure leaves it whole.
 bool ReplaceFolder(const std::string& fresh, const std::string& destination) {
-  const auto rename = [](const std::string& from, const std::string& to) {
-    try {
-      return RenameWithoutReplacing(from, to);
-    } catch (const ESystemError& error) {
-      DefaultLog().Log(sllWarning, "%", error.what());
-      return false;
-    }
-  };
   const std::string aside = fresh + ".old";
-  const bool moved_aside = FolderExists(destination) && rename(destination, aside);
-  const bool replaced = rename(fresh, destination);
-  if (moved_aside) replaced ? RemoveTree(aside) : rename(aside, destination);
+  const bool moved_aside = FolderExists(destination) && TryRename(destination, aside);
+  const bool replaced = TryRename(fresh, destination);
+  if (moved_aside) replaced ? RemoveTree(aside) : TryRename(aside, destination);
   return replaced;
 }
 

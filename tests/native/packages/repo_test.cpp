@@ -1,4 +1,5 @@
 #include <future>
+#include <semaphore>
 
 #include "folder_server.h"
 #include "native/http_server.h"
@@ -106,16 +107,29 @@ TEST_F(Repo, AFailedRefreshSaysSoAndKeepsTheContent) {
   EXPECT_THAT(Names(*repo), ElementsAre("b"));
 }
 
+struct TErrorWatch : TQuietProgress, std::enable_shared_from_this<TErrorWatch> {
+  std::shared_ptr<IProgressNotification> StartStep(std::string_view, std::string_view, int64_t) override {
+    return shared_from_this();
+  }
+  void Update(std::string_view message, int64_t, int64_t) override {
+    if (message.starts_with("Download error")) failed.release();
+  }
+
+  std::counting_semaphore<> failed{0};
+};
+
 TEST_F(Repo, SharesTheDownloadOfAnotherProcessOnlyWhenItSucceeds) {
   Publish(IndexOf({"served"}));
   ASSERT_TRUE(repo->Update());
   const std::string part = scratch / "Packages.part";
+  const auto watch = std::make_shared<TErrorWatch>();
+  repo->progress = watch;
   for (const bool succeeds : {false, true}) {
     TFile held(scratch.Write("Packages.part", IndexOf({"shared"})), TOpenMode::Read);
     ASSERT_TRUE(held.TryLock());
     auto update = std::async([&] { return repo->Update(true); });
-    ASSERT_EQ(update.wait_for(1s), std::future_status::timeout);
-    succeeds ? RenameReplacing(part, scratch / "Packages") : (void)RemoveFile(part);
+    ASSERT_TRUE(watch->failed.try_acquire_for(60s));
+    RenameReplacing(part, scratch / (succeeds ? "Packages" : "given up"));
     EXPECT_EQ(update.get().is_current, succeeds);
   }
   EXPECT_THAT(Column(repo->ReadAndParsePackagesIndex(TIndexForm::Tree)->Entries()), ElementsAre("shared"));
