@@ -1,10 +1,11 @@
 #include "common/local_db.h"
 
+#include "base/format.h"
 #include "common/base_dir.h"
 #include "common/run.h"
+#include "native/python.h"
 #include "native/testing.h"
 #include "platform/files.h"
-#include "python.h"
 
 namespace zorv {
 namespace {

@@ -1,8 +1,8 @@
 #include "common/run.h"
 
+#include "native/python.h"
 #include "native/testing.h"
 #include "platform/files.h"
-#include "python.h"
 
 namespace zorv {
 namespace {

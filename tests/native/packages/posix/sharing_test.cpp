@@ -1,0 +1,67 @@
+// What needs fork or symbolic links.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../folder_server.h"
+#include "../package_fixtures.h"
+#include "packages/package/integrity.h"
+#include "platform/host.h"
+
+namespace zorv {
+namespace {
+
+using Sharing = TPackageTest;
+
+TEST_F(Sharing, TwoProcessesRefreshOneCache) {
+  const TStrings names(500, "a");
+  scratch.Write("Packages", IndexOf(names));
+  const TFolderServer server(scratch.Path());
+  const auto count_failures = [&] {
+    int failures = 0;
+    for (int round = 0; round < 15; ++round) {
+      const auto repo = QuietRepo(server.Url(), scratch / "cache");
+      const std::string error = ErrorOf([&] {
+        if (const TUpdateResult result = repo->Update(true); !result) throw EError(result.message);
+        if (Column(repo->GetIndex()->Entries()) != names) throw EError("incomplete index");
+      });
+      if (error == "(no error)") continue;
+      WriteStandardOutput(error + "\n");
+      ++failures;
+    }
+    return failures;
+  };
+  const pid_t child = fork();
+  if (child == 0) _exit(count_failures());
+  EXPECT_EQ(count_failures(), 0);
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Sharing, LinksAreFollowedButNotInCirclesNorToDelete) {
+  TZorvPackage package = Sources();
+  scratch.Write("outside/shared", "x");
+  ASSERT_EQ(symlink("..", package.SourceFile("data/loop").c_str()), 0);
+  ASSERT_EQ(symlink("../outside", package.SourceFile("linked").c_str()), 0);
+  SignPackage(package, Signer());
+  EXPECT_TRUE(TZipReader(BuildPackage(package)).Find("linked/shared"));
+  EXPECT_NO_THROW(CheckPackageSignature(package, checker));
+
+  scratch.Write("outside/later", "x");
+  EXPECT_THAT(CheckFilesIntegrity(package, {.remove_extra_files = true}),
+              ElementsAre(package.SourceFile("linked/later")));
+  EXPECT_TRUE(FileExists(scratch / "outside/later"));
+}
+
+TEST_F(Sharing, AnUnreadableFileIsNeverSigned) {
+  TZorvPackage package = Sources();
+  SignPackage(package, Signer());
+  // Its first bytes cannot be read, even by root.
+  const std::string path = package.SourceFile("setup.py");
+  ASSERT_TRUE(RemoveFile(path) && symlink("/proc/self/mem", path.c_str()) == 0);
+  EXPECT_THAT(ERROR_OF(SignPackage(package, Signer())), HasSubstr(path));
+  EXPECT_THAT(CheckFilesIntegrity(package), ElementsAre(path));
+}
+
+}  // namespace
+}  // namespace zorv
