@@ -7,6 +7,7 @@ constexpr char kLoadError[] = "Error loading json data: ";
 constexpr char kDumpError[] = "Error dumping to json data:";
 constexpr char kStuffError[] = "Error stuffing exe: ";
 constexpr char kGetStuffError[] = "Error getting stuff from exe: ";
+constexpr char kRenderError[] = "Error rendering mustache:";
 constexpr char kEvaluateError[] = "Error evaluating expression: ";
 
 // clang-format off
@@ -17,27 +18,27 @@ const PyMethodDef kFunctions[] = {
     Positional<py::GetCodeSigningHyxPem>("get_code_signing_hyx_pem",
         "get_code_signing_hyx_pem()-> str\r\n"
         "Returns PEM X509 Code signing certificate for HYX"),
-//~ Keywords<py::GetPeerCertChainFromServer>("get_peer_cert_chain_from_server",
-//~     "get_peer_cert_chain_from_server(url: str, server_ssl_dir: str, proxy: str=None, "
-//~     "fail_if_exists:bool=false) -> str\r\n\r\n"
-//~     "Returns:\r\n"
-//~     "    str: path to server certificate in server_ssl_dir"),
-//~ Keywords<py::GetStrippedDownServerCaBundlePath>("get_stripped_down_server_ca_bundle_path",
-//~     "get_stripped_down_server_ca_bundle_path(url: str, proxy: str=None, max_age_secs:int=3600, "
-//~     "ca_bundle_path:str=None) -> str\r\n"
-//~     "Build a temporary CA file for openssl with the trusted issuer of server in Url, \r\n"
-//~     "using intermediate certificates provided by server tls and trusted CACert.pem file\r\n"
-//~     "Cache lifetime is 1 hour.\r\n"
-//~     "This is to speed up openssl 3 https connection when verify_cert is True.\r\n"
-//~     "Openssl is very slow to process the whole cacert.pem file.\r\n\r\n"
-//~     "Returns:\r\n"
-//~     "    str: path to cached ca file containing trusted cert"),
-//~ Keywords<py::GetServerCa>("get_server_ca",
-//~     "get_server_ca(url: str, proxy: str=None) -> str\r\n\r\n"
-//~     "Returns:\r\n"
-//~     "    str: PEM encoded X509 server CA certificate issuer"),
-//~ Keywords<py::ClearStrippedDownCaCache>("clear_stripped_down_ca_cache",
-//~     "clear_stripped_down_ca_cache(force: bool=False)->bool"),
+    Keywords<py::GetPeerCertChainFromServer>("get_peer_cert_chain_from_server",
+        "get_peer_cert_chain_from_server(url: str, server_ssl_dir: str, proxy: str=None, "
+        "fail_if_exists:bool=false) -> str\r\n\r\n"
+        "Returns:\r\n"
+        "    str: path to server certificate in server_ssl_dir"),
+    Keywords<py::GetStrippedDownServerCaBundlePath>("get_stripped_down_server_ca_bundle_path",
+        "get_stripped_down_server_ca_bundle_path(url: str, proxy: str=None, max_age_secs:int=3600, "
+        "ca_bundle_path:str=None) -> str\r\n"
+        "Build a temporary CA file for openssl with the trusted issuer of server in Url, \r\n"
+        "using intermediate certificates provided by server tls and trusted CACert.pem file\r\n"
+        "Cache lifetime is 1 hour.\r\n"
+        "This is to speed up openssl 3 https connection when verify_cert is True.\r\n"
+        "Openssl is very slow to process the whole cacert.pem file.\r\n\r\n"
+        "Returns:\r\n"
+        "    str: path to cached ca file containing trusted cert"),
+    Keywords<py::GetServerCa>("get_server_ca",
+        "get_server_ca(url: str, proxy: str=None) -> str\r\n\r\n"
+        "Returns:\r\n"
+        "    str: PEM encoded X509 server CA certificate issuer"),
+    Keywords<py::ClearStrippedDownCaCache>("clear_stripped_down_ca_cache",
+        "clear_stripped_down_ca_cache(force: bool=False)->bool"),
     Positional<py::RsaSign>("rsa_sign",
         "rsa_sign(rsakeypem: bytes, password:bytes, data: bytes)->bytes\r\n"
         "return base64encoded sha256 RSA signature of data"),
@@ -182,8 +183,8 @@ const PyMethodDef kFunctions[] = {
 //~ Keywords<py::SignPackage>("sign_package",
 //~     "sign_package(package_filename,certificate_path,private_key_path,keypassword,keep_signature_date,excludes_full,excludes)"
 //~     " -> str"),
-//~ Keywords<py::EditZorvSources>("edit_zorv_sources",
-//~     "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
+    Keywords<py::EditZorvSources>("edit_zorv_sources",
+        "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
 //~ Keywords<py::CheckExeSigningCertificate>("check_exe_signing_certificate",
 //~     "check_exe_signing_certificate(exe_filename: str) -> tuple(str,str)"),
 //~ Keywords<py::CheckMsiSignature>("check_msi_signature",
@@ -201,12 +202,12 @@ const PyMethodDef kFunctions[] = {
         "Initialize the internal zorvsettings to defaults and load them with this config inifile and "
         "section [global]"),
     Keywords<py::GetZorvsettings>("get_zorvsettings", "get_zorvsettings()-> Dict"),
-//~ Keywords<py::Zorvwget>("zorvwget",
-//~     "zorvwget(url:str, target:str=None, http_proxy=None, connect_timeout:int=10, "
-//~     "download_timeout:int=None, verify_cert:str=None, cert:list=None, resume:bool=True, "
-//~     "hashhexa:str=None, cache_dir:str=None, limit_bandwidth:int=None, use_peer_cache:bool=True, "
-//~     "progress_callback:[Callable[[received:int, total:int, speed, url:str],bool]]=None, stats: "
-//~     "list=None, bearer_token:str=None, try_local_peercache: bool=False ) -> str"),
+    Keywords<py::Zorvwget>("zorvwget",
+        "zorvwget(url:str, target:str=None, http_proxy=None, connect_timeout:int=10, "
+        "download_timeout:int=None, verify_cert:str=None, cert:list=None, resume:bool=True, "
+        "hashhexa:str=None, cache_dir:str=None, limit_bandwidth:int=None, use_peer_cache:bool=True, "
+        "progress_callback:[Callable[[received:int, total:int, speed, url:str],bool]]=None, stats: "
+        "list=None, bearer_token:str=None, try_local_peercache: bool=False ) -> str"),
 //~ Keywords<py::LocalpeercacheArgs>("localpeercache_args",
 //~     "localpeercache_args(url:str, hash:str, ca_certificate_file, certificate_file, private_key_file, "
 //~     "ignore_certificate_errors: bool=True, http_proxy:str=None, bearer_token:str=None)->Dict\r\n"
@@ -215,15 +216,15 @@ const PyMethodDef kFunctions[] = {
 //~     "Returns\r\n"
 //~     "   Dict[str,str] of kind {\"direct_uri\": \"https://192.0.2.10:8099/https/example.com/file.zip\", "
 //~     "\"direct_bearer\": \"Authorization: Bearer ...\"}"),
-//~ Keywords<py::SetWgetAuditCallback>("set_wget_audit_callback",
-//~     "set_wget_audit_callback(callback: Callable[[source_type, source, url:str, total_downloaded, "
-//~     "startime, endtime: int], None]) -> None"),
-//~ Keywords<py::PeercacheInit>("peercache_init",
-//~     "peercache_init(host_uuid, inifilename, secret, interface_name: str)->bool"),
-//~ Positional<py::PeercacheStatus>("peercache_status", "peercache_status() -> dict"),
+    Keywords<py::SetWgetAuditCallback>("set_wget_audit_callback",
+        "set_wget_audit_callback(callback: Callable[[source_type, source, url:str, total_downloaded, "
+        "startime, endtime: int], None]) -> None"),
+    Keywords<py::PeercacheInit>("peercache_init",
+        "peercache_init(host_uuid, inifilename, secret, interface_name: str)->bool"),
+    Positional<py::PeercacheStatus>("peercache_status", "peercache_status() -> dict"),
 //~ Positional<py::PeercacheStart>("peercache_start", "peercache_start() -> bool"),
 //~ Keywords<py::PeercacheSetSecret>("peercache_set_secret", "peercache_set_secret(secret: str)"),
-//~ Positional<py::PeercacheFree>("peercache_free", "peercache_free()"),
+    Positional<py::PeercacheFree>("peercache_free", "peercache_free()"),
 //~ Positional<py::InterfacesCacheFlush>("interfaces_cache_flush",
 //~     "interfaces_cache_flush()\r\n"
 //~     "Clear the internal network interfaces cache"),
@@ -255,12 +256,12 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::Kb>("kb",
         "kb(size:int, nospace:bool=false)->str\r\n"
         "Convert a size to a human readable value"),
-//~ Keywords<py::GetTemplateFilenames>("get_template_filenames",
-//~     "get_template_filenames(base_template_names:List[str], application_name:str=None, subdir: str=None,"
-//~     " only_existing:bool=False) -> List[str]"),
-//~ Keywords<py::RenderMustache>("render_mustache",
-//~     "render_mustache(template:str, data:dict, escape_for_html:bool=False, "
-//~     "application_name:str=None)->str"),
+    Keywords<py::GetTemplateFilenames>("get_template_filenames",
+        "get_template_filenames(base_template_names:List[str], application_name:str=None, subdir: str=None,"
+        " only_existing:bool=False) -> List[str]"),
+    Keywords<py::RenderMustache, kRenderError>("render_mustache",
+        "render_mustache(template:str, data:dict, escape_for_html:bool=False, "
+        "application_name:str=None)->str"),
     Keywords<py::Evaluate, kEvaluateError>("evaluate",
         "evaluate(expression:str, vars:dict=None)->Any[None,int,str,bool,float]"),
     Keywords<py::ReFind, kEvaluateError>("re_find", "re_find(pattern:str, astring:str)->List[str]"),

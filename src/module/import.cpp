@@ -4,6 +4,7 @@
 #include "common/log_setup.h"
 #include "common/temp_files.h"
 #include "crypto/openssl.h"
+#include "download/shared_process.h"
 #include "module/functions.h"
 #include "platform/host.h"
 #include "python/binding.h"
@@ -41,6 +42,7 @@ TPythonModule CreateMainModule() {
 void Finalize() {
   DefaultLog().Log(sllDebug, "Finalization");
   CleanupTempFiles();
+  PeerCacheFree();
 }
 
 void Initialize() {

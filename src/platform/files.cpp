@@ -67,6 +67,17 @@ void StringToFile(const std::string& path, std::string_view content, TAccess acc
   replacement.Commit();
 }
 
+void CopyFileReplacing(const std::string& from, const std::string& to,
+                       const std::function<void(const std::string& copy)>& check) {
+  TFile source(from, TOpenMode::Read);
+  TFileReplacement copy(to);
+  std::string block(256 << 10, '\0');
+  while (const size_t count = source.Read(block)) copy.File().Write({block.data(), count});
+  copy.File().SetModified(source.Status().modified);
+  if (check) check(copy.File().Path());
+  copy.Commit();
+}
+
 void AppendToFile(const std::string& path, std::string_view content) {
   TFile file(path, TOpenMode::Append);
   file.Write(content);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +64,9 @@ class TFile {
   void SetModified(TDateTime time);
   // Waits until the content is on the disk.
   void Sync();
+  // False when another TFile, in any process, holds the lock. It lasts until Close, and keeps out only those
+  // who ask for it.
+  bool TryLock();
   // Unlike the destructor, reports a write that failed late.
   void Close();
 
@@ -109,6 +113,9 @@ bool IsSameFile(const std::string& a, const std::string& b);
 std::string FileToString(const std::string& path);
 // Replaces the file as a whole, through TFileReplacement.
 void StringToFile(const std::string& path, std::string_view content, TAccess access = TAccess::Default);
+// Copies content and date, through TFileReplacement. `check` sees the whole copy first, and may raise.
+void CopyFileReplacing(const std::string& from, const std::string& to,
+                       const std::function<void(const std::string& copy)>& check = {});
 void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.

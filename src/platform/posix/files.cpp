@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,11 @@ void TFile::SetModified(TDateTime time) {
 
 void TFile::Sync() {
   Checked("Unable to write", path_, [&] { return fdatasync(handle_); });
+}
+
+// A file system that has no locks must still be usable.
+bool TFile::TryLock() {
+  return flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 void TFile::Close() {

@@ -200,6 +200,15 @@ void TFile::SetModified(TDateTime time) {
 
 void TFile::Sync() { Check(FlushFileBuffers(Native(handle_)), "Unable to write", path_); }
 
+// Locked bytes cannot be read by others, so the lock lies far beyond any content.
+bool TFile::TryLock() {
+  OVERLAPPED position{};
+  position.OffsetHigh = 0x7FFFFFFE;
+  return LockFileEx(Native(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &position) ||
+         GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
 void TFile::Close() {
   if (handle_ != kClosed)
     Check(CloseHandle(Native(std::exchange(handle_, kClosed))), "Unable to write", path_);

@@ -19,6 +19,24 @@ TEST(Uri, Parses) {
   }
 }
 
+TEST(Uri, ResolvesReferences) {
+  const TUri base = TUri::Parse("https://me:pw@Host:8443/a/b?q=/x").value();
+  for (const auto& [reference, url] : {std::pair{"c?d=../e", "https://host:8443/a/c?d=../e"},
+                                       {"../../c/.", "https://host:8443/c/"},
+                                       {"?r", "https://host:8443/a/b?r"},
+                                       {"//[::1]/c", "https://[::1]/c"},
+                                       {"http://other:80", "http://other/"}}) {
+    EXPECT_EQ(base.Resolve(reference).value().Text(), url);
+  }
+  EXPECT_FALSE(base.Resolve("file:/etc/passwd"));
+}
+
+TEST(Uri, MasksPasswords) {
+  EXPECT_EQ(MaskUrlPassword("https://me:p@s:s@host:1/a:b@c"), "https://me:***@host:1/a:b@c");
+  EXPECT_EQ(MaskUrlPassword("me:p/w@host"), "me:***@host");
+  EXPECT_EQ(MaskUrlPassword("http://me@host:1/"), "http://me@host:1/");
+}
+
 TEST(Uri, GivesStorageNames) {
   EXPECT_EQ(UrlToCacheDirName("http://repo:8080/zorv?x"), "repo-8080-zorv");
   EXPECT_EQ(UrlToCacheDirName("https://repo/a/../b"), "repo-a___b");

@@ -1,0 +1,90 @@
+import contextlib
+import hashlib
+import os
+import pathlib
+import subprocess
+import tempfile
+import time
+
+import zorvlicences as z
+from harness import check_memory, compare, report
+from support import certificates
+from support.http_servers import nginx
+
+MIB = 1 << 20
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+
+
+@contextlib.contextmanager
+def silenced():
+    """Keeps the console's progress lines out of the table."""
+    with open(os.devnull, "w") as nowhere, open(os.dup(1)) as original:
+        os.dup2(nowhere.fileno(), 1)
+        try:
+            yield
+        finally:
+            os.dup2(original.fileno(), 1)
+
+
+def large_file(folder):
+    target = folder / "large"
+    with nginx("sendfile on;") as server:
+        url = server.publish("large", os.urandom(MIB) * 512)
+        digest = hashlib.sha256((server.root / "large").read_bytes()).hexdigest()
+
+        @silenced()
+        def ours():
+            z.zorvwget(url, str(target), hashhexa=digest)
+
+        def curl():
+            run("curl", "-sf", "--noproxy", "*", "-o", target, url)
+            run("openssl", "dgst", "-sha256", target)
+
+        def remove():
+            target.unlink(missing_ok=True)
+
+        what = "`zorvwget` of 512 MiB with SHA-256"
+        compare(what, ours, {"curl, then openssl": curl}, at_most=0.8, rounds=3, prepare=remove)
+        limit = {"the digest alone": lambda: run("openssl", "dgst", "-sha256", server.root / "large")}
+        compare(what, ours, limit, rounds=3, prepare=remove)
+        remove()
+        check_memory(what, f"import zorvlicences as z; z.zorvwget({url!r}, {str(target)!r}, hashhexa={digest!r})", 64)
+
+        url = server.publish("limited", os.urandom(30 * MIB))
+        with silenced():
+            start = time.perf_counter()
+            z.zorvwget(url, str(folder), limit_bandwidth=10)
+            rate = 30 / (time.perf_counter() - start)
+        report("a limit of 10 MB/s", f"{rate:.2f} MB/s", "within 10%", 9 <= rate <= 11)
+
+
+def small_files(folder):
+    ca = certificates.path("ca.crt")
+    with nginx("keepalive_requests 100000;", "server") as server:
+        contents = [os.urandom(4096) for _ in range(1000)]
+        files = {server.publish(str(i), data): hashlib.sha256(data).hexdigest() for i, data in enumerate(contents)}
+
+        @silenced()
+        def ours():
+            for url, digest in files.items():
+                z.zorvwget(url, str(folder), hashhexa=digest, verify_cert=ca)
+
+        def curl():
+            run("curl", "-sf", "--noproxy", "*", "--cacert", ca, "--output-dir", folder, "--remote-name-all", *files)
+
+        def remove():
+            for path in folder.iterdir():
+                path.unlink()
+
+        z.peercache_init("", str(folder / "none.ini"), interface_name="no-such-interface")
+        compare("1,000 small https downloads through the process", ours, {"one curl call": curl}, prepare=remove)
+        z.peercache_free()
+
+
+def main():
+    for measure in large_file, small_files:
+        with tempfile.TemporaryDirectory() as folder:
+            measure(pathlib.Path(folder))

@@ -1,0 +1,90 @@
+#include "download/download_stream.h"
+
+#include <thread>
+
+#include "base/format.h"
+#include "net/errors.h"
+
+namespace zorv {
+
+using namespace std::chrono_literals;
+using std::chrono::steady_clock;
+
+TStreamRedirect::TStreamRedirect(TFile file, TStreamOptions options)
+    : file_(std::move(file)),
+      options_(std::move(options)),
+      kept_size_(file_.Size()),
+      limit_(options_.limit_bandwidth) {
+  if (options_.hasher) hasher_.emplace(*options_.hasher);
+  CutToKeptSize();
+}
+
+void TStreamRedirect::Restore() {
+  if (own_failure_) std::rethrow_exception(own_failure_);
+  limit_ = options_.limit_bandwidth;
+  if (size_ != kept_size_) CutToKeptSize();
+}
+
+void TStreamRedirect::CutToKeptSize() {
+  if (file_.Size() != kept_size_) file_.Resize(kept_size_);
+  if (hasher_) {
+    hasher_->FinishHex();
+    std::string block(static_cast<size_t>(std::min<int64_t>(kept_size_, 1 << 20)), '\0');
+    for (int64_t position = 0; position < kept_size_;) {
+      const size_t count = file_.ReadAt(position, block);
+      if (count == 0) throw EError(Format("% has shrunk", file_.Path()));
+      hasher_->Update({block.data(), count});
+      position += static_cast<int64_t>(count);
+    }
+  }
+  file_.Seek(size_ = kept_size_);
+  options_.meter.Start(size_, options_.expected_size);
+}
+
+void TStreamRedirect::Begin(const THttpResponse& head) {
+  if (head.status == 200) kept_size_ = 0;
+  if (size_ != kept_size_) CutToKeptSize();
+  const bool has_size = head.content_length >= 0 && head.content_length <= INT64_MAX - size_;
+  options_.meter.Start(size_, has_size ? size_ + head.content_length : options_.expected_size);
+  paid_until_ = steady_clock::now();
+}
+
+void TStreamRedirect::Write(std::string_view bytes) {
+  try {
+    file_.Write(bytes);
+    size_ += std::ssize(bytes);
+    if (hasher_) hasher_->Update(bytes);
+    Tick(std::ssize(bytes));
+    if (limit_ > 0) Throttle(bytes.size());
+  } catch (const std::exception&) {
+    own_failure_ = std::current_exception();
+    throw;
+  }
+}
+
+void TStreamRedirect::Tick(int64_t count) {
+  if (options_.timeout > 0ms && steady_clock::now() - started_at_ > options_.timeout) {
+    throw ESocketTimeout(Format("The download timed out after % ms", options_.timeout.count()));
+  }
+  options_.meter.Advance(count);
+}
+
+void TStreamRedirect::Throttle(size_t count) {
+  // Sleeps are coarse, so a little time can be made up for; a long silence earns no burst.
+  const std::chrono::duration<double> price(static_cast<double>(count) / static_cast<double>(limit_));
+  paid_until_ = std::max(paid_until_, steady_clock::now() - 100ms) +
+                std::chrono::duration_cast<steady_clock::duration>(price);
+  while (steady_clock::now() < paid_until_) {
+    std::this_thread::sleep_until(std::min(paid_until_, steady_clock::now() + 250ms));
+    Tick(0);
+  }
+}
+
+std::string TStreamRedirect::Finish() {
+  if (own_failure_) std::rethrow_exception(own_failure_);
+  options_.meter.End();
+  file_.Close();
+  return hasher_ ? hasher_->FinishHex() : "";
+}
+
+}  // namespace zorv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "download/background_hasher.h"
+#include "download/progress_meter.h"
+#include "net/http_message.h"
+#include "platform/files.h"
+
+namespace zorv {
+
+struct TStreamOptions {
+  std::optional<THashKind> hasher;
+  TProgressMeter meter;
+  int64_t expected_size = 0;             // for progress, until an answer announces one
+  int64_t limit_bandwidth = 0;           // bytes per second; below 1 there is none
+  std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
+};
+
+// Where a download's bytes go: into the file and the digest, at the allowed rate, with progress.
+class TStreamRedirect : public IHttpSink {
+ public:
+  // It goes on after what the file holds, which must then be readable.
+  TStreamRedirect(TFile file, TStreamOptions options);
+
+  // What a source has to deliver.
+  THttpRange MissingRange() const { return {.start = kept_size_}; }
+  int64_t Size() const { return size_; }
+  // Holds until the next Restore.
+  void SetLimitBandwidth(int64_t bytes_per_second) { limit_ = bytes_per_second; }
+  // Undoes all that a failed source has done, so that the next one can start. If it was the file or the
+  // progress callback that failed and not the source, it raises that error again.
+  void Restore();
+
+  void Begin(const THttpResponse& head) override;
+  void Write(std::string_view bytes) override;
+  void OnWait() override { Write({}); }
+
+  // Reports the end and closes the file. Gives the digest in lower case, or nothing without a hasher.
+  std::string Finish();
+
+ private:
+  void CutToKeptSize();
+  void Throttle(size_t count);
+  void Tick(int64_t count);
+
+  TFile file_;
+  TStreamOptions options_;
+  std::optional<TBackgroundHasher> hasher_;
+  int64_t kept_size_;
+  int64_t size_ = 0;
+  int64_t limit_;
+  const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point paid_until_ = started_at_;
+  std::exception_ptr own_failure_;
+};
+
+}  // namespace zorv

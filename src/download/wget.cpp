@@ -1,0 +1,337 @@
+#include "download/wget.h"
+
+#include "base/encoding.h"
+#include "base/owners.h"
+#include "download/digests.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kSmallestPartWorthKeeping = 32768;
+constexpr size_t kMaxDigestFileSize = 4096;
+
+std::string FileNameOfAddress(std::string_view address) {
+  const std::string_view path = SplitOnce(address, "?").first;
+  std::string name = UrlDecode(path.substr(path.rfind('/') + 1));
+  if (!IsSafeRelativePath(name) ||
+      std::ranges::any_of(name, [](char c) { return IsPathSeparator(c) || !c; })) {
+    std::erase_if(name, [](char c) { return !IsLetterOrDigit(c) && c != '-' && c != '.' && c != '_'; });
+  }
+  return name.find_first_not_of('.') == name.npos ? "index" : name;
+}
+
+// 0 for a folder, and for what is not there.
+int64_t SizeOfFile(const std::string& path) {
+  const std::optional<TFileStatus> status = FileStatus(path);
+  return status && status->kind == TFileKind::File ? status->size : 0;
+}
+
+std::string CodeAndText(int code) { return Format("% %", code, SystemErrorText(code)); }
+
+class TDownload {
+ public:
+  TDownload(THttpClientSocket& client, std::string_view address, THttpClientSocketWGet& params)
+      : client_(client),
+        params_(params),
+        address_(address.substr(address.starts_with('/') ? 1 : 0)),
+        name_(FileNameOfAddress(address)) {}
+
+  std::string Run(const std::string& destination) {
+    ChooseFiles(destination);
+    params_.hash = std::string(Trim(params_.hash));
+    if (params_.hash_from_server && params_.hasher) FetchDigest();
+    if (!destination.empty() && params_.HasDigest() && TakeLocalCopy(destination)) return file_;
+
+    const TFile lock = LockPart();
+    bool finished = false;
+    const TScopeExit clean_up([&] { CleanUp(finished); });
+    DeleteStaleFile();
+    FetchUntilRight(CanResume());
+    Publish();
+    finished = true;
+    return file_;
+  }
+
+ private:
+  void ChooseFiles(const std::string& destination) {
+    params_.SetStep(wgsUrlFile, name_);
+    file_ = destination;
+    if (destination.empty()) file_ = JoinPath({SystemTempFolder(), name_});
+    if (FolderExists(destination)) file_ = JoinPath({destination, name_});
+    params_.SetStep(wgsFileName, file_);
+    part_ = file_ + ".part";
+    if (FolderExists(params_.hash_cache_dir)) cached_ = JoinPath({params_.hash_cache_dir, FileName(file_)});
+  }
+
+  void FetchDigest() {
+    const std::string address = Format("%.%", address_, DigestName(*params_.hasher));
+    Attempt([&] {
+      const THttpResponse answer =
+          client_.Request({.address = address, .keep_alive = 5s, .keep_at_most = kMaxDigestFileSize});
+      const std::string_view text = Trim(answer.content);
+      const std::string_view digest(text.begin(), std::ranges::find_if(text, IsBlankOrControl));
+      if (answer.status == 200 && IsHexDigits(digest) && digest.size() == 2 * DigestSize(*params_.hasher)) {
+        params_.hash = digest;
+      }
+    });
+    Log("WGet: hash from % = %", address, params_.hash);
+    params_.SetStep(wgsHashed, params_.hash);
+  }
+
+  bool TakeLocalCopy(const std::string& destination) {
+    if (HasRightDigest(destination)) {
+      Log("WGet %: % already available size=%", address_, file_, SizeOfFile(file_));
+      ReportWholeFile("% already available - % of");
+      params_.SetStep(wgsAlreadExisting, file_);
+      return true;
+    }
+    if (!HasRightDigest(cached_)) return false;
+    Log("WGet %: copy from cached %", address_, cached_);
+    if (!Attempt([&] { CopyFileReplacing(cached_, file_); })) Fail("copy from % cache failed", cached_);
+    ReportWholeFile("% from local cache - % and copy of");
+    params_.SetStep(wgsFromCache, cached_);
+    return true;
+  }
+
+  bool HasRightDigest(const std::string& path) {
+    bool right = false;
+    if (SizeOfFile(path) > 0)
+      Attempt([&] { right = SameText(FileHexDigest(*params_.hasher, path), params_.hash); });
+    return right;
+  }
+
+  void ReportWholeFile(std::string_view format) const {
+    const int64_t size = SizeOfFile(file_);
+    if (params_.on_progress)
+      params_.on_progress({Format(format, name_, DigestName(*params_.hasher)), size, size});
+  }
+
+  // Each download digests only the bytes that it writes itself, so a second writer would go unnoticed.
+  TFile LockPart() const {
+    TFile(part_, TOpenMode::Update).Close();
+    TFile lock(part_, TOpenMode::Read);
+    if (!lock.TryLock()) Fail("% is being written by another download", part_);
+    return lock;
+  }
+
+  void DeleteStaleFile() const {
+    if (!FileExists(file_)) return;
+    if (!RemoveFile(file_))
+      Fail("impossible to delete deprecated % [%]", file_, CodeAndText(LastSystemError()));
+    if (FileExists(file_)) Fail("Delete(%) failed", file_);
+  }
+
+  bool MayKeepPart() const { return params_.resume && params_.HasDigest(); }
+
+  bool CanResume() {
+    const int64_t size = SizeOfFile(part_);
+    if (size == 0 || !MayKeepPart()) {
+      Log("WGet %: start downloading %", address_, part_);
+      params_.SetStep(wgsFromScratch, part_);
+      return false;
+    }
+    Log("WGet %: resume % (%)", address_, part_, SizeToText(size));
+    params_.SetStep(wgsResume, address_);
+    if (KnowsSize() && size < *expected_size_) return true;
+    params_.SetStep(wgsAbortResume, part_);
+    Log("WGet %: size=% expected=% -> reset %", address_, size, *expected_size_, part_);
+    return false;
+  }
+
+  // Asks with HEAD the first time.
+  bool KnowsSize() {
+    if (expected_size_) return *expected_size_ > 0;
+    const THttpResponse& answer = Ask("HEAD", nullptr);
+    params_.SetStep(wgsHead, Format("%=%", address_, answer.status));
+    if (!answer.IsSuccess()) Fail("HEAD % failed as %", Where(), answer.StatusText());
+    expected_size_ = std::max<int64_t>(answer.content_length, 0);
+    if (*expected_size_ > 0 && !answer.redirections.empty()) location_ = answer.redirections.back().to;
+    return *expected_size_ > 0;
+  }
+
+  const THttpResponse& Ask(const char* method, TStreamRedirect* stream) {
+    return params_.out_response = client_.Request({.method = method,
+                                                   .address = address_,
+                                                   .location = location_,
+                                                   .headers = params_.header,
+                                                   .keep_alive = params_.keep_alive,
+                                                   .range = stream ? stream->MissingRange() : THttpRange(),
+                                                   .sink = stream});
+  }
+
+  // An old start and the alternate source are each blamed once; then only the server is left.
+  void FetchUntilRight(bool resume) {
+    for (bool ask_alternate = HasAlternate();; resume = false) {
+      const TTransfer transfer = Transfer(resume, ask_alternate);
+      if (!params_.HasDigest() || SameText(transfer.digest, params_.hash)) return;
+      if (resume) LogAt(sllDebug, "WGet %: wrong hash after resume -> reset and retry", address_);
+      Reset(resume ? "resume" : "hash", transfer.from_alternate);
+      if (!resume && !transfer.from_alternate) {
+        Fail("% hash failure (% vs %)", Where(), transfer.digest, params_.hash);
+      }
+      if (transfer.from_alternate) ask_alternate = false;
+      location_.reset();
+    }
+  }
+
+  struct TTransfer {
+    std::string digest;
+    bool from_alternate = false;
+  };
+
+  TTransfer Transfer(bool resume, bool ask_alternate) {
+    const TOpenMode mode = resume ? TOpenMode::Update : TOpenMode::Overwrite;
+    TFile file = params_.on_stream_create ? params_.on_stream_create(part_, mode) : TFile(part_, mode);
+    params_.SetStep(wgsNewStream, "TFile");
+    ask_alternate = ask_alternate && (params_.alternate_options.Has(waoNoHeadFirst) || KnowsSize());
+    TStreamRedirect stream(std::move(file), {.hasher = params_.hasher,
+                                             .meter = TProgressMeter(name_, params_.on_progress),
+                                             .expected_size = expected_size_.value_or(0),
+                                             .limit_bandwidth = params_.limit_bandwidth,
+                                             .timeout = params_.timeout});
+    const bool from_alternate = ask_alternate && FetchFromAlternate(stream);
+    if (!from_alternate) FetchFromServer(stream);
+    TTransfer transfer{stream.Finish(), from_alternate};
+    SetPartTime();
+    return transfer;
+  }
+
+  bool HasAlternate() const { return params_.alternate && params_.HasDigest(); }
+
+  bool FetchFromAlternate(TStreamRedirect& stream) {
+    int status = 0;
+    Attempt([&] {
+      status = params_.alternate->OnDownload(client_, params_, address_, expected_size_.value_or(0), stream);
+    });
+    if (status == 200 || status == 206) {
+      params_.SetStep(wgsAlternateSuccess, std::to_string(status));
+      return true;
+    }
+    stream.Restore();
+    params_.SetStep(wgsAlternateFailed);
+    return false;
+  }
+
+  void FetchFromServer(TStreamRedirect& stream) {
+    if (HasAlternate() && !params_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize()) {
+      registration_ = params_.alternate->OnDownloading(params_, part_, *expected_size_);
+      params_.SetStep(wgsProgressive, std::to_string(registration_));
+    }
+    const THttpResponse& answer = Ask("GET", &stream);
+    params_.SetStep(wgsGet, std::to_string(answer.status));
+    if (!answer.IsSuccess()) Fail("% failed as %", Where(), answer.StatusText());
+  }
+
+  void SetPartTime() {
+    const std::optional<TDateTime> time = params_.out_response.LastModified();
+    if (!time || time->UnixSeconds() <= 0) return;
+    try {
+      SetFileDateUtc(part_, *time);
+      params_.SetStep(wgsLastMod, std::to_string(time->UnixSeconds()));
+    } catch (const ESystemError& error) {
+      params_.SetStep(wgsLastModFailed, Format("% %", time->UnixSeconds(), CodeAndText(error.Code())));
+    }
+  }
+
+  // The partial file is emptied and not deleted, so that the lock on it holds.
+  void Reset(std::string_view reason, bool from_alternate) {
+    if (from_alternate) {
+      Attempt([&] { params_.SetStep(wgsAlternateReset, reason); });
+      Attempt([&] { params_.alternate->OnDowloadFailed(params_); });
+    }
+    Withdraw();
+    params_.SetStep(wgsDeleteFile, reason);
+    TFile(part_, TOpenMode::Overwrite).Close();
+  }
+
+  void Withdraw() {
+    const int registration = std::exchange(registration_, 0);
+    if (registration == 0) return;
+    Attempt([&] { params_.alternate->OnDownloadingFailed(registration); });
+    Attempt([&] { params_.SetStep(wgsProgressiveFailed, std::to_string(registration)); });
+  }
+
+  void Publish() {
+    if (!cached_.empty()) {
+      Log("WGet %: copy into cached %", address_, cached_);
+      Attempt([&] { CopyFileReplacing(part_, cached_); });
+    }
+    if (HasAlternate() &&
+        Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
+      registration_ = 0;
+    }
+    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !FileExists(part_))) return;
+    try {
+      RenameReplacing(part_, file_);
+    } catch (const ESystemError& error) {
+      Fail("impossible to rename % as % [%]", part_, file_, CodeAndText(error.Code()));
+    }
+  }
+
+  void CleanUp(bool finished) {
+    Withdraw();
+    if (!finished && (!MayKeepPart() || SizeOfFile(part_) < kSmallestPartWorthKeeping)) RemoveFile(part_);
+    Log("WGet %: %", address_, WGetStepsToText(params_.out_steps, true));
+  }
+
+  // For what the download can do without. False when it raised.
+  template <class Action>
+  bool Attempt(Action action) const {
+    try {
+      action();
+      return true;
+    } catch (const std::exception& error) {
+      LogAt(sllDebug, "WGet %: ignored %", address_, error.what());
+      return false;
+    }
+  }
+
+  std::string Where() const {
+    return Format("%:%/%", client_.Server().host, client_.Server().port, address_);
+  }
+
+  template <class... Arguments>
+  [[noreturn]] static void Fail(std::string_view format, const Arguments&... arguments) {
+    throw EHttpSocket("THttpClientSocket.WGet: " + Format(format, arguments...));
+  }
+
+  template <class... Arguments>
+  void LogAt(TLogEventLevel level, std::string_view format, const Arguments&... arguments) const {
+    if (params_.log) params_.log->Log(level, format, arguments...);
+  }
+
+  template <class... Arguments>
+  void Log(std::string_view format, const Arguments&... arguments) const {
+    LogAt(sllTrace, format, arguments...);
+  }
+
+  THttpClientSocket& client_;
+  THttpClientSocketWGet& params_;
+  const std::string address_;
+  const std::string name_;
+  std::optional<TUri> location_;  // where HEAD was redirected to
+  std::string file_;
+  std::string part_;
+  std::string cached_;
+  std::optional<int64_t> expected_size_;  // once HEAD was sent; 0 when it gave none
+  int registration_ = 0;
+};
+
+}  // namespace
+
+void THttpClientSocketWGet::SetStep(TWGetStep step, std::string_view context) {
+  out_steps.Add(step);
+  if (on_step) on_step(step, context);
+  if (log && log_steps) log->Log(sllCustom1, "WGet %: %", WGetStepName(step), context);
+}
+
+std::string WGet(THttpClientSocket& client, std::string_view address, const std::string& destination,
+                 THttpClientSocketWGet& params) {
+  return TDownload(client, address, params).Run(destination);
+}
+
+}  // namespace zorv

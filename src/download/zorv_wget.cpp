@@ -1,0 +1,143 @@
+#include "download/zorv_wget.h"
+
+#include <atomic>
+
+#include "base/json_text.h"
+#include "base/owners.h"
+#include "download/digests.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+std::atomic<TOnWgetAudit> on_wget_audit = nullptr;
+
+bool CopyFileUrl(std::string_view url, const std::string& destination, std::string_view digest) {
+  if (destination.empty())
+    throw EError(Format("ZorvWget %: destination filename is empty", MaskUrlPassword(url)));
+  const std::string source = FileUrlToPath(url);
+  if (!IsSafeRelativePath(FileName(source))) {
+    throw EError(Format("ZorvWget: destination filename is not safe %", source));
+  }
+  if (SameText(source, destination) || IsSameFile(source, destination)) {
+    throw EError(Format("ZorvWget: Source and destination are the same %", source));
+  }
+  const std::optional<THashKind> hasher = HasherForDigest(digest, THashKind::Sha512);
+  try {
+    CopyFileReplacing(source, destination, [&](const std::string& copy) {
+      const std::string actual = hasher ? FileHexDigest(*hasher, copy) : "";
+      if (SameText(actual, digest)) return;
+      RemoveFile(destination);
+      throw EError(Format("ZorvWget: % hash failure (% vs %)", source, actual, digest));
+    });
+  } catch (const ESystemError& error) {
+    DefaultLog().Log(sllWarning, "ZorvWget: %", error.what());
+    return false;
+  }
+  return FileExists(destination);
+}
+
+// One download from a server, with all who watch it.
+class TWatchedDownload {
+ public:
+  TWatchedDownload(std::string_view url, const TZorvWgetOptions& options)
+      : url_(url),
+        plain_url_(options.process ? SplitDigestFromUrl(url).url : url),
+        shown_url_(std::string(url.substr(0, url.size() - plain_url_.size())) + MaskUrlPassword(plain_url_)),
+        server_(ParseUrl(plain_url_)),
+        options_(options),
+        relay_("Downloading " + shown_url_.substr(shown_url_.rfind('/') + 1),
+               options.notification ? *options.notification : DefaultProgressNotification()) {}
+
+  void ThroughProcess(TZorvWgetTarget& target) {
+    TMGetDownload download{.dest_file = target.path,
+                           .hash_value = options_.hash,
+                           .client_options = HttpClientOptionsFor(server_, options_.http),
+                           .custom_http_header = SessionCookies(options_.http, plain_url_),
+                           .limit_bandwidth_mb = options_.limit_bandwidth_mb,
+                           .on_progress = ProgressHandler()};
+    download.custom_http_header.AddLines(options_.extra_headers);
+    THttpClientOptions& client = download.client_options;
+    client.redirect_max = 5;
+    if (!options_.bearer_token.Empty())
+      client.authorization = BearerAuthorization(options_.bearer_token.Reveal());
+    const TScopeExit keep_steps([&] { target.steps = download.out_steps; });
+    target.path = options_.process->Execute(url_, download);
+
+    const std::string_view source = WGetSource(download.out_steps);
+    PrintSummary(source, JsonToText(WGetStepsToArray(download.out_steps)));
+    Audit(source, options_.process->PeerCache().ip_port);
+  }
+
+  void Direct(TZorvWgetTarget& target) {
+    THttpClientSocket client(server_, HttpClientOptionsFor(server_, options_.http));
+    if (server_.user.empty())
+      client.Options().authorization = BearerAuthorization(options_.bearer_token.Reveal());
+    client.Open();
+    THttpClientSocketWGet params{.on_progress = ProgressHandler(),
+                                 .keep_alive = std::chrono::seconds(30),
+                                 .resume = true,
+                                 .hash = std::string(Trim(options_.hash)),
+                                 .header = SessionCookies(options_.http, url_),
+                                 .limit_bandwidth = int64_t{options_.limit_bandwidth_mb} * (1 << 20),
+                                 .log = &DefaultLog()};
+    AddAcceptLanguage(params.header);
+    params.header.AddLines(options_.extra_headers);
+    try {
+      params.hasher = HasherForDigest(params.hash);
+      target.path = WGet(client, server_.address, target.path, params);
+    } catch (const std::exception& error) {
+      relay_.Notification().Update(Format("Download error: %", error.what()), -1, -1);
+      if (!dynamic_cast<const EHttpSocket*>(&error)) throw;
+      throw EHttpSocket(Format("%\r\n%", error.what(), params.out_response.content));
+    }
+    Audit("Default", server_.host);
+    if (options_.http.session) options_.http.session->GetCookieManager().MergeCookies(params.out_response);
+  }
+
+ private:
+  TOnStreamProgress ProgressHandler() {
+    return [this](const TStreamProgress& progress) {
+      last_ = progress;
+      relay_.OnProgress(progress);
+      if (options_.on_print_progress) options_.on_print_progress(progress);
+    };
+  }
+
+  void PrintSummary(std::string_view source, std::string_view steps) const {
+    if (!options_.on_print_progress) return WriteStandardOutput(Format("%\nSteps: %\n", source, steps));
+    TStreamProgress summary = last_;
+    summary.context = Format("% % (using %) Debug steps:%", shown_url_, options_.hash, source, steps);
+    options_.on_print_progress(summary);
+  }
+
+  void Audit(std::string_view source_type, std::string_view source) const {
+    const TOnWgetAudit hook = on_wget_audit;
+    if (hook)
+      hook({source_type, source, url_, last_.received, start_, std::max(start_, NowUtc().UnixSeconds())});
+  }
+
+  const std::string_view url_;
+  const std::string_view plain_url_;  // without a digest in front
+  const std::string shown_url_;
+  const TUri server_;
+  const TZorvWgetOptions& options_;
+  THttpProgressNotificationProxy relay_;
+  const int64_t start_ = NowUtc().UnixSeconds();
+  TStreamProgress last_;
+};
+
+}  // namespace
+
+bool ZorvWget(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOptions& options) {
+  target.steps = {};
+  if (IsFileUrl(url)) return CopyFileUrl(url, target.path, Trim(options.hash));
+  TWatchedDownload download(url, options);
+  options.process ? download.ThroughProcess(target) : download.Direct(target);
+  return FileExists(target.path);
+}
+
+TOnWgetAudit SetOnWgetAudit(TOnWgetAudit hook) { return on_wget_audit.exchange(hook); }
+
+}  // namespace zorv

@@ -1,0 +1,134 @@
+#include "base/owners.h"
+#include "download/shared_process.h"
+#include "download/zorv_wget.h"
+#include "module/functions.h"
+#include "python/interpreter_lock.h"
+
+namespace zorv::py {
+namespace {
+
+// The interpreter lock guards it.
+struct TAuditState {
+  PyRef callback;
+  TOnWgetAudit previous_hook = nullptr;
+};
+
+TAuditState& AuditState() {
+  static TImmortal<TAuditState> state;
+  return *state;
+}
+
+void WgetAuditHook(const TWgetAudit& audit) {
+  TOnWgetAudit previous = nullptr;
+  {
+    const THeldLock lock;
+    previous = AuditState().previous_hook;
+    if (const PyRef callback = AuditState().callback) {
+      const PyRef arguments =
+          MakeTuple(audit.source_type, audit.source, audit.url, audit.received, audit.start, audit.end);
+      SleepingIfEnded([&] {
+        if (!PyRef::OwnOrNull(PyObject_CallObject(callback.Get(), arguments.Get()))) PyErr_Print();
+      });
+    }
+  }
+  if (previous && previous != WgetAuditHook) previous(audit);
+}
+
+TOnStreamProgress PrintHook(PyObject* callback) {
+  if (!callback || !PyCallable_Check(callback)) return {};
+  return [callback](const TStreamProgress& progress) {
+    const THeldLock lock;
+    const PyRef arguments = MakeTuple(progress.received, progress.total, progress.speed, progress.context);
+    SleepingIfEnded([&] { PyRef::Own(PyObject_CallObject(callback, arguments.Get())); });
+  };
+}
+
+std::string CaBundleSetting(PyObject* verify_cert) {
+  if (IsAbsent(verify_cert)) return "1";
+  if (PyUnicode_Check(verify_cert)) return StringFromPy(verify_cert);
+  return BooleanFromPy(verify_cert) ? "1" : "0";
+}
+
+// The certificate's path, its key's path and the key's password, as far as they are given.
+void ReadClientCertificate(PyObject* cert, THttpSettings& settings) {
+  TStrings items = IsAbsent(cert) ? TStrings() : StringArrayFromPy(cert);
+  if (items.size() < 3) items.resize(3);
+  settings.client_certificate_path = items[0];
+  settings.client_private_key_path = items[1];
+  settings.private_key_password = TSecret(std::move(items[2]));
+}
+
+PyRef Statistics(const std::string& url, const TZorvWgetTarget& target, const TMGetProcess* process,
+                 int64_t start) {
+  const int64_t size = FileExists(target.path) ? FileStatus(target.path).value_or(TFileStatus()).size : -1;
+  const int64_t seconds = NowUtc().UnixSeconds() - start;
+  if (!process)
+    return MakeDict({{"source", "Direct"}, {"url", url}, {"size", size}, {"total_time", seconds}});
+  return MakeDict({{"interface", process->PeerCache().ip_port},
+                   {"steps", StringArrayToPy(WGetStepsToArray(target.steps))},
+                   {"source", WGetSource(target.steps)},
+                   {"url", url},
+                   {"size", size},
+                   {"total_time", seconds}});
+}
+
+}  // namespace
+
+PyRef Zorvwget(const TArguments& call) {
+  const TLogScope scope(DefaultLog(), "pylicences.zorvwget()");
+  std::string url;
+  TZorvWgetTarget target;
+  TZorvWgetOptions options;
+  int connect_timeout = -1;
+  PyObject *verify_cert = nullptr, *cert = nullptr, *progress_callback = nullptr, *stats = nullptr;
+  bool use_peer_cache = true, try_local_peercache = false;
+  // Callers pass these three, which have no effect.
+  int download_timeout = -1;
+  bool resume = true;
+  std::string cache_dir;
+  call.Parse("s|sziiOOpszipOOzp:zorvwget",
+             {"url", "target", "http_proxy", "connect_timeout", "download_timeout", "verify_cert", "cert",
+              "resume", "hashhexa", "cache_dir", "limit_bandwidth", "use_peer_cache", "progress_callback",
+              "stats", "bearer_token", "try_local_peercache"},
+             url, target.path, options.http.proxy, connect_timeout, download_timeout, verify_cert, cert,
+             resume, options.hash, cache_dir, options.limit_bandwidth_mb, use_peer_cache, progress_callback,
+             stats, options.bearer_token, try_local_peercache);
+  ReadClientCertificate(cert, options.http);
+  options.http.timeout = std::chrono::milliseconds(connect_timeout < 1 ? 60000 : connect_timeout);
+  options.http.server_ca_bundle = CaBundleSetting(verify_cert);
+  options.on_print_progress = PrintHook(progress_callback);
+  if (use_peer_cache || try_local_peercache) options.process = DownloadProcess();
+
+  const int64_t start = NowUtc().UnixSeconds();
+  const auto append_statistics = [&] {
+    if (!stats || !PyList_Check(stats)) return;
+    CheckPython(PyList_Append(stats, Statistics(url, target, options.process.get(), start).Get()));
+  };
+  DefaultLog().Log(sllDebug, "zorvwget(%, %)", MaskUrlPassword(SplitDigestFromUrl(url).url), target.path);
+  bool done = false;
+  try {
+    done = WithoutInterpreterLock([&] { return ZorvWget(url, target, options); });
+  } catch (const std::exception&) {
+    append_statistics();
+    throw;
+  }
+  DefaultLog().Log(sllDebug, "zorvwget result: %", done);
+  append_statistics();
+  return done ? StringToPy(target.path) : None();
+}
+
+PyRef SetWgetAuditCallback(const TArguments& call) {
+  PyObject* callback = nullptr;
+  call.Parse("O:set_wget_audit_callback", {"callback"}, callback);
+  TAuditState& state = AuditState();
+  if (IsAbsent(callback)) {
+    if (state.callback) SetOnWgetAudit(state.previous_hook);
+    state.callback = {};
+  } else if (callback != state.callback.Get()) {
+    state.previous_hook = SetOnWgetAudit(WgetAuditHook);
+    state.callback = PyRef::Borrow(callback);
+  }
+  return None();
+}
+
+}  // namespace zorv::py

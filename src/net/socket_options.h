@@ -1,0 +1,15 @@
+// What each system sets in its own way. Failures are ignored: the socket works without.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace zorv {
+
+// A child that inherited the socket would keep its connection open.
+void KeepSocketFromChildren(intptr_t socket);
+
+// Probes the connection once it has been silent for that long.
+void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle);
+
+}  // namespace zorv

@@ -1,0 +1,151 @@
+#include "download/download_process.h"
+#include "download/zorv_wget.h"
+#include "native/http_server.h"
+#include "native/testing.h"
+
+namespace zorv {
+namespace {
+
+// An alternate source that does what the test says, and notes what it is told.
+struct TScriptedPeer : IWGetAlternate {
+  int OnDownload(const THttpClientSocket&, THttpClientSocketWGet&, std::string_view, int64_t size,
+                 TStreamRedirect& stream) override {
+    events.push_back(Format("asked from % of %", stream.MissingRange().start, size));
+    return deliver(stream);
+  }
+  int OnDownloading(THttpClientSocketWGet&, const std::string&, int64_t) override { return 7; }
+  void OnDownloaded(THttpClientSocketWGet&, const std::string& part, const std::string&,
+                    int number) override {
+    events.push_back(Format("got % as %", FileToString(part), number));
+  }
+  void OnDowloadFailed(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
+  void OnDownloadingFailed(int number) override { events.push_back(Format("withdrawn %", number)); }
+  bool NetworkInterfaceChanged() override { return moved; }
+  unsigned ActivityFlags() override { return 0; }
+
+  std::function<int(TStreamRedirect&)> deliver = [](TStreamRedirect&) { return 0; };
+  TStrings events;
+  bool moved = false;
+};
+
+struct Engine : testing::Test {
+  std::string Download() {
+    THttpClientSocket client(TUri::Parse(server.Url()).value());
+    return FileToString(WGet(client, "file", folder / "file", params));
+  }
+  TStrings Gets() const {
+    TStrings ranges;
+    for (const TServedRequest& request : server.Requests()) {
+      if (request.method == "GET") ranges.push_back(request.Header("Range"));
+    }
+    return ranges;
+  }
+
+  std::string served = "0123456789";
+  const TScratchFolder folder;
+  const TTestServer server{[this](const TServedRequest& request) {
+    if (request.Header("Range") != "bytes=4-") return Answer(200, served);
+    return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
+  }};
+  const std::shared_ptr<TScriptedPeer> peer = std::make_shared<TScriptedPeer>();
+  THttpClientSocketWGet params{.alternate = peer,
+                               .resume = true,
+                               .hasher = THashKind::Sha3_256,
+                               .hash = HexDigest(THashKind::Sha3_256, served)};
+};
+
+TEST_F(Engine, TakesTheRestFromAPeer) {
+  folder.Write("file.part", "0123");
+  peer->deliver = [](TStreamRedirect& stream) { return stream.Write("456789"), 206; };
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(Gets(), IsEmpty());
+  EXPECT_THAT(peer->events, ElementsAre("asked from 4 of 10", "got 0123456789 as 0"));
+  EXPECT_EQ(WGetSource(params.out_steps), "Peercache");
+}
+
+TEST_F(Engine, UndoesAPeerThatDies) {
+  folder.Write("file.part", "0123");
+  params.timeout = std::chrono::seconds(4);  // under the peer's throttle the rest would take six
+  peer->deliver = [](TStreamRedirect& stream) -> int {
+    stream.Write("garbage that is too long");
+    stream.SetLimitBandwidth(1);
+    throw ESocketClosed("gone");
+  };
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(Gets(), ElementsAre("bytes=4-"));
+  EXPECT_THAT(peer->events, ElementsAre("asked from 4 of 10", "got 0123456789 as 7"));
+}
+
+TEST_F(Engine, AsksForAllAfterAPeerThatStartedOver) {
+  folder.Write("file.part", "0123");
+  peer->deliver = [](TStreamRedirect& stream) {
+    return stream.Begin({.status = 200}), stream.Write("01"), 0;
+  };
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(Gets(), ElementsAre(""));
+}
+
+TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
+  peer->deliver = [](TStreamRedirect& stream) { return stream.Write("damaged..."), 200; };
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "got 0123456789 as 7"));
+  EXPECT_EQ(WGetSource(params.out_steps), "Default");
+
+  RemoveFile(folder / "file");
+  peer->events.clear();
+  served = "also wrong";
+  EXPECT_THAT(ERROR_OF(Download()), HasSubstr("hash failure"));
+  EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "withdrawn 7"));
+  EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
+}
+
+TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
+  params.on_progress = [calls = 0](const TStreamProgress&) mutable {
+    if (++calls == 1) throw ETransferStopped();
+  };
+  peer->deliver = [](TStreamRedirect& stream) { return ERROR_OF(stream.Write("01")), 0; };
+  EXPECT_THROW(Download(), ETransferStopped);
+  EXPECT_THAT(Gets(), IsEmpty());
+}
+
+TEST_F(Engine, FillsAndChecksTheHashCache) {
+  folder.Write("cache/file", "damaged");
+  params.hash_cache_dir = folder / "cache";
+  EXPECT_EQ(Download(), served);
+  folder.Write("file", "stale");
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(Gets(), ElementsAre(""));
+  EXPECT_EQ(WGetSource(params.out_steps), "Localcache");
+}
+
+TEST_F(Engine, StopsForACanceledNotification) {
+  TDefaultProgressNotification notification;
+  notification.SetCanceled(true);
+  TZorvWgetTarget target{folder / "file"};
+  EXPECT_EQ(ERROR_OF(ZorvWget(server.Url(), target, {.notification = &notification})),
+            "Download stopped by the user");
+  EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
+}
+
+TEST_F(Engine, GetsItsPeerCacheFromTheProcessWhichRetriesAndReplacesIt) {
+  TStrings secrets;
+  const auto create = [&](const TPeerCacheSetup& setup) -> TRunningPeerCache {
+    secrets.push_back(setup.secret.Reveal());
+    if (secrets.size() == 1) throw EError("no network yet");
+    return {peer, "192.0.2.1:8099"};
+  };
+  TMGetProcess process({.secret_hexa = TSecret("41")},
+                       {.create_peer_cache = create, .use_peer_cache = true, .track_network = true});
+  TMGetDownload download{
+      .dest_file = folder.Path(), .hash_value = HexDigest(THashKind::Md5, served), .silent = true};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(process.Execute(server.Url("/file"), download), folder / "file");
+  EXPECT_EQ(peer->events.size(), 4U);
+
+  process.SetPeerSecretHexa(TSecret("42"));
+  peer->moved = true;
+  EXPECT_EQ(process.StartPeerCache().ip_port, "192.0.2.1:8099");
+  EXPECT_THAT(secrets, ElementsAre("A", "A", "B"));
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,308 @@
+"""zorvwget against a server that does what each test tells it to, right or wrong."""
+
+import contextlib
+import hashlib
+import os
+import pathlib
+import random
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+import zorvlicences as z
+from support import raises, run_python
+from support.http_servers import answer, scripted
+
+CONTENT = random.Random(1).randbytes(100_000)
+DIGEST = hashlib.sha256(CONTENT).hexdigest()
+WHOLE = answer(200, CONTENT)
+CHUNKED = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+
+
+def only_the_file(request):
+    return answer(404) if request.path.endswith(".sha256") else WHOLE
+
+
+def part_of(target):
+    return pathlib.Path(f"{target}.part")
+
+
+def rest_from(start):
+    return answer(206, CONTENT[start:], f"Content-Range: bytes {start}-99999/100000")
+
+
+@pytest.mark.parametrize(
+    "reply, message",
+    [
+        ([], "closed the connection without an answer"),
+        ([b"HTTP/1.1 200 OK\r\nContent-Le"], "closed before its end"),
+        ([WHOLE[:70_000]], "closed before its end"),
+        ([CHUNKED + b"5\r\nhello\r\n"], "closed before its end"),
+        ([CHUNKED + b"5\r\nhello\r\nxyz\r\n"], "Bad answer"),
+        ([b"SSH-2.0\r\n\r\n"], "Bad answer"),
+        (answer(200, b"x", *["Filler: " + "x" * 1000] * 66), "headers are too large"),
+        (answer(200, b"x", "Filler: " + "x" * 300_000), "headers are too large"),
+        (answer(200, b"x", "Content-Length: 2"), "Bad answer"),
+        (rest_from(0), "range that was not asked for"),
+        (answer(302, b"", "Location: /again"), "/file failed as 302 Found"),
+        (answer(302, b"", "Location: file:///etc/passwd"), "Cannot follow the redirection"),
+        (answer(404, b"page"), r"^THttpClientSocket.WGet: 127.0.0.1:\d+/file failed as 404 Not Found"),
+    ],
+    ids=lambda value: value if isinstance(value, str) else "",
+)
+def test_a_bad_answer_leaves_nothing(road, target, reply, message):
+    target.write_bytes(b"stale")
+    stats = []
+    with scripted(lambda _: reply) as server, pytest.raises(Exception, match=message):
+        z.zorvwget(server.url + "/file", str(target), stats=stats)
+    assert os.listdir(target.parent) == []
+    assert stats[0]["size"] == -1
+
+
+def test_redirections_are_counted_and_the_error_page_is_shown(road, target):
+    with scripted(lambda _: answer(302, b"page", "Location: /again")) as server, pytest.raises(Exception) as error:
+        z.zorvwget(server.url, str(target), hashhexa=DIGEST)
+    assert len(server.requests) == {"plain": 5, "process": 6}[road]
+    assert str(error.value).endswith({"plain": "302 Found\r\npage", "process": "302 Found"}[road])
+
+
+@pytest.mark.parametrize("received, kept", [(20_000, []), (40_000, ["file.bin.part"])])
+def test_a_stall_times_out_and_keeps_what_is_worth_resuming(road, target, received, kept):
+    def stall(_):
+        yield answer(200, CONTENT[:received], length=len(CONTENT))
+        server.ended.wait()
+
+    with scripted(stall) as server, pytest.raises(Exception, match="timed out"):
+        z.zorvwget(server.url, str(target), hashhexa=DIGEST, connect_timeout=700)
+    assert os.listdir(target.parent) == kept
+
+
+@pytest.mark.parametrize(
+    "start, to_range, ranges",
+    [
+        (CONTENT[:40_000], rest_from(40_000), ["bytes=40000-"]),
+        (b"x" * 40_000, WHOLE, ["bytes=40000-"]),
+        (b"x" * 40_000, rest_from(40_000), ["bytes=40000-", None]),
+        (CONTENT + b"x", None, [None]),
+    ],
+    ids=["resumed", "range ignored", "stale start", "too long"],
+)
+def test_resumes_to_the_right_file(road, target, start, to_range, ranges):
+    part_of(target).write_bytes(start)
+    with scripted(lambda request: to_range if request.headers["Range"] else WHOLE) as server:
+        assert z.zorvwget(server.url, str(target), hashhexa=DIGEST.upper()) == str(target)
+    assert target.read_bytes() == CONTENT and not part_of(target).exists()
+    assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == ranges
+
+
+def test_refuses_a_shifted_range_and_resumes_only_with_a_digest(road, target):
+    part_of(target).write_bytes(b"x" * 40_000)
+    with scripted(lambda request: rest_from(39_000) if request.headers["Range"] else only_the_file(request)) as server:
+        with raises("The server sent a range that was not asked for"):
+            z.zorvwget(server.url, str(target), hashhexa=DIGEST)
+        assert part_of(target).read_bytes() == b"x" * 40_000
+        z.zorvwget(server.url, str(target))
+    assert target.read_bytes() == CONTENT
+
+
+def test_checks_the_digest(road, target):
+    with scripted(only_the_file) as server:
+        for name in "md5", "sha1", "sha256", "sha384", "sha512":
+            digest = hashlib.new(name, CONTENT).hexdigest()
+            known = road == "process" or len(digest) <= 64
+            wrong = "0" * len(digest)
+            with pytest.raises(Exception, match=rf"hash failure \({digest} vs {wrong}\)" if known else "Unknown hexa"):
+                z.zorvwget(server.url, str(target), hashhexa=wrong)
+            assert os.listdir(target.parent) == []
+        with raises(f"Unknown hexa hash {'0' * 48}. Neither md5, sha1 or sha256"):
+            z.zorvwget(server.url, str(target), hashhexa="0" * 48)
+
+
+@pytest.mark.parametrize(
+    "sidecar, checked",
+    [(b"0" * 64 + b"  file\n", True), (b"<html>", False), (CONTENT, False)],
+    ids=["digest", "page", "file"],
+)
+def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, checked):
+    with scripted(lambda request: answer(200, sidecar) if request.path == "/file.sha256" else WHOLE) as server:
+        with raises("THttpClientSocket.WGet") if checked else contextlib.nullcontext():
+            z.zorvwget(server.url + "/file", str(target))
+        assert target.exists() != checked
+        assert z.zorvwget(f"{DIGEST}@{server.url}/file", str(target), hashhexa="0" * 32) == str(target)
+
+
+def test_a_name_from_the_url_stays_in_the_folder(target):
+    names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab"}
+    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
+    bystander = part_of(target.parent)
+    bystander.write_bytes(b"mine")
+    with scripted(lambda request: answer(404 if request.path == "/missing" else 204)) as server:
+        for address, name in names.items():
+            assert z.zorvwget(f"{server.url}/{address}", str(target.parent)) == str(target.parent / name)
+        with raises("THttpClientSocket.WGet"):
+            z.zorvwget(server.url + "/missing", str(target.parent))
+    assert sorted(os.listdir(target.parent)) == sorted(set(names.values())) and bystander.exists()
+
+
+def test_credentials_go_only_where_they_belong(road, target):
+    with scripted(only_the_file) as server:
+        with_user = server.url.replace("//", "//me:p%40ss@")
+        for url, token in (server.url, "token"), (server.url, None), (with_user, None):
+            z.zorvwget(url, str(target.parent), hashhexa=DIGEST, bearer_token=token)
+        with raises("Invalid character in the Authorization header"):
+            z.zorvwget(server.url, str(target), hashhexa=DIGEST, bearer_token="a\r\nX: y")
+        with raises(server.url.replace("//", "//me:***@") + "/a\r\nX: y is not a valid URL"):
+            z.zorvwget(with_user + "/a\r\nX: y", str(target))
+    sent = [request.headers["Authorization"] for request in server.requests]
+    assert sent == ["Bearer token", None, "Basic bWU6cEBzcw=="]
+    assert len({request.port for request in server.requests}) == {"plain": 3, "process": 1}[road]
+
+
+def test_reports_progress_statistics_and_audit(road, target):
+    progress, stats, audit = [], [], []
+    z.set_wget_audit_callback(lambda *values: audit.append(values) or 1 / 0)
+    with scripted(only_the_file) as server:
+        url = server.url.replace("//", "//me:pw@") + "/file"
+        for _ in range(2):
+            z.zorvwget(url, str(target), hashhexa=DIGEST, stats=stats, progress_callback=lambda *a: progress.append(a))
+        z.set_wget_audit_callback(None)
+        z.zorvwget(url, str(target), hashhexa=DIGEST)
+
+    assert len(server.requests) == 1
+    assert (100_000, 100_000, "file") in [(received, total, text) for received, total, _, text in progress]
+    assert [(entry["url"], entry["size"]) for entry in stats] == [(url, 100_000)] * 2
+    assert [values[2:4] for values in audit] == [(url, 100_000)] * 2 and 0 < audit[0][4] <= audit[0][5]
+    if road == "plain":
+        assert stats[1]["source"] == "Direct" and audit[1][:2] == ("Default", "127.0.0.1")
+        assert progress[-1][3] == "file already available - sha256 of"
+    else:
+        assert [entry["source"] for entry in stats] == [values[0] for values in audit] == ["Default", "AlreadyExisting"]
+        assert stats[0]["steps"] == ["wgsUrlFile", "wgsFileName", "wgsFromScratch", "wgsNewStream", "wgsGet"]
+        steps = '["wgsUrlFile","wgsFileName","wgsAlreadExisting"]'
+        assert progress[-1][3] == f"{url.replace(':pw', ':***')} {DIGEST} (using AlreadyExisting) Debug steps:{steps}"
+
+
+def test_the_progress_callback_can_stop_a_stalled_download(road, target):
+    calls = []
+
+    def stop(received, *_):
+        calls.append(received)
+        if calls.count(1000) == 2:
+            raise KeyError("enough")
+
+    def script(request):
+        yield WHOLE if request.path == "/next" else answer(200, CONTENT[:1000], length=len(CONTENT))
+        server.ended.wait()
+
+    with scripted(script) as server:
+        with raises("KeyError: 'enough'"):
+            z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=stop)
+        assert z.zorvwget(server.url + "/next", str(target), hashhexa=DIGEST)
+
+
+def test_two_downloads_never_share_a_partial_file(target):
+    def intrude(*_):
+        with pytest.raises(Exception, match="being written by another download"):
+            z.zorvwget(server.url, str(target))
+
+    with scripted(only_the_file) as server:
+        z.zorvwget(server.url, str(target), progress_callback=intrude)
+    assert target.read_bytes() == CONTENT
+
+
+def test_eight_threads_download_while_the_process_is_replaced(process, tmp_path):
+    together = threading.Barrier(8)
+
+    def script(request):
+        together.wait(60)
+        return answer(200, request.path.encode() * 20_000)
+
+    def download(number):
+        for turn in range(3):
+            name, stats, texts = f"{number}-{turn}", [], set()
+            content = f"/{name}".encode() * 20_000
+            path = z.zorvwget(
+                f"{server.url}/{name}",
+                str(tmp_path),
+                hashhexa=hashlib.md5(content).hexdigest(),
+                stats=stats,
+                progress_callback=lambda *values: texts.add(values[3]),
+            )
+            assert pathlib.Path(path).read_bytes() == content and stats[0]["url"].endswith(name)
+            assert all(name in text for text in texts)
+
+    with scripted(script) as server, ThreadPoolExecutor(8) as pool:
+        results = [pool.submit(download, number) for number in range(8)]
+        while not all(result.done() for result in results):
+            assert z.peercache_status()["running"] is False
+            assert z.peercache_free()
+            z.peercache_init("", str(tmp_path / "none.ini"), interface_name="no-such-interface")
+        for result in results:
+            result.result()
+
+
+def test_the_interpreter_can_end_during_a_download(tmp_path):
+    code = """
+        import sys, threading, time, zorvlicences as z
+        class Slow:
+            def __del__(self, sleep=time.sleep):
+                sleep(1)
+        started, slow = threading.Event(), Slow()
+        z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
+        # With globals of its own, the callback does not keep `slow` alive.
+        callback = eval("lambda *_: started.set()", {"started": started})
+        options = {"hashhexa": "0" * 32, "progress_callback": callback}
+        threading.Thread(target=z.zorvwget, args=sys.argv[1:], kwargs=options, daemon=True).start()
+        started.wait()
+    """
+
+    def stall(_):
+        yield WHOLE[:1000]
+        server.ended.wait()
+
+    with scripted(stall) as server:
+        run_python(code, server.url, tmp_path)
+
+
+def test_the_process_has_the_settings_of_its_file(tmp_path):
+    assert z.peercache_status() is None and z.peercache_free() is False
+    assert z.peercache_init("identity", str(tmp_path / "none.ini"), "secret", "no-such-interface") is True
+    status = z.peercache_status()
+    assert z.peercache_free() is True and z.peercache_status() is None
+    assert (status["running"], status["interface"]) == (False, "")
+    assert (status["settings"]["Uuid"], status["settings"]["InterfaceName"]) == ("identity", "no-such-interface")
+
+
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
+def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
+    code = """
+        import sys, zorvlicences as z
+        z.zorvwget(sys.argv[1], sys.argv[2], bearer_token="t0ken")
+        z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
+        z.zorvwget(sys.argv[1], sys.argv[2], bearer_token="t0ken")
+    """
+    with scripted(only_the_file) as server:
+        url = server.url.replace("//", "//me:pa55word@")
+        options = "--loglevel=debug", "--loglevel_peercache=trace"
+        output = run_python(code, url, tmp_path, *options, env={"XDG_STATE_HOME": str(tmp_path)}).stdout
+    output += next(tmp_path.glob("*.log")).read_text()
+    assert 'Default\nSteps: ["wgsUrlFile","wgsFileName","wgsHashed",' in output
+    assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
+    assert "pa55word" not in output and "t0ken" not in output
+
+
+def test_copies_a_file_url(tmp_path, target):
+    source = tmp_path / "a source.bin"
+    source.write_bytes(CONTENT)
+    url = source.as_uri()
+    assert z.zorvwget(url, str(target), hashhexa=DIGEST) == str(target) and target.read_bytes() == CONTENT
+    assert z.zorvwget(url + ".missing", str(target)) is None and target.exists()
+    with pytest.raises(Exception, match=rf"hash failure \({DIGEST} vs {'0' * 64}\)"):
+        z.zorvwget(url, str(target), hashhexa="0" * 64)
+    assert os.listdir(target.parent) == []
+    with raises(f"ZorvWget {url}: destination filename is empty"):
+        z.zorvwget(url)
+    for same in str(source).upper(), str(target.parent / ".." / source.name):
+        with raises("ZorvWget: Source and destination are the same"):
+            z.zorvwget(url, same, hashhexa="0" * 64)
+    assert source.read_bytes() == CONTENT
