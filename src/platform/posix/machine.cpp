@@ -27,7 +27,8 @@ TStrings ValuesOf(std::string_view text, std::string_view name, std::string_view
 }
 
 std::string ValueOf(std::string_view text, std::string_view name, std::string_view separator = ":") {
-  return JoinFirstStrings(ValuesOf(text, name, separator), 1);
+  const TStrings values = ValuesOf(text, name, separator);
+  return values.empty() ? "" : values.front();
 }
 
 // Of a value such as "512 kB".

@@ -49,12 +49,13 @@ TMacAddressKind KindOfType(IFTYPE type) {
 
 TMacAddress ReadAdapter(const IP_ADAPTER_ADDRESSES& source) {
   const ULONG64 speed = source.TransmitLinkSpeed;
+  const TStrings gateways = Ip4Texts(source.FirstGatewayAddress);
   TMacAddress adapter{.name = TextOrEmpty(source.Description),
                       .adapter_name = source.AdapterName,
                       .friendly_name = TextOrEmpty(source.FriendlyName),
                       .address = detail::HardwareAddressText(
                           ViewOfBytes(source.PhysicalAddress, source.PhysicalAddressLength)),
-                      .gateway = JoinFirstStrings(Ip4Texts(source.FirstGatewayAddress), 1),
+                      .gateway = gateways.empty() ? "" : gateways.front(),
                       .dns = StrJoin(Ip4Texts(source.FirstDnsServerAddress), ","),
                       .dns_suffix = TextOrEmpty(source.DnsSuffix),
                       .ifindex = source.IfIndex ? source.IfIndex : source.Ipv6IfIndex,

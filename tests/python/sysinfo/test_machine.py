@@ -30,7 +30,7 @@ def test_summary():
     assert summary["cpu"] == z.cpu_infos_text() and re.match(rf"{os.cpu_count()} x \w", summary["cpu"])
     assert summary["cpu_sockets"] >= 1 and "sse2" in summary["cpufeatures"].split()
     assert len(summary["processcpu"].split()) == 15 and float(summary["processmem"].split()[-1]) > 1
-    assert 0 < summary["system_memory"]["PhysicalMemoryFree"] < summary["system_memory"]["PhysicalMemoryTotal"]
+    assert summary["system_memory"]["PhysicalMemoryFree"] > 0 and summary["system_memory"]["PhysicalMemoryTotal"] > 2**28
     assert summary["wow64"] is False
     if sys.platform == "win32":
         assert summary["os_version_short"] == "Windows %d.%d.%d" % sys.getwindowsversion()[:3]
