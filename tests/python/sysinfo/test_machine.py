@@ -33,7 +33,7 @@ def test_summary():
     assert summary["system_memory"]["PhysicalMemoryFree"] > 0 and summary["system_memory"]["PhysicalMemoryTotal"] > 2**28
     assert summary["wow64"] is False
     if sys.platform == "win32":
-        assert summary["os_version_short"] == "Windows %d.%d.%d" % sys.getwindowsversion()[:3]
+        assert summary["os_version_short"] == "Windows " + z.wmi_query("Win32_OperatingSystem")[0]["Version"]
         assert "Windows" in summary["windows_product_name"] and summary["disk"].startswith("C:\\ (")
     else:
         assert summary["os_version_short"] == "Linux " + os.uname().release and "/ (" in summary["disk"]
