@@ -12,6 +12,8 @@
 
 namespace zorv {
 
+int64_t HostProcessId() { return getpid(); }
+
 TStrings HostArguments() {
   const std::string command_line = FileToString("/proc/self/cmdline");
   std::vector<std::string_view> arguments = Split(command_line, std::string_view("\0", 1));
