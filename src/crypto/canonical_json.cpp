@@ -7,19 +7,6 @@
 namespace zorv {
 namespace {
 
-// In JSON text only strings can hold what is not ASCII, so the whole text can be escaped at once.
-std::string EscapeNonAscii(std::string_view json) {
-  const auto is_ascii = [](unsigned char c) { return c < 0x80; };
-  std::string text;
-  for (auto plain = json.begin(); plain != json.end();) {
-    const auto foreign = std::find_if_not(plain, json.end(), is_ascii);
-    text += std::string_view(plain, foreign);
-    plain = std::find_if(foreign, json.end(), is_ascii);
-    for (const char16_t unit : Utf8ToUtf16({foreign, plain})) text += Sprintf("\\u%04x", unsigned{unit});
-  }
-  return text;
-}
-
 std::string CanonicalText(const TJsonObject& document, TStrings names) {
   std::erase(names, "signature");
   std::ranges::sort(names);
@@ -35,6 +22,19 @@ std::string CanonicalText(const TJsonObject& document, TStrings names) {
 }
 
 }  // namespace
+
+// In JSON text only strings can hold what is not ASCII, so the whole text can be escaped at once.
+std::string EscapeNonAscii(std::string_view json) {
+  const auto is_ascii = [](unsigned char c) { return c < 0x80; };
+  std::string text;
+  for (auto plain = json.begin(); plain != json.end();) {
+    const auto foreign = std::find_if_not(plain, json.end(), is_ascii);
+    text += std::string_view(plain, foreign);
+    plain = std::find_if(foreign, json.end(), is_ascii);
+    for (const char16_t unit : Utf8ToUtf16({foreign, plain})) text += Sprintf("\\u%04x", unsigned{unit});
+  }
+  return text;
+}
 
 TStrings SignedAttributeNames(const TJsonObject& document) {
   const TJson& list = document["signed_attributes"];

@@ -8,6 +8,9 @@
 
 namespace zorv {
 
+// Writes what is not ASCII in a JSON text as "\u" escapes, in lower case.
+std::string EscapeNonAscii(std::string_view json);
+
 // The names in "signed_attributes", which is an array or one text with commas.
 TStrings SignedAttributeNames(const TJsonObject& document);
 

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "base/text.h"
+#include "base/encoding.h"
 #include "crypto/openssl.h"
 
 namespace zorv {
@@ -44,5 +45,14 @@ std::string RandomPassword(size_t length) {
 }
 
 std::string RandomIdentifier(size_t length) { return RandomText(length, kIdentifierCharacters); }
+
+std::string RandomUuid() {
+  std::string bytes = RandomBytes(16);
+  bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+  std::string text = ToHex(bytes);
+  for (const size_t position : {8, 13, 18, 23}) text.insert(position, 1, '-');
+  return text;
+}
 
 }  // namespace zorv

@@ -14,4 +14,7 @@ std::string RandomPassword(size_t length);
 // Capitals, digits and "_".
 std::string RandomIdentifier(size_t length);
 
+// A version 4 UUID, in lower case and without braces.
+std::string RandomUuid();
+
 }  // namespace zorv

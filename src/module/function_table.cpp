@@ -180,9 +180,9 @@ const PyMethodDef kFunctions[] = {
         "klist(keytab_path:str)->List[Dict[str,str]]\r\n"
         " parse a keytab\r\n"
         " Returns List of keytab entries"),
-//~ Keywords<py::SignPackage>("sign_package",
-//~     "sign_package(package_filename,certificate_path,private_key_path,keypassword,keep_signature_date,excludes_full,excludes)"
-//~     " -> str"),
+    Keywords<py::SignPackage>("sign_package",
+        "sign_package(package_filename,certificate_path,private_key_path,keypassword,keep_signature_date,excludes_full,excludes)"
+        " -> str"),
     Keywords<py::EditZorvSources>("edit_zorv_sources",
         "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
 //~ Keywords<py::CheckExeSigningCertificate>("check_exe_signing_certificate",

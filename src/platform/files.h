@@ -25,6 +25,8 @@ struct TFileStatus {
   TFileKind kind = TFileKind::Other;
   int64_t size = 0;
   TDateTime modified;
+  bool is_system = false;  // has the "system" attribute of Windows
+  uint64_t id = 0;         // tells it from the other files of its volume; a folder's listing may leave it out
 };
 
 struct TFolderEntry {

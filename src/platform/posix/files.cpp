@@ -34,7 +34,8 @@ TFileStatus ToStatus(const struct stat& info) {
                                           : TFileKind::Other,
           .size = info.st_size,
           .modified = TDateTime::FromUnixSeconds(info.st_mtim.tv_sec) +
-                      std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000)};
+                      std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000),
+          .id = info.st_ino};
 }
 
 // The access time stays.

@@ -80,7 +80,8 @@ TFileStatus ToStatus(const Information& info, DWORD reparse_tag) {
                                                                      : TFileKind::File,
           .size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow)),
           .modified = TDateTime::FromFileTime(
-              Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+              Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+          .is_system = (info.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0};
 }
 
 std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
@@ -91,7 +92,9 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   // A reparse point whose tag cannot be read counts as a link, so that nothing is removed through it.
   FILE_ATTRIBUTE_TAG_INFO tag{.ReparseTag = links == TLinks::Keep ? IO_REPARSE_TAG_SYMLINK : 0};
   if (links == TLinks::Keep) GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
-  return ToStatus(info, tag.ReparseTag);
+  TFileStatus status = ToStatus(info, tag.ReparseTag);
+  status.id = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  return status;
 }
 
 BOOL SetModifiedTime(HANDLE handle, TDateTime time) {

@@ -1,0 +1,220 @@
+#include "packages/repo/cache.h"
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "archive/unzip.h"
+#include "base/owners.h"
+#include "common/log.h"
+#include "common/progress.h"
+#include "common/temp_files.h"
+#include "crypto/digest.h"
+#include "platform/find_files.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr char kPartSuffix[] = ".part";
+constexpr auto kLockTimeout = 1s;
+constexpr auto kStalePartAge = 120s;
+constexpr auto kSharedDownloadTimeout = 30s;
+
+// The random part keeps processes that have collided from doing so again.
+void Pause(milliseconds least, milliseconds spread) {
+  std::this_thread::sleep_for(least + milliseconds(std::random_device()() % spread.count()));
+}
+
+// Held by whoever unpacks, and deleted afterwards.
+class TUpdateLock {
+ public:
+  explicit TUpdateLock(const std::string& path) {
+    const auto deadline = steady_clock::now() + kLockTimeout;
+    while (!TryTake(path) && steady_clock::now() < deadline) Pause(100ms, 10ms);
+  }
+  TUpdateLock(const TUpdateLock&) = delete;
+  TUpdateLock& operator=(const TUpdateLock&) = delete;
+  ~TUpdateLock() {
+    if (file_) RemoveFile(file_->Path());
+  }
+
+  bool IsHeld() const { return file_.has_value(); }
+
+ private:
+  bool TryTake(const std::string& path) try {
+    TFile file(path, TOpenMode::Update);
+    if (!file.TryLock()) return false;
+    // The former holder may have deleted the file since it was opened here.
+    const std::optional<TFileStatus> named = FileStatus(path);
+    if (named && named->id == file.Status().id) file_ = std::move(file);
+    return IsHeld();
+  } catch (const ESystemError&) {
+    return false;
+  }
+
+  std::optional<TFile> file_;
+};
+
+std::string DigestOrNone(const std::string& path) try {
+  return FileHexDigest(THashKind::Sha256, path);
+} catch (const ESystemError&) {
+  return {};
+}
+
+bool RemoveIfAbandoned(const std::string& part) {
+  const std::optional<TFileStamp> stamp = TFileStamp::Of(part);
+  return stamp && NowUtc() - stamp->modified > kStalePartAge && RemoveFile(part);
+}
+
+// The old folder is only moved aside until the new one is in place, so a failure leaves it whole.
+bool ReplaceFolder(const std::string& fresh, const std::string& destination) {
+  const auto rename = [](const std::string& from, const std::string& to) {
+    try {
+      return RenameWithoutReplacing(from, to);
+    } catch (const ESystemError& error) {
+      DefaultLog().Log(sllWarning, "%", error.what());
+      return false;
+    }
+  };
+  const std::string aside = fresh + ".old";
+  const bool moved_aside = FolderExists(destination) && rename(destination, aside);
+  const bool replaced = rename(fresh, destination);
+  if (moved_aside) replaced ? RemoveTree(aside) : rename(aside, destination);
+  return replaced;
+}
+
+}  // namespace
+
+std::optional<TFileStamp> TFileStamp::Of(const std::string& path) {
+  const std::optional<TFileStatus> status = FileStatus(path);
+  if (!status) return std::nullopt;
+  return TFileStamp{status->modified, status->size, status->id};
+}
+
+std::string TRepoCache::GetLocalPackagesFile() const { return JoinPath({root_, kPackagesName}); }
+std::string TRepoCache::LockFile() const { return JoinPath({root_, "update.lock"}); }
+
+std::string TRepoCache::GetPackagesContentDir() const {
+  if (root_.empty()) throw EError("Repository root path empty");
+  return JoinPath({root_, ".PackagesContent"});
+}
+
+std::string TRepoCache::GetPackagesIndexFile() const {
+  return JoinPath({GetPackagesContentDir(), kPackagesName});
+}
+std::string TRepoCache::GetIndexCertificatesDir() const { return JoinPath({GetPackagesContentDir(), "ssl"}); }
+
+// While another process downloads the archive, there is a partial file and no new archive yet.
+std::optional<TFileStamp> TRepoCache::AwaitArchive(const std::optional<TFileStamp>& outdated) const {
+  const std::string archive = GetLocalPackagesFile();
+  const auto deadline = steady_clock::now() + kSharedDownloadTimeout;
+  while (true) {
+    const bool on_its_way = FileExists(archive + kPartSuffix) && steady_clock::now() <= deadline;
+    if (const auto stamp = TFileStamp::Of(archive); stamp && stamp != outdated) return stamp;
+    if (!on_its_way) return std::nullopt;
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+// A download also fails because another process is making it; that one's result then serves here too.
+void TRepoCache::DownloadOrShare(const std::function<void()>& download) const {
+  const std::string part = GetLocalPackagesFile() + kPartSuffix;
+  const std::optional<TFileStamp> before = TFileStamp::Of(GetLocalPackagesFile());
+  try {
+    download();
+  } catch (const EZorvUserCanceled&) {
+    throw;
+  } catch (const EError&) {
+    if (RemoveIfAbandoned(part)) return download();
+    Pause(10ms, 100ms);
+    if (!AwaitArchive(before)) throw;
+  }
+}
+
+TUpdateResult TRepoCache::Unpack() const {
+  const std::string archive = GetLocalPackagesFile();
+  for (int attempt = 1;; ++attempt) {
+    const std::string folder = CreateTemporaryDirectory(root_);
+    const TScopeExit remove_folder([&] { RemoveTree(folder); });
+    const std::optional<TFileStamp> source = AwaitArchive(std::nullopt);
+    try {
+      UnzipAllTo(archive, folder);
+      SetFileDateUtc(JoinPath({folder, kPackagesName}), source.value_or(TFileStamp()).modified);
+    } catch (const EError&) {
+      // Another process's download takes the archive away first.
+      const bool taken_away = source && TFileStamp::Of(archive) != source;
+      if (taken_away && attempt < 3) continue;
+      // A damaged one goes, so that the next refresh downloads it again.
+      if (!taken_away) RemoveFile(archive);
+      throw;
+    }
+    if (ReplaceFolder(folder, GetPackagesContentDir())) return {true};
+    return {false, Format("Unable to rename cached index directory % to %", folder, GetPackagesContentDir())};
+  }
+}
+
+TUpdateResult TRepoCache::Refresh(const std::function<void()>& download, std::string_view repo_url) const {
+  const std::string archive = GetLocalPackagesFile();
+  const std::optional<TFileStamp> former_content = TFileStamp::Of(GetPackagesIndexFile());
+  bool archive_changed = false;
+  if (download) {
+    const std::string former_digest = DigestOrNone(archive);
+    DownloadOrShare(download);
+    archive_changed = DigestOrNone(archive) != former_digest;
+  }
+  const std::optional<TFileStamp> source = AwaitArchive(std::nullopt);
+  const auto has_date_of_archive = [&](const std::optional<TFileStamp>& content) {
+    return content && source && content->modified == source->modified;
+  };
+  const auto is_current = [&] {
+    const std::optional<TFileStamp> content = TFileStamp::Of(GetPackagesIndexFile());
+    return has_date_of_archive(content) && (!archive_changed || content != former_content);
+  };
+  if (is_current()) return {true, "No need to update"};
+
+  const TUpdateLock lock(LockFile());
+  if (is_current()) return {true};
+  const TUpdateResult result =
+      lock.IsHeld()
+          ? Unpack()
+          : TUpdateResult{false, Format("Unable to lock repo dir to unzip Packages when updating "
+                                        "repository % : Update in progress in another process or thread",
+                                        repo_url)};
+  // With equal dates, the next refresh would take the old content for this archive's.
+  if (!result && has_date_of_archive(former_content)) RemoveFile(archive);
+  return result;
+}
+
+void TRepoCache::ReadContent(const TContentReader& read) const {
+  const std::string path = GetPackagesIndexFile();
+  const auto deadline = steady_clock::now() + kLockTimeout;
+  while (true) {
+    const bool last_try = steady_clock::now() > deadline;
+    const std::optional<TFileStamp> stamp = TFileStamp::Of(path);
+    try {
+      read(stamp, stamp ? FileToString(path) : "");
+      const bool in_between = !stamp && FileExists(LockFile());
+      if (last_try || (!in_between && TFileStamp::Of(path) == stamp)) return;
+    } catch (const ESystemError&) {
+      if (last_try || TFileStamp::Of(path) == stamp) throw;
+    }
+    Pause(10ms, 10ms);
+  }
+}
+
+void TRepoCache::RemovePackagesExcept(const TStrings& names) const {
+  // Without the archive this is no cache folder, and its files are not ours.
+  if (!FileExists(GetLocalPackagesFile())) return;
+  const std::set<std::string, TLessIgnoreCase> kept(names.begin(), names.end());
+  for (const std::string& path : FindFiles(root_, "*.zorv")) {
+    if (!kept.contains(FileName(path))) RemoveFile(path);
+  }
+}
+
+}  // namespace zorv
