@@ -12,11 +12,11 @@ namespace {
 
 constexpr char kGlobal[] = "global";
 
-// The repositories read the same key of "global", where small values have always been seconds.
+// Small values are seconds, as they are to the repositories, which read the same key.
 int32_t ReadTimeout(const THyxInifiles& ini, std::string_view section, int32_t fallback) {
   const int32_t value = ini.ReadInteger(section, "timeout", -1);
   if (value < 0) return fallback;
-  return value < 11 && SameText(section, kGlobal) ? value * 1000 : value;
+  return value < 11 ? value * 1000 : value;
 }
 
 std::string WriteServerCertificate(const std::string& private_folder, std::string_view name, std::string_view pem) {
