@@ -18,7 +18,10 @@ THttpResponse RequestOrClientError(THttpClientSocket& client, THttpRequest reque
     return client.Request(std::move(request));
   } catch (const ESocketError& error) {
     const std::string reason = error.what();
-    return {.url = std::move(url), .status = kHttpClientError, .content = reason, .content_length = std::ssize(reason)};
+    return {.url = std::move(url),
+            .status = kHttpClientError,
+            .content = reason,
+            .content_length = std::ssize(reason)};
   }
 }
 

@@ -3,8 +3,8 @@
 #include <openssl/rand.h>
 
 #include "base/bytes.h"
-#include "base/text.h"
 #include "base/encoding.h"
+#include "base/text.h"
 #include "crypto/openssl.h"
 
 namespace zorv {

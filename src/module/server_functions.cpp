@@ -34,10 +34,13 @@ TSecret UseCertificate(TZorvServer& server, TStrings items) {
   return password;
 }
 
-TJsonObject DescribeCertificate(const TZorvServer& server, const std::string& user, const TSecret& key_password) {
+TJsonObject DescribeCertificate(const TZorvServer& server, const std::string& user,
+                                const TSecret& key_password) {
   const std::string path = server.GetClientCertificatePath();
-  TJsonObject members{{"user", user}, {"client_certificate", path}, {"client_private_key", server.GetClientPrivateKeyPath()}};
-  const std::optional<TSecret> password = key_password.Empty() ? server.GetSession()->GetPassword(path) : key_password;
+  TJsonObject members{
+      {"user", user}, {"client_certificate", path}, {"client_private_key", server.GetClientPrivateKeyPath()}};
+  const std::optional<TSecret> password =
+      key_password.Empty() ? server.GetSession()->GetPassword(path) : key_password;
   if (password) members.Set("client_private_key_password", password->Reveal());
   return members;
 }
@@ -49,12 +52,14 @@ void UseContextCertificate(TZorvServer& server, const TPythonClass& context) {
   if (!FileExists(key)) return;
   server.SetClientCertificate(certificate, key);
   if (context.HasKey("client_private_key_password")) {
-    server.GetSession()->SetPassword(certificate, TSecret(context.GetAttrString("client_private_key_password")));
+    server.GetSession()->SetPassword(certificate,
+                                     TSecret(context.GetAttrString("client_private_key_password")));
   }
 }
 
 // The context is what zorvserver_login returned, here or in another process.
-void UseAuthContext(TZorvServer& server, const TPythonClass& context, bool with_certificate, const TSecret& token) {
+void UseAuthContext(TZorvServer& server, const TPythonClass& context, bool with_certificate,
+                    const TSecret& token) {
   server.SetSessionUser(context.GetAttrString("user"));
   if (with_certificate) UseContextCertificate(server, context);
   for (const TSecret& given : {TSecret(context.GetAttrString("token")), token}) {
@@ -77,9 +82,11 @@ PyRef ZorvserverLogin(const TArguments& call) {
   bool get_acls = false;
   int method = zlmAuto;
   call.Parse(
-      "ss|zOzppzi:zorvserver_login(config_filename:str, user:str, password:str=None, cert:tuple=None, login_token: "
+      "ss|zOzppzi:zorvserver_login(config_filename:str, user:str, password:str=None, cert:tuple=None, "
+      "login_token: "
       "str=None, get_token: bool=False, get_acls: bool=False, otp_code:str=None, login_method=0) -> dict",
-      {"config_filename", "user", "password", "cert", "login_token", "get_token", "get_acls", "otp_code", "login_method"},
+      {"config_filename", "user", "password", "cert", "login_token", "get_token", "get_acls", "otp_code",
+       "login_method"},
       config_filename, user, options.password, certificate, login_token, options.get_token, get_acls,
       options.otp_code, method);
   if (method < zlmAuto || method > zlmX509) throw EError(Format("Invalid login_method %", method));
@@ -124,8 +131,8 @@ PyRef ZorvserverRequest(const TArguments& call) {
       "additional_headers:str=None, use_ssl_auth:bool=True, token: str=None) -> dict",
       {"config_filename", "action", "method", "data", "auth_context", "user", "password", "try_kerberos",
        "additional_headers", "use_ssl_auth", "token"},
-      config_filename, request.action, request.method, data, auth_context, user, password, request.use_negotiate,
-      request.headers, use_ssl_auth, token);
+      config_filename, request.action, request.method, data, auth_context, user, password,
+      request.use_negotiate, request.headers, use_ssl_auth, token);
   request.content = data.Bytes();
   if (request.method.empty()) request.method = data.IfGiven() ? "POST" : "GET";
 
@@ -158,13 +165,15 @@ PyRef ZorvLocalJsonGet(const TArguments& call) {
   TLocalRequest request;
   int timeout = -1;
   call.Parse(
-      "s|zzziz:zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, data:str=None) -> dict",
-      {"action", "authtoken", "user", "password", "timeoutms", "data"}, request.action, request.token, request.user,
-      request.password, timeout, request.body);
+      "s|zzziz:zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, "
+      "data:str=None) -> dict",
+      {"action", "authtoken", "user", "password", "timeoutms", "data"}, request.action, request.token,
+      request.user, request.password, timeout, request.body);
   request.timeout = std::chrono::milliseconds(timeout);
   const THttpResponse response = WithoutInterpreterLock([&] {
     if (request.token.Empty()) {
-      request.token = request.user.empty() ? GetLocalServiceToken() : LocalServiceLogin(request.user, request.password).token;
+      request.token = request.user.empty() ? GetLocalServiceToken()
+                                           : LocalServiceLogin(request.user, request.password).token;
     }
     return ZORVLocalGet(request);
   });
@@ -175,15 +184,17 @@ PyRef ZorvLocalJsonGet(const TArguments& call) {
 PyRef ComputeNegotiateServerAuthenticateHeader(const TArguments& call) {
   std::string keytab_path;
   TSecret headers;
-  call.Parse("zz:compute_negotiate_server_authenticate_header(keytab_path:str, input_headers:str)->Dict[str,str]",
-             {"keytab_path", "input_headers"}, keytab_path, headers);
+  call.Parse(
+      "zz:compute_negotiate_server_authenticate_header(keytab_path:str, input_headers:str)->Dict[str,str]",
+      {"keytab_path", "input_headers"}, keytab_path, headers);
   const std::optional<TNegotiateAnswer> answer = AcceptNegotiateHeaders(headers.Reveal(), keytab_path);
   return answer ? MakeDict({{"auth_user", answer->user}, {"www_authenticate", answer->header}}) : None();
 }
 
 PyRef ListenOidcCodeState(const TArguments& call) {
   int port = 8095, timeout = 60;
-  call.Parse("|ii:listen_oidc_code_state(port:int=8095, timeout: int=60)->Dict[str,str]", {"port", "timeout"}, port, timeout);
+  call.Parse("|ii:listen_oidc_code_state(port:int=8095, timeout: int=60)->Dict[str,str]", {"port", "timeout"},
+             port, timeout);
   TOpenIdConnectClient client;
   client.settings.redirect_uri = Format("%:%", "127.0.0.1", port);
   client.settings.callback_timeout = timeout;

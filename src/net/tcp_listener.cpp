@@ -78,7 +78,8 @@ TTcpListener::TTcpListener(std::string_view host, uint16_t port) : state_(std::m
       if (!acceptor.bind(endpoint, error)) acceptor.listen(tcp::acceptor::max_listen_connections, error);
     }
   }
-  if (error) throw ESocketError(Format("Cannot listen on %: %", HostAndPort(host, port), AnsiToUtf8(error.message())));
+  if (error)
+    throw ESocketError(Format("Cannot listen on %: %", HostAndPort(host, port), AnsiToUtf8(error.message())));
 }
 
 TTcpListener::~TTcpListener() = default;

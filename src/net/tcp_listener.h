@@ -19,7 +19,8 @@ class TTcpListener {
   ~TTcpListener();
 
   // Gives the first message that arrives whole, up to `end_mark`, and sends its sender the reply. Connections
-  // that stay silent or break off do not count. Nothing when the time has passed. Afterwards the port is free.
+  // that stay silent or break off do not count. Nothing when the time has passed. Afterwards the port is
+  // free.
   std::optional<std::string> AnswerFirst(std::string_view end_mark, std::string_view reply,
                                          std::chrono::milliseconds timeout);
 

@@ -174,7 +174,9 @@ class TPythonType {
     return Slot(
         Py_tp_setattro, +[](PyObject* self, PyObject* name, PyObject* value) {
           return Guarded(ErrorPrefix, -1, [&] {
-            return value && std::invoke(Set, *TLayout::Of(self), name, value) ? 0 : PyObject_GenericSetAttr(self, name, value);
+            return value && std::invoke(Set, *TLayout::Of(self), name, value)
+                       ? 0
+                       : PyObject_GenericSetAttr(self, name, value);
           });
         });
   }

@@ -53,7 +53,8 @@ std::string_view LoggedPart(std::string_view action, std::string_view content) {
 TSecret TokenOf(const TJsonObject& answer, const TSecret& secret) {
   if (const TJson* member = answer.FindIgnoreCase("token_filepath")) {
     const std::string path = member->AsText();
-    if (FileExists(path) && FileStatus(path).value_or(TFileStatus()).size > 0) return TakeServiceTokenFile(path, secret);
+    if (FileExists(path) && FileStatus(path).value_or(TFileStatus()).size > 0)
+      return TakeServiceTokenFile(path, secret);
   } else if (const TJson* text = answer.FindIgnoreCase("token")) {
     const std::string encrypted = FromBase64(text->AsText()).value_or("");
     if (!encrypted.empty()) return DecryptServiceToken(encrypted, secret);
@@ -95,11 +96,13 @@ THttpResponse ZORVLocalGet(const TLocalRequest& request) {
                     .address = request.action,
                     .content_type = kJsonContentType,
                     .content = request.body};
-  if (request.cookies) http.headers = request.cookies->GetCookieHeader(UrlOf(client.Server(), request.action));
+  if (request.cookies)
+    http.headers = request.cookies->GetCookieHeader(UrlOf(client.Server(), request.action));
   AddAcceptLanguage(http.headers);
   log.Log(sllDebug, "Get %", request.action);
   THttpResponse response = RequestOrClientError(client, std::move(http));
-  log.Log(sllDebug, "Result: % % %", request.action, response.status, LoggedPart(request.action, response.content));
+  log.Log(sllDebug, "Result: % % %", request.action, response.status,
+          LoggedPart(request.action, response.content));
 
   log.Log(sllDebug, "Check Http status");
   RaiseForStatus(response);

@@ -21,13 +21,15 @@ THttpRequest JsonGetRequest() { return {.headers = {{"Content-Type", kJsonConten
 
 // The system's open-URL service would also run a file, and takes a name without a scheme for one.
 bool IsWebUrl(std::string_view url) {
-  return (StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://")) && TUri::Parse(url) &&
+  return (StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://")) &&
+         TUri::Parse(url) &&
          std::ranges::none_of(url, [](char c) { return IsBlankOrControl(c) || c == '"'; });
 }
 
 std::string PageAnswer(std::string_view page) {
   return Format(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: %\r\nConnection: close\r\n\r\n%",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: %\r\nConnection: "
+      "close\r\n\r\n%",
       page.size(), page);
 }
 
@@ -54,8 +56,8 @@ void TOpenIdConnectClient::Discover() {
   DefaultLog().Log(sllDebug, "Get oidc config from issuer %/.well-known/openid-configuration endpoint",
                    MaskUrlPassword(settings.issuer));
   if (settings.issuer.empty()) throw EError("Issuer URL is not defined");
-  const THttpResponse answer =
-      OidcRequest(UrlWithTrailingSlash(settings.issuer) + ".well-known/openid-configuration", JsonGetRequest());
+  const THttpResponse answer = OidcRequest(
+      UrlWithTrailingSlash(settings.issuer) + ".well-known/openid-configuration", JsonGetRequest());
   if (answer.status == 200) {
     discovered_ = TryParseJson(answer.content).value_or(TJson()).Members();
   } else {
@@ -67,8 +69,8 @@ TJson TOpenIdConnectClient::GetSetting(std::string_view name) {
   const std::lock_guard lock(discovery_lock_);
   if (EndsWithIgnoreCase(name, "_endpoint") && settings.Get(name) == TJson("")) {
     if (SameText(name, "authorization_endpoint")) {
-      DefaultLog().Log(sllDebug,
-                       "authorization_endpoint not defined, trying to get it from issuer oidc config endpoint");
+      DefaultLog().Log(
+          sllDebug, "authorization_endpoint not defined, trying to get it from issuer oidc config endpoint");
     }
     settings.Set(name, GetOidcConfig()[ToLower(name)]);
   }
@@ -79,7 +81,8 @@ std::optional<TSecret> TOpenIdConnectClient::GetAccessCode() {
   state_ = RandomIdentifier(kStateLength);
   const std::string endpoint = GetSetting("authorization_endpoint").AsText();
   if (!IsWebUrl(endpoint)) {
-    throw EError(Format("Unable to get authorization_endpoint from issuer %", MaskUrlPassword(settings.issuer)));
+    throw EError(
+        Format("Unable to get authorization_endpoint from issuer %", MaskUrlPassword(settings.issuer)));
   }
   const std::optional<TUri> redirect = TUri::Parse(settings.redirect_uri);
   if (!redirect) return std::nullopt;
@@ -104,8 +107,8 @@ std::optional<TSecret> TOpenIdConnectClient::ListenForCode() {
 }
 
 std::optional<TSecret> TOpenIdConnectClient::AwaitRedirect(TTcpListener& listener) const {
-  const std::optional<std::string> head = listener.AnswerFirst("\r\n\r\n", PageAnswer(settings.useragent_message),
-                                                               std::chrono::seconds(settings.callback_timeout));
+  const std::optional<std::string> head = listener.AnswerFirst(
+      "\r\n\r\n", PageAnswer(settings.useragent_message), std::chrono::seconds(settings.callback_timeout));
   const TQuery query = QueryOfRequest(head.value_or(""));
   TSecret code(query["code"]);
   if (code.Empty() || query["state"] != state_) return std::nullopt;
@@ -122,7 +125,8 @@ TJson TOpenIdConnectClient::ExchangeCodeForToken(const TSecret& code) {
                     {"client_secret", settings.client_secret.Reveal()},
                     {"redirect_uri", settings.redirect_uri}};
   TJson answer = AskEndpoint(
-      "token_endpoint", {.method = "POST", .content_type = "application/x-www-form-urlencoded", .content = form.Text()});
+      "token_endpoint",
+      {.method = "POST", .content_type = "application/x-www-form-urlencoded", .content = form.Text()});
   access_token_ = TSecret(answer["access_token"].AsText());
   return answer;
 }
@@ -132,9 +136,11 @@ TJson TOpenIdConnectClient::AskWithToken(std::string_view endpoint, const TSecre
   return AskEndpoint(endpoint, JsonGetRequest(), access_token.Empty() ? access_token_ : access_token);
 }
 
-TJson TOpenIdConnectClient::AskEndpoint(std::string_view endpoint, THttpRequest request, const TSecret& token) {
+TJson TOpenIdConnectClient::AskEndpoint(std::string_view endpoint, THttpRequest request,
+                                        const TSecret& token) {
   try {
-    return TryParseJson(OidcRequest(GetSetting(endpoint).AsText(), std::move(request), token).content).value_or(TJson());
+    return TryParseJson(OidcRequest(GetSetting(endpoint).AsText(), std::move(request), token).content)
+        .value_or(TJson());
   } catch (const EError& error) {
     DefaultLog().Log(sllWarning, "OpenID: no answer from the %: %", endpoint, error.what());
     return {};

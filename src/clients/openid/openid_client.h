@@ -30,7 +30,9 @@ class TOpenIdConnectClient {
   // last exchange's token, or run the browser flow.
   TJson ExchangeCodeForToken(const TSecret& code);
   TJson UserInfo(const TSecret& access_token) { return AskWithToken("userinfo_endpoint", access_token); }
-  TJson Introspect(const TSecret& access_token) { return AskWithToken("introspection_endpoint", access_token); }
+  TJson Introspect(const TSecret& access_token) {
+    return AskWithToken("introspection_endpoint", access_token);
+  }
 
   TOpenIdSettings settings;
 

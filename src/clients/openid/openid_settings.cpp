@@ -40,7 +40,8 @@ constexpr TSetting kSettings[] = {
 };
 
 const TSetting* FindSetting(std::string_view name) {
-  const auto* found = std::ranges::find_if(kSettings, [&](const TSetting& row) { return SameText(row.name, name); });
+  const auto* found =
+      std::ranges::find_if(kSettings, [&](const TSetting& row) { return SameText(row.name, name); });
   return found == std::end(kSettings) ? nullptr : found;
 }
 
@@ -48,14 +49,15 @@ const TSetting* FindSetting(std::string_view name) {
 bool Store(TOpenIdSettings& settings, std::string_view name, const TJson& value) {
   const TSetting* setting = FindSetting(name);
   if (!setting) return true;
-  return std::visit(TOverloaded{[&](TText field) { return settings.*field = value.AsText(), true; },
-                                [&](TSecretText field) { return settings.*field = TSecret(value.AsText()), true; },
-                                [&](TNumber field) {
-                                  const std::optional<int64_t> number = value.AsInteger();
-                                  if (!number || !std::in_range<int32_t>(*number)) return false;
-                                  return settings.*field = static_cast<int32_t>(*number), true;
-                                }},
-                    setting->field);
+  return std::visit(
+      TOverloaded{[&](TText field) { return settings.*field = value.AsText(), true; },
+                  [&](TSecretText field) { return settings.*field = TSecret(value.AsText()), true; },
+                  [&](TNumber field) {
+                    const std::optional<int64_t> number = value.AsInteger();
+                    if (!number || !std::in_range<int32_t>(*number)) return false;
+                    return settings.*field = static_cast<int32_t>(*number), true;
+                  }},
+      setting->field);
 }
 
 TJson ReadIniSection(const std::string& path, std::string_view section) {
@@ -63,7 +65,8 @@ TJson ReadIniSection(const std::string& path, std::string_view section) {
   if (!ini.SectionExists(section)) return {};
   TJsonObject members;
   for (const TSetting& setting : kSettings) {
-    if (ini.ValueExists(section, setting.name)) members.Set(setting.name, ini.ReadString(section, setting.name));
+    if (ini.ValueExists(section, setting.name))
+      members.Set(setting.name, ini.ReadString(section, setting.name));
   }
   return members;
 }
@@ -72,7 +75,8 @@ TJson ReadSettingsFile(const std::string& path, std::string_view section) {
   const std::string_view extension = FileExtension(path);
   if (!SameText(extension, ".ini")) {
     TJson document = TryParseJson(FileToString(path)).value_or(TJson());
-    if (document.IsObject() || TextInListIgnoreCase(extension, {".json", ".jsonc", ".json5", ".hjson"})) return document;
+    if (document.IsObject() || TextInListIgnoreCase(extension, {".json", ".jsonc", ".json5", ".hjson"}))
+      return document;
   }
   return ReadIniSection(path, section);
 }

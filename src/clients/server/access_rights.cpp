@@ -20,8 +20,9 @@ template <class Fits>
 bool Grants(const TJson& right, bool without_scope, Fits fits) {
   if (right.IsNull()) return false;
   if (const bool* everywhere = right.If<bool>()) return *everywhere;
-  return without_scope ||
-         std::ranges::any_of(right.Items(), [&](const TJson& item) { return item.IsString() && fits(item.AsText()); });
+  return without_scope || std::ranges::any_of(right.Items(), [&](const TJson& item) {
+           return item.IsString() && fits(item.AsText());
+         });
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ bool TZorvServer::HasAnyRight(const TStrings& scopes, const TStrings& rights) {
   if (scopes.empty() ? is_admin("") : std::ranges::any_of(scopes, is_admin)) return true;
   const TJson acls = GetAcls();
   const auto fits = [&](std::string_view item) { return item == "*" || TextInList(item, scopes); };
-  return std::ranges::any_of(rights, [&](std::string_view right) { return Grants(acls[right], scopes.empty(), fits); });
+  return std::ranges::any_of(
+      rights, [&](std::string_view right) { return Grants(acls[right], scopes.empty(), fits); });
 }
 
 bool TZorvServer::CanEditPackageSection(std::string_view section, std::string_view package) {

@@ -25,15 +25,18 @@ bool TServerRequestThread::AsksTheSameAs(const TBackgroundRequest& other) const 
 
 THttpResponse TServerRequestThread::Ask() {
   try {
-    return server_.HttpRequest(
-        {.action = request_.action, .query = request_.query, .method = request_.method, .content = request_.content});
+    return server_.HttpRequest({.action = request_.action,
+                                .query = request_.query,
+                                .method = request_.method,
+                                .content = request_.content});
   } catch (const std::exception& error) {
     return HttpClientErrorResponse(server_.GetBaseURL() + request_.action, error);
   }
 }
 
 void TServerRequestThread::Run() {
-  const TLogScope scope(DefaultLog(), "ServerRequest % %", MaskUrlPassword(server_.GetBaseURL()), request_.action);
+  const TLogScope scope(DefaultLog(), "ServerRequest % %", MaskUrlPassword(server_.GetBaseURL()),
+                        request_.action);
   const auto start = std::chrono::steady_clock::now();
   outcome_->response = Ask();
   outcome_->duration = std::chrono::steady_clock::now() - start;

@@ -9,7 +9,8 @@ THttpClientSocket& TZorvServer::GetHttpClient(std::string_view purpose, bool com
   const TLogScope scope(DefaultLog(), "TZorvServer.GetHttpClient(%)", purpose);
   if (client_stale_.exchange(false) || !client_.IsConnected()) OpenHttpClient(compress);
   THttpClientOptions& options = client_.Options();
-  options.authorization = BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionPassword()).Reveal());
+  options.authorization =
+      BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionPassword()).Reveal());
   options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientAuthorize, this);
   return client_;
 }
@@ -28,7 +29,8 @@ void TZorvServer::OpenHttpClient(bool compress) {
   client_.Open();
 }
 
-bool TZorvServer::OnHttpClientAuthorize(THttpClientSocket& client, THttpRequest& request, THttpResponse& response) {
+bool TZorvServer::OnHttpClientAuthorize(THttpClientSocket& client, THttpRequest& request,
+                                        THttpResponse& response) {
   if (std::exchange(in_authorize_, true)) return false;
   const TScopeExit leave([&] { in_authorize_ = false; });
   if (events.on_authorization) {
@@ -52,8 +54,10 @@ bool TZorvServer::OnHttpClientAuthorize(THttpClientSocket& client, THttpRequest&
   return true;
 }
 
-bool TZorvServer::OnHttpClientNegotiate(THttpClientSocket& client, THttpRequest& request, THttpResponse& response) {
-  if (!OffersNegotiate(response)) return events.on_authorization && events.on_authorization(client, request, response);
+bool TZorvServer::OnHttpClientNegotiate(THttpClientSocket& client, THttpRequest& request,
+                                        THttpResponse& response) {
+  if (!OffersNegotiate(response))
+    return events.on_authorization && events.on_authorization(client, request, response);
   const std::string realm = settings_.spn_domain.empty() ? "" : "@" + settings_.spn_domain;
   try {
     AnswerNegotiate(client, request, response,

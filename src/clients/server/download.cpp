@@ -24,7 +24,8 @@ std::string TargetName(std::string name, const THttpResponse& head, std::string_
   if (name.empty()) name = AnnouncedName(head);
   if (name.empty()) name = LastSegment(address);
   if (name.empty()) throw EZorvException("No target filename for zorvserver.wget");
-  if (!IsSafeFilename(name)) throw EZorvException("Unsafe target filename in request header for zorvserver.wget");
+  if (!IsSafeFilename(name))
+    throw EZorvException("Unsafe target filename in request header for zorvserver.wget");
   return name;
 }
 
@@ -50,14 +51,17 @@ std::string TZorvServer::ServerWget(const TServerDownload& download) {
 
   const std::lock_guard lock(request_lock_);
   THttpClientSocket& client = GetHttpClient(download.action, false);
-  THttpProgressNotificationProxy relay(Format("Downloading %", LastSegment(address)), DefaultProgressNotification());
+  THttpProgressNotificationProxy relay(Format("Downloading %", LastSegment(address)),
+                                       DefaultProgressNotification());
   params.on_progress = std::bind_front(&THttpProgressNotificationProxy::OnProgress, &relay);
 
   relay.Notification().Update("Trying to get target filename and size", -1, -1);
   const THttpResponse head = RequestOrClientError(
-      client, {.method = "HEAD", .address = address, .headers = params.header, .keep_alive = params.keep_alive});
+      client,
+      {.method = "HEAD", .address = address, .headers = params.header, .keep_alive = params.keep_alive});
   if (head.status >= 400) {
-    throw EError(Format("Unable to get target filename and size for URL %: http status %.", download.action, head.status));
+    throw EError(Format("Unable to get target filename and size for URL %: http status %.", download.action,
+                        head.status));
   }
   std::string path = JoinPath({folder, TargetName(download.name, head, address)});
   if (FolderExists(path)) throw EZorvException(Format("The target % of zorvserver.wget is a folder", path));

@@ -14,8 +14,10 @@ TJsonArray SignedDocuments(const THostAction& action, const TZorvSigner& signer)
   TJsonArray documents;
   for (const std::string& host : action.hosts) {
     if (host.empty()) continue;
-    TJsonObject document{
-        {"action", action.action}, {"uuid", host}, {"notify_server", action.notify_server}, {"force", action.force}};
+    TJsonObject document{{"action", action.action},
+                         {"uuid", host},
+                         {"notify_server", action.notify_server},
+                         {"force", action.force}};
     for (const auto& [name, value] : action.arguments) document.Set(name, value);
     signer.SignDocument(document);
     documents.emplace_back(std::move(document));
@@ -36,14 +38,15 @@ bool IsEdited(const TJson& record) { return record["_edited"].AsBoolean().value_
 
 }  // namespace
 
-THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& action, const TZorvSigner* signer) {
+THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& action,
+                                    const TZorvSigner* signer) {
   if (!signer) return {"Error: Unable to get private key to sign the actions"};
   THostActionResult result;
   try {
     TJsonArray documents = SignedDocuments(action, *signer);
     if (documents.empty()) return result;
-    result.answer = JsonPostSO(server, "api/v3/trigger_host_action", {{"timeout", ZorvSettings().zorvservice_timeout}},
-                               std::move(documents));
+    result.answer = JsonPostSO(server, "api/v3/trigger_host_action",
+                               {{"timeout", ZorvSettings().zorvservice_timeout}}, std::move(documents));
     result.message = MessageOf(result.answer, action);
   } catch (const std::exception& error) {
     result.message = Sprintf(action.error_format, error.what());
@@ -53,7 +56,8 @@ THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& acti
 
 bool HasEditedRecords(std::span<const TJson> record_sets) {
   return std::ranges::any_of(record_sets, [](const TJson& set) {
-    return std::ranges::any_of(set.Items(), IsEdited) || std::ranges::any_of(set.Members(), IsEdited, &TJsonMember::value);
+    return std::ranges::any_of(set.Items(), IsEdited) ||
+           std::ranges::any_of(set.Members(), IsEdited, &TJsonMember::value);
   });
 }
 

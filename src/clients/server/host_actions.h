@@ -24,7 +24,8 @@ struct THostActionResult {
 };
 
 // Sends one signed document for each host. Never raises: every failure, also no signer, ends in the message.
-THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& action, const TZorvSigner* signer);
+THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& action,
+                                    const TZorvSigner* signer);
 
 class ENotImplemented : public EError {
  public:

@@ -35,7 +35,8 @@ TJson JsonGetSO(TZorvServer& server, std::string action, TQuery query, std::stri
   return Parsed(JsonGet(server, std::move(action), std::move(query), std::move(method)));
 }
 
-std::string JsonPost(TZorvServer& server, std::string action, TQuery query, std::string json, std::string method) {
+std::string JsonPost(TZorvServer& server, std::string action, TQuery query, std::string json,
+                     std::string method) {
   const TServerRequest request{.action = std::move(action),
                                .query = std::move(query),
                                .method = std::move(method),
@@ -44,7 +45,8 @@ std::string JsonPost(TZorvServer& server, std::string action, TQuery query, std:
   return server.HttpRequestMultipart(request).content;
 }
 
-TJson JsonPostSO(TZorvServer& server, std::string action, TQuery query, const TJson& tree, std::string method) {
+TJson JsonPostSO(TZorvServer& server, std::string action, TQuery query, const TJson& tree,
+                 std::string method) {
   return Parsed(JsonPost(server, std::move(action), std::move(query), AsciiJson(tree), std::move(method)));
 }
 

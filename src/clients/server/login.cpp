@@ -66,7 +66,8 @@ class TZorvServer::TLogin {
         options_(options),
         typed_(options.otp_code.Empty() ? SplitPasswordOtp(options.password)
                                         : TPasswordAndOtp{options.password, options.otp_code}),
-        method_(options.method == zlmAuto ? ChooseMethod(server.user_, !typed_.password.Empty()) : options.method),
+        method_(options.method == zlmAuto ? ChooseMethod(server.user_, !typed_.password.Empty())
+                                          : options.method),
         requested_(server.TempCertificate(server.user_)) {
     copy_.Assign(server);
     if (const std::string& path = options.client_certificate_path; !path.empty()) {
@@ -102,7 +103,8 @@ class TZorvServer::TLogin {
 
   TLoginResult ByKerberos() {
     if (typed_.password.Empty()) return PostSigned(nullptr);
-    const TScopeExit forget([this, key = server_.PasswordKey(server_.user_)] { server_.session_->RemovePassword(key); });
+    const TScopeExit forget(
+        [this, key = server_.PasswordKey(server_.user_)] { server_.session_->RemovePassword(key); });
     server_.SetSessionUserPassword(typed_.password);
     return PostSigned(&typed_.password);
   }
@@ -181,10 +183,10 @@ class TZorvServer::TLogin {
     if (const std::string given = copy_.GetClientCertificatePath(); !given.empty()) {
       return server_.SetClientCertificate(given, copy_.GetClientPrivateKeyPath());
     }
-    const TJson answer =
-        ContentAsJson(copy_.HttpRequest({.action = "api/v3/get_temp_client_cert",
-                                         .method = "POST",
-                                         .content = JsonToText(TJsonObject{{"client_csr", kept.MakeTempClientCsr()}})}));
+    const TJson answer = ContentAsJson(
+        copy_.HttpRequest({.action = "api/v3/get_temp_client_cert",
+                           .method = "POST",
+                           .content = JsonToText(TJsonObject{{"client_csr", kept.MakeTempClientCsr()}})}));
     const std::string pem = answer["result"]["client_certificate"].AsText();
     if (!SaysSuccess(answer) || pem.empty()) return kept.Remove();
     kept.StoreCertificate(pem);

@@ -47,7 +47,8 @@ void AnswerNegotiate(THttpClientSocket& client, THttpRequest request, THttpRespo
   }
 }
 
-std::optional<TNegotiateAnswer> AcceptNegotiateHeaders(std::string_view header_lines, const std::string& keytab_path) {
+std::optional<TNegotiateAnswer> AcceptNegotiateHeaders(std::string_view header_lines,
+                                                       const std::string& keytab_path) {
   const std::string token = ClientToken(header_lines);
   if (token.empty() || token.starts_with("NTLMSSP")) return std::nullopt;
   try {

@@ -24,6 +24,7 @@ struct TNegotiateAnswer {
 
 // The server's step for a request's header lines. Nothing unless they hold a Kerberos token that is accepted
 // at once.
-std::optional<TNegotiateAnswer> AcceptNegotiateHeaders(std::string_view header_lines, const std::string& keytab_path);
+std::optional<TNegotiateAnswer> AcceptNegotiateHeaders(std::string_view header_lines,
+                                                       const std::string& keytab_path);
 
 }  // namespace zorv

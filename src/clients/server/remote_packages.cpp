@@ -24,8 +24,10 @@ TServerOutcome OutcomeIn(const TJson& answer) { return {SaysSuccess(answer), ans
 
 // Gives the sources folder.
 std::string FetchStripped(TZorvServer& server, const std::string& uuid, const std::string& folder) {
-  const std::string archive = server.ServerWget(
-      {.action = kStrippedAction, .query = {{"package_uuid", uuid}}, .folder = folder, .name = "stripped.zorv"});
+  const std::string archive = server.ServerWget({.action = kStrippedAction,
+                                                 .query = {{"package_uuid", uuid}},
+                                                 .folder = folder,
+                                                 .name = "stripped.zorv"});
   std::string sources = Format("%-zorv", WithoutExtension(archive));
   UnzipAllTo(archive, sources);
   RemoveFile(archive);
@@ -39,7 +41,8 @@ void ReplaceScript(const TZorvPackage& package, TPackageScript script, const std
 }  // namespace
 
 TServerOutcome DeletePackages(TZorvServer& server, const TJson& request) {
-  return OutcomeOf([&] { return OutcomeIn(JsonPostSO(server, "api/v3/packages_delete", {}, request)); }, kDeleteError);
+  return OutcomeOf([&] { return OutcomeIn(JsonPostSO(server, "api/v3/packages_delete", {}, request)); },
+                   kDeleteError);
 }
 
 TServerOutcome DeletePackagesByUuid(TZorvServer& server, const TStrings& uuids) {
@@ -61,9 +64,9 @@ std::string DownloadHostPackage(TZorvServer& server, std::string_view name, bool
                  : JsonGet(server, kStrippedAction, {{"package_uuid", name}});
 }
 
-TServerOutcome ProcessRemotePackageControl(TZorvServer& server, const std::string& uuid, const TZorvSigner& signer,
-                                           const TZorvSignatureChecker& checker, TZorvPackage& package,
-                                           const TRemoteEdit& options) {
+TServerOutcome ProcessRemotePackageControl(TZorvServer& server, const std::string& uuid,
+                                           const TZorvSigner& signer, const TZorvSignatureChecker& checker,
+                                           TZorvPackage& package, const TRemoteEdit& options) {
   return OutcomeOf([&] {
     const std::string folder = NewTempPath({.remove_at_exit = true, .create_folder = true});
     const TScopeExit clean_up([&] { RemoveTree(folder); });
@@ -78,7 +81,8 @@ TServerOutcome ProcessRemotePackageControl(TZorvServer& server, const std::strin
     if (!options.edit) IncrementBuild(package);
     if (!options.edit || options.edit(package, outcome.message)) {
       // A script that the manifest did not take in would make the package fail its check everywhere.
-      ResignSources(package, signer, {.check_scripts = !options.setup_script.empty() || !options.update_script.empty()});
+      ResignSources(package, signer,
+                    {.check_scripts = !options.setup_script.empty() || !options.update_script.empty()});
       outcome = MergeStrippedPackage(server, uuid, BuildPackage(package, folder));
     }
     package.SetAttribute("_server_uuid", server.GetServerUUID());

@@ -26,10 +26,10 @@ struct TRemoteEdit {
   bool ignore_missing_files = true;  // the payload, which the server keeps
 };
 
-// Changes a package's control without moving its payload: fetches the rest, checks and edits it, signs it again
-// and has the server merge it. `package` receives the new control.
-TServerOutcome ProcessRemotePackageControl(TZorvServer& server, const std::string& uuid, const TZorvSigner& signer,
-                                           const TZorvSignatureChecker& checker, TZorvPackage& package,
-                                           const TRemoteEdit& options = {});
+// Changes a package's control without moving its payload: fetches the rest, checks and edits it, signs it
+// again and has the server merge it. `package` receives the new control.
+TServerOutcome ProcessRemotePackageControl(TZorvServer& server, const std::string& uuid,
+                                           const TZorvSigner& signer, const TZorvSignatureChecker& checker,
+                                           TZorvPackage& package, const TRemoteEdit& options = {});
 
 }  // namespace zorv

@@ -24,7 +24,8 @@ THttpHeaders TZorvServer::BuildRequestHeaders(std::string_view address, std::str
   const THttpHeaders own = own_cookies_.GetCookieHeader(url);
   THttpHeaders headers = own;
   for (const THttpHeader& cookie : session_->GetCookieManager().GetCookieHeader(url)) {
-    if (std::ranges::find(own, CookieName(cookie), CookieName) == own.end()) headers.Add(cookie.name, cookie.value);
+    if (std::ranges::find(own, CookieName(cookie), CookieName) == own.end())
+      headers.Add(cookie.name, cookie.value);
   }
   for (const std::string& line : StrSplit(ReplaceAll(lines, "\r", "\n"), "\n", true)) {
     if (!line.starts_with("Cookie:")) headers.AddLines(line);
@@ -36,7 +37,8 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
   TLogFamily& log = DefaultLog();
   RequireServerUrl();
   const std::string address = BuildRequestURL(request.action, request.query);
-  const TLogScope scope(log, "TZorvServer.HttpRequest URL %/%", MaskUrlPassword(settings_.url), request.action);
+  const TLogScope scope(log, "TZorvServer.HttpRequest URL %/%", MaskUrlPassword(settings_.url),
+                        request.action);
   if (!TextInList(request.method, {"GET", "POST", "DELETE"})) {
     throw EError(Sprintf("Unsupported method %s", request.method));
   }
@@ -58,7 +60,8 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
     return HttpClientErrorResponse(settings_.url, error);
   }
   THttpClientOptions& options = client_.Options();
-  if (request.use_negotiate) options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientNegotiate, this);
+  if (request.use_negotiate)
+    options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientNegotiate, this);
 
   THttpResponse response = Send(client_, request);
   // This is how a front end refuses a certificate that it does not trust.
@@ -72,7 +75,8 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
 }
 
 THttpResponse TZorvServer::HttpRequestMultipart(const TServerRequest& request) {
-  if (!TextInList(request.method, {"POST", "PUT"})) throw EError(Sprintf("Method %s not handled", request.method));
+  if (!TextInList(request.method, {"POST", "PUT"}))
+    throw EError(Sprintf("Method %s not handled", request.method));
   const std::lock_guard lock(request_lock_);
   THttpResponse response = Send(GetHttpClient(request.action, true), request);
   if (request.raise_on_error) RaiseForStatus(response);

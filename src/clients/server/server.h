@@ -104,8 +104,8 @@ class TZorvServer : public IZorvHttpContext {
   // Requests (requests.cpp, download.cpp).
   std::string BuildRequestURL(std::string_view action, const TQuery& query = {}) const;
   THttpHeaders BuildRequestHeaders(std::string_view address, std::string_view lines = {});
-  // GET, POST or DELETE. A server that cannot be reached gives status 400; an exchange that breaks down, and a
-  // request from inside another, 666.
+  // GET, POST or DELETE. A server that cannot be reached gives status 400; an exchange that breaks down, and
+  // a request from inside another, 666.
   THttpResponse HttpRequest(const TServerRequest& request);
   // POST or PUT, without Negotiate and without a second try. A server that cannot be reached raises.
   THttpResponse HttpRequestMultipart(const TServerRequest& request);

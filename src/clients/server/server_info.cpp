@@ -62,7 +62,9 @@ TPasswordValidator TZorvServer::GetPasswordValidator() {
   const std::lock_guard lock(request_lock_);
   if (!password_validator_) {
     const bool complex = GetGlobalConfig()["check_password_complexity"].AsBoolean().value_or(false);
-    password_validator_ = [complex](std::string_view password) { return FindPasswordFault(password, complex); };
+    password_validator_ = [complex](std::string_view password) {
+      return FindPasswordFault(password, complex);
+    };
   }
   return password_validator_;
 }

@@ -19,7 +19,8 @@ int32_t ReadTimeout(const THyxInifiles& ini, std::string_view section, int32_t f
   return value < 11 ? value * 1000 : value;
 }
 
-std::string WriteServerCertificate(const std::string& private_folder, std::string_view name, std::string_view pem) {
+std::string WriteServerCertificate(const std::string& private_folder, std::string_view name,
+                                   std::string_view pem) {
   const std::string folder = JoinPath({private_folder, "server"});
   try {
     EnsureFolder(folder);
@@ -61,11 +62,13 @@ void TZorvServerSettings::LoadFromIni(const std::string& path, std::string_view 
 void TZorvServerSettings::SaveToIni(const std::string& path, std::string_view section) const {
   const TZorvServerSettings defaults;
   THyxInifiles ini(path);
-  if (WithoutTrailingSlashes(ini.ReadString(section, "zorv_server")) != url) ini.WriteString(section, "zorv_server", url);
+  if (WithoutTrailingSlashes(ini.ReadString(section, "zorv_server")) != url)
+    ini.WriteString(section, "zorv_server", url);
   if (!http_proxy.empty()) IniWriteStringIfChanged(ini, section, "http_proxy", http_proxy);
   IniWriteBoolIfChanged(ini, section, "use_http_proxy_for_server", !http_proxy.empty(), false);
   IniWriteStringIfChanged(ini, section, "verify_cert", ca_bundle, defaults.ca_bundle);
-  if (ReadTimeout(ini, section, defaults.timeout_ms) != timeout_ms) ini.WriteInteger(section, "timeout", timeout_ms);
+  if (ReadTimeout(ini, section, defaults.timeout_ms) != timeout_ms)
+    ini.WriteInteger(section, "timeout", timeout_ms);
   IniWriteStringIfChanged(ini, section, "client_certificate", client_certificate);
   IniWriteStringIfChanged(ini, section, "client_private_key", client_private_key);
   IniWriteStringIfChanged(ini, section, "spn_domain", spn_domain);
@@ -97,7 +100,8 @@ void TZorvServerSettings::LoadFromJson(const TJson& document, std::string_view s
   } else if (IsTrueText(value) || value == GetSystemCABundlePath()) {
     ca_bundle = "1";
   } else {
-    ca_bundle = WriteServerCertificate(private_folder(), value, document["server_certificates"][value].AsText());
+    ca_bundle =
+        WriteServerCertificate(private_folder(), value, document["server_certificates"][value].AsText());
   }
 }
 

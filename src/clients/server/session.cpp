@@ -42,8 +42,8 @@ void TZorvServerSession::RemovePassword(std::string_view key) {
 
 std::string TZorvServerSession::AsJson() {
   const std::lock_guard lock(lock_);
-  return Format(R"({"SessionUser":%,"CookieManager":%,"PasswordsCount":%})", JsonToText(user_), cookies_.ToDoc(),
-                passwords_.size());
+  return Format(R"({"SessionUser":%,"CookieManager":%,"PasswordsCount":%})", JsonToText(user_),
+                cookies_.ToDoc(), passwords_.size());
 }
 
 void TZorvServerSession::RecordLogin(const std::string& server_url, const std::string& user) {

@@ -26,7 +26,9 @@ class TTempCertificate {
   void Remove() const;
 
  private:
-  std::string PathWith(const char* extension) const { return base_path_.empty() ? "" : base_path_ + extension; }
+  std::string PathWith(const char* extension) const {
+    return base_path_.empty() ? "" : base_path_ + extension;
+  }
 
   IZorvSession& session_;
   std::string user_;

@@ -59,9 +59,10 @@ size_t TUploadBody::ReadPiece(const TPiece& piece, std::span<char> buffer) {
 std::string AddMultipartForm(TUploadBody& body, const std::vector<TFormFile>& files) {
   const std::string boundary = ToHex(RandomBytes(20));
   for (const auto& [field, path] : files) {
-    body.AddText(Format(
-        "--%\r\nContent-Disposition: form-data; name=%; filename=%\r\nContent-Type: application/octet-stream\r\n\r\n",
-        boundary, Quoted(field), Quoted(FileName(path))));
+    body.AddText(
+        Format("--%\r\nContent-Disposition: form-data; name=%; filename=%\r\nContent-Type: "
+               "application/octet-stream\r\n\r\n",
+               boundary, Quoted(field), Quoted(FileName(path))));
     body.AddFile(path);
     body.AddText("\r\n");
   }

@@ -40,7 +40,8 @@ std::string Sha256WithProgress(const std::string& path) {
 }
 
 TServerOutcome Unreadable(const std::string& path, const THttpResponse& response) {
-  return {.message = Format("Upload error for % : % status: %", FileName(path), response.content, response.status)};
+  return {.message =
+              Format("Upload error for % : % status: %", FileName(path), response.content, response.status)};
 }
 
 // The server has seen the packages, so its index may have changed whatever it says.
@@ -63,7 +64,8 @@ TJson UploadFiles(TZorvServer& server, std::string action, TQuery query, const T
                   const TStrings& field_names) {
   std::vector<TFormFile> files;
   for (size_t i = 0; i < paths.size(); ++i) {
-    files.push_back({i < field_names.size() ? field_names[i] : Format("%-%", FileName(paths[i]), i), paths[i]});
+    files.push_back(
+        {i < field_names.size() ? field_names[i] : Format("%-%", FileName(paths[i]), i), paths[i]});
   }
   THttpProgressNotificationProxy relay = ShowUpload(Format("% files", paths.size()));
   TUploadBody body(relay.CreateMeter());
@@ -78,8 +80,8 @@ TJson UploadFiles(TZorvServer& server, std::string action, TQuery query, const T
 TServerOutcome UploadPackages(TZorvServer& server, const std::string& path) {
   return OutcomeOf([&] {
     const TQuery query{{"filesize", SizeOf(path)}, {"filenames", FileName(path)}};
-    const THttpResponse response =
-        PostFile(server, {.action = kUploadPackagesAction, .query = query, .content_type = kBinaryType}, path);
+    const THttpResponse response = PostFile(
+        server, {.action = kUploadPackagesAction, .query = query, .content_type = kBinaryType}, path);
     const TJson answer = ContentAsJson(response);
     if (!answer.IsObject()) return Unreadable(path, response);
     TServerOutcome outcome = AfterPackageUpload(server, answer, Format("Upload error for %", FileName(path)));
@@ -96,7 +98,8 @@ TServerOutcome UploadPackageFiles(TZorvServer& server, const TStrings& paths) {
     for (const std::string& path : paths) total += SizeOf(path);
     const TQuery query{{"filesize", total}, {"filenames", StrJoin(paths, ",")}};
     const TJson answer = UploadFiles(server, kUploadPackagesAction, query, paths);
-    return answer.IsNull() ? TServerOutcome{.message = "Upload error"} : AfterPackageUpload(server, answer, "Upload error");
+    return answer.IsNull() ? TServerOutcome{.message = "Upload error"}
+                           : AfterPackageUpload(server, answer, "Upload error");
   });
 }
 
@@ -116,10 +119,12 @@ TServerOutcome MergeStrippedPackage(TZorvServer& server, std::string_view old_uu
   return OutcomeOf([&] {
     const TQuery query{{"old_package_uuid", old_uuid}, {"filename", FileName(path)}};
     const THttpResponse response = PostFile(
-        server, {.action = "api/v3/merge_stripped_package", .query = query, .content_type = "application/zip"}, path);
+        server,
+        {.action = "api/v3/merge_stripped_package", .query = query, .content_type = "application/zip"}, path);
     const TJson answer = ContentAsJson(response);
     if (response.status < 400 && answer["success"].AsBoolean().value_or(true)) return TServerOutcome{true};
-    return TServerOutcome{.message = Format("Upload error for % : %", WithoutExtension(FileName(path)), answer["msg"].AsText())};
+    return TServerOutcome{.message = Format("Upload error for % : %", WithoutExtension(FileName(path)),
+                                            answer["msg"].AsText())};
   });
 }
 

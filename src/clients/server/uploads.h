@@ -17,7 +17,8 @@ struct TServerOutcome {
 };
 
 // The outcome of the operation, or else the message of its error in that format.
-TServerOutcome OutcomeOf(const std::function<TServerOutcome()>& operation, std::string_view error_format = "%s");
+TServerOutcome OutcomeOf(const std::function<TServerOutcome()>& operation,
+                         std::string_view error_format = "%s");
 
 // One multipart form; a file without a field name gets "<name>-<index>". Raises for an error status.
 TJson UploadFiles(TZorvServer& server, std::string action, TQuery query, const TStrings& paths,

@@ -94,7 +94,8 @@ void TZorvCookieManager::DeleteForServer(std::string_view url) {
   if (!root.ends_with('/')) root += '/';
   const std::lock_guard lock(mutex_);
   std::erase_if(cookies_, [&](const TZorvCookie& cookie) {
-    return SameText(cookie.domain, uri->host) && (root.starts_with(cookie.path) || cookie.path.starts_with(root));
+    return SameText(cookie.domain, uri->host) &&
+           (root.starts_with(cookie.path) || cookie.path.starts_with(root));
   });
 }
 

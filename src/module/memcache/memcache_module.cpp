@@ -30,7 +30,8 @@ class TPyZorvMemCacheClient {
   PyRef Get(const TArguments& call) {
     std::string key;
     std::optional<std::string> fallback;
-    call.Parse("s|s:ZorvMemCacheClient.get_value(key: str, default: str = '') -> str", {"key", "default"}, key, fallback);
+    call.Parse("s|s:ZorvMemCacheClient.get_value(key: str, default: str = '') -> str", {"key", "default"},
+               key, fallback);
     if (!fallback && !Client().Exists(key)) return None();
     if (const std::optional<std::string> value = Client().Get(key)) return BytesToPy(*value);
     return fallback ? BytesToPy(*fallback) : None();
@@ -40,7 +41,8 @@ class TPyZorvMemCacheClient {
     std::string key;
     TBuffer value;
     int ttl = TZorvMemcacheClient::kNoTtl;
-    call.Parse("sz*|i:ZorvMemCacheClient.set_value(key: str, value: str, ttl: int) -> bool", {"key", "value", "ttl"}, key, value, ttl);
+    call.Parse("sz*|i:ZorvMemCacheClient.set_value(key: str, value: str, ttl: int) -> bool",
+               {"key", "value", "ttl"}, key, value, ttl);
     return BooleanToPy(value.IfGiven() ? Client().Set(key, value.Bytes(), ttl) : Client().Discard(key));
   }
 

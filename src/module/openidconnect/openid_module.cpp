@@ -6,8 +6,8 @@
 namespace zorv {
 namespace {
 
-constexpr const char* kConfigKeys[] = {"scope", "issuer", "client_id", "client_secret", "http_proxy",
-                                       "callback_timeout", "useragent_message"};
+constexpr const char* kConfigKeys[] = {"scope",      "issuer",           "client_id",        "client_secret",
+                                       "http_proxy", "callback_timeout", "useragent_message"};
 
 PyRef CodeToPy(const std::optional<TSecret>& code) { return code ? StringToPy(code->Reveal()) : None(); }
 
@@ -33,7 +33,8 @@ class TPyOpenIdConnectClient {
 
   PyRef LoadConfig(const TArguments& call) {
     std::string path, section = "openid";
-    call.Parse("s|s:load_config(config_filename:str, section:str=\"openid\")->bool", {"config_filename", "section"}, path, section);
+    call.Parse("s|s:load_config(config_filename:str, section:str=\"openid\")->bool",
+               {"config_filename", "section"}, path, section);
     return BooleanToPy(Client().settings.LoadFromFile(path, section));
   }
 
@@ -87,13 +88,16 @@ PyRef Describe(TPyOpenIdConnectClient&) { return StringToPy("ZorvOpenIdConnectCl
 TPythonModule CreateOpenIdConnectModule() {
   using T = TPyOpenIdConnectClient;
   TPythonModule module("openidconnect", "Provide openidconnect classes for client and application");
-  TPythonType<T>("OpenIdConnectClient", "TPyOpenIdConnectClient.__init__()\r\n  Provide a client interface for OpenIdConnect")
+  TPythonType<T>("OpenIdConnectClient",
+                 "TPyOpenIdConnectClient.__init__()\r\n  Provide a client interface for OpenIdConnect")
       .Init<&T::Init>()
       .Attribute("config", "config: Dict\r\nkeys: ", &T::GetConfig, &T::SetConfig)
-      .Keywords<&T::LoadConfig>("load_config", "load_config(config_filename:str, section:str=\"openid\")->bool")
+      .Keywords<&T::LoadConfig>("load_config",
+                                "load_config(config_filename:str, section:str=\"openid\")->bool")
       .Keywords<&T::ListenForCode>("listen_oauth2_code_state", "listen_oauth2_code_state()->str")
       .Keywords<&T::GetAccessCode>("get_access_code", "get_access_code() -> str")
-      .Keywords<&T::ExchangeCodeForToken>("exchange_code_for_token", "exchange_code_for_token(code:str) -> dict")
+      .Keywords<&T::ExchangeCodeForToken>("exchange_code_for_token",
+                                          "exchange_code_for_token(code:str) -> dict")
       .Keywords<&T::UserInfo>("user_info", "user_info(access_token: str) -> Dict")
       .Keywords<&T::Introspect>("introspect", "introspect(access_token: str) -> Dict")
       .DynamicAttributes<&T::GetSetting, &T::SetSetting>()

@@ -20,7 +20,8 @@ TEST(MemcacheLogin, IsRepeatedWhenTheTokenIsRefused) {
     if (path != "/login") return Answer(request.Header("Authorization") == "Bearer t2" ? 200 : 401);
     const TQuery query(text);
     EXPECT_EQ(query["user"], GetCurrentUserSid());
-    const std::string token = TAesCbc(DeriveAesKey(query["secret"])).EncryptPkcs7("t" + std::to_string(++logins));
+    const std::string token =
+        TAesCbc(DeriveAesKey(query["secret"])).EncryptPkcs7("t" + std::to_string(++logins));
     return Answer(200, folder.Write("token", token) + "\r\n");
   });
   TZorvMemcacheClient cache = ClientOf(service);
@@ -43,7 +44,8 @@ TEST(MemcacheLogin, IsGivenUpWhenTheServiceWantsNone) {
   const TTestServer service([](auto&) { return Answer(200); });
   TZorvMemcacheClient cache = ClientOf(service);
   EXPECT_TRUE(cache.Exists("a") && cache.Delete("a"));
-  EXPECT_THAT(service.RequestLines(), ElementsAre(StartsWith("GET /login?user="), "HEAD /?key=a", "DELETE /?key=a"));
+  EXPECT_THAT(service.RequestLines(),
+              ElementsAre(StartsWith("GET /login?user="), "HEAD /?key=a", "DELETE /?key=a"));
 }
 
 }  // namespace

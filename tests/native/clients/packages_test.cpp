@@ -33,7 +33,8 @@ TEST_F(TServerTest, APackageIsUploadedAsItIs) {
 
   On("api/v3/upload_file", R"({"success": true, "msg": "ok", "result": "h"})");
   EXPECT_EQ(Text(UploadFile(server, path)), "1|ok|h");
-  EXPECT_EQ(LastRequest().target, "/app/api/v3/upload_file?filename=a%20b.zorv&hash=" + HexDigest(THashKind::Sha256, content));
+  EXPECT_EQ(LastRequest().target,
+            "/app/api/v3/upload_file?filename=a%20b.zorv&hash=" + HexDigest(THashKind::Sha256, content));
 }
 
 TEST_F(TServerTest, SeveralPackagesGoAsAFormThatSurvivesARepeat) {
@@ -72,7 +73,8 @@ TEST_F(TServerTest, DeletesAndHostPackages) {
   EXPECT_THAT(DeletePackages(server, "[]"_json).message, StartsWith("Error deleting packages: Client Error"));
   EXPECT_EQ(server.GetRepo()->GetRepoURL(), peer.Url("/app/zorv"));
   server.GetRepo()->Configure([&](TRepoSettings& settings) { settings.local_root_path = folder.Path(); });
-  server.GetRepo()->SetPackages(TIndexForm::Document, R"([{"package": "p", "package_uuid": "u", "filename": "f"}])"_json.Items());
+  server.GetRepo()->SetPackages(TIndexForm::Document,
+                                R"([{"package": "p", "package_uuid": "u", "filename": "f"}])"_json.Items());
   On("api/v3/packages_delete_by_uuid", R"({"success": true, "msg": "gone"})");
   EXPECT_EQ(Text(DeletePackagesByUuid(server, {"u", "v"})), "1|gone|");
   EXPECT_EQ(LastRequest().body, R"({"package_uuids":["u","v"],"filenames":["f"]})");
@@ -95,15 +97,20 @@ TEST_F(TServerTest, ARemotePackageIsEditedWithoutItsPayload) {
   const TZorvSignatureChecker checker(CertificateData("signer.crt"));
   TZorvPackage package;
 
-  EXPECT_FALSE(ProcessRemotePackageControl(server, "u", Signer(), TZorvSignatureChecker(CertificateData("other-ca.crt")), package));
+  EXPECT_FALSE(ProcessRemotePackageControl(server, "u", Signer(),
+                                           TZorvSignatureChecker(CertificateData("other-ca.crt")), package));
   const auto refuse = [](TZorvPackage&, std::string& message) { return message = "not now", false; };
-  EXPECT_EQ(Text(ProcessRemotePackageControl(server, "u", Signer(), checker, package, {refuse})), "0|not now|");
+  EXPECT_EQ(Text(ProcessRemotePackageControl(server, "u", Signer(), checker, package, {refuse})),
+            "0|not now|");
   EXPECT_EQ(package.GetAttribute("_server_uuid"), "server");
   EXPECT_THAT(peer.RequestLines(), testing::Each(testing::Not(StartsWith("POST"))));
 
-  ASSERT_EQ(Text(ProcessRemotePackageControl(server, "u", Signer(), checker, package, {.update_script = "new"})), "1||");
+  ASSERT_EQ(
+      Text(ProcessRemotePackageControl(server, "u", Signer(), checker, package, {.update_script = "new"})),
+      "1||");
   EXPECT_FALSE(package.HasSources());
-  EXPECT_THAT(LastRequest().target, StartsWith("/app/api/v3/merge_stripped_package?old_package_uuid=u&filename=p_1-4"));
+  EXPECT_THAT(LastRequest().target,
+              StartsWith("/app/api/v3/merge_stripped_package?old_package_uuid=u&filename=p_1-4"));
   UnzipAllTo(folder.Write("sent.zip", LastRequest().body), folder / "merged");
   folder.Write("merged/payload", "large");
   TZorvPackage merged;
@@ -114,15 +121,21 @@ TEST_F(TServerTest, ARemotePackageIsEditedWithoutItsPayload) {
 
 TEST_F(TServerTest, HostActions) {
   const TZorvSigner signer = Signer();
-  const THostAction action{.action = "update", .hosts = {"h1", "", "h2"}, .arguments = {{"force", "yes"}},
-                           .success_text = "Done", .error_format = "Failed: %s"};
-  EXPECT_EQ(TriggerHostAction(server, action, nullptr).message, "Error: Unable to get private key to sign the actions");
+  const THostAction action{.action = "update",
+                           .hosts = {"h1", "", "h2"},
+                           .arguments = {{"force", "yes"}},
+                           .success_text = "Done",
+                           .error_format = "Failed: %s"};
+  EXPECT_EQ(TriggerHostAction(server, action, nullptr).message,
+            "Error: Unable to get private key to sign the actions");
   EXPECT_EQ(TriggerHostAction(server, {}, &signer).message, "");
   EXPECT_THAT(peer.Requests(), IsEmpty());
 
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"success": true})", "Done"},       {R"({"success": false, "msg": "m"})", "m"},
-      {R"({"success": false})", "Failed: "},  {R"({"msg": "m"})", "Failed: m"},
+      {R"({"success": true})", "Done"},
+      {R"({"success": false, "msg": "m"})", "m"},
+      {R"({"success": false})", "Failed: "},
+      {R"({"msg": "m"})", "Failed: m"},
       {"<html>", "Unknown error. Trigger action returned no result."}};
   for (const auto& [answer, message] : cases) {
     On("api/v3/trigger_host_action", answer);
@@ -131,7 +144,8 @@ TEST_F(TServerTest, HostActions) {
   EXPECT_EQ(LastRequest().target, "/app/api/v3/trigger_host_action?timeout=10");
   const TJson sent = ParseJson(LastRequest().body);
   ASSERT_EQ(sent.Items().size(), 2u);
-  EXPECT_THAT(JsonToText(sent.Items()[1]), StartsWith(R"({"action":"update","uuid":"h2","notify_server":false,"force":"yes",)"));
+  EXPECT_THAT(JsonToText(sent.Items()[1]),
+              StartsWith(R"({"action":"update","uuid":"h2","notify_server":false,"force":"yes",)"));
   EXPECT_TRUE(TZorvSignatureChecker(CertificateData("signer.crt")).CheckDocument(sent.Items()[1].Members()));
 }
 

@@ -51,12 +51,14 @@ TEST_F(TServerTest, JsonSettingsCarryTheServersCertificate) {
 
 TEST_F(TServerTest, WhatTheServerSaysOfItselfIsKeptUntilTheUrlChanges) {
   On("ping", R"({"success": true, "result": {"uuid": "u"}})");
-  On("api/v3/global_config", R"({"success": true, "result": {"kirn_enable": false, "check_password_complexity": 1}})");
+  On("api/v3/global_config",
+     R"({"success": true, "result": {"kirn_enable": false, "check_password_complexity": 1}})");
   EXPECT_TRUE(server.IsServerReachable() && server.IsServerReachable());
   EXPECT_EQ(server.GetGlobalConfig()["kirn_enable"], TJson(false));
   EXPECT_EQ(server.GetGlobalConfig()["repo_sync_enable"], TJson(true));
   EXPECT_TRUE(server.GetPasswordValidator()("Short-but-good1"));
-  EXPECT_THAT(peer.RequestLines(), ElementsAre("GET /app/ping?with_version=1", "GET /app/api/v3/global_config"));
+  EXPECT_THAT(peer.RequestLines(),
+              ElementsAre("GET /app/ping?with_version=1", "GET /app/api/v3/global_config"));
 
   On("ping", Answer(503));
   server.Ping();
@@ -75,7 +77,8 @@ TEST_F(TServerTest, TheConnectionIsKeptUntilTheUserChanges) {
   server.HttpRequest({"a?", {{"x", 1}}});
   server.SetSessionUser("eve");
   server.HttpRequest({"a", TQuery("x=%20")});
-  EXPECT_THAT(peer.RequestLines(), ElementsAre("GET /app/a?x=b%20c&n=2", "GET /app/a?x=1", "GET /app/a?x=%20"));
+  EXPECT_THAT(peer.RequestLines(),
+              ElementsAre("GET /app/a?x=b%20c&n=2", "GET /app/a?x=1", "GET /app/a?x=%20"));
   const std::vector<TServedRequest> requests = peer.Requests();
   EXPECT_EQ(requests[0].Header("Authorization") + requests[1].Header("Authorization"), "Bearer t");
   EXPECT_THAT((std::vector{requests[1].connection, requests[2].connection}), ElementsAre(1, 2));
@@ -124,9 +127,11 @@ TEST_F(TServerTest, ASignedLoginAndItsLogout) {
     return Signer();
   };
   server.SetSessionUser("Bob");
-  ASSERT_TRUE(server.Login({.password = TSecret("p"), .client_certificate_path = certificate, .signer_provider = provider}));
+  ASSERT_TRUE(server.Login(
+      {.password = TSecret("p"), .client_certificate_path = certificate, .signer_provider = provider}));
   const TZorvSignatureChecker checker(CertificateData("signer.crt"));
-  EXPECT_TRUE(checker.CheckDocument(ParseJson(LastRequest().body).Members(), {.required_names = {"user", "password"}}));
+  EXPECT_TRUE(checker.CheckDocument(ParseJson(LastRequest().body).Members(),
+                                    {.required_names = {"user", "password"}}));
   EXPECT_EQ(server.GetClientPrivateKeyPath(), folder / "me.pem");
   EXPECT_EQ(server.LoginState().method, zlmPassword);
   EXPECT_THAT(server.LoginState().roles, ElementsAre("a"));
@@ -141,7 +146,8 @@ TEST_F(TServerTest, ASignedLoginAndItsLogout) {
 }
 
 TEST_F(TServerTest, AccessRights) {
-  On("api/v3/get_current_user_acls", R"({"success": true, "result": {"admin": ["lab"], "view": ["a", 1], "none": [],
+  On("api/v3/get_current_user_acls",
+     R"({"success": true, "result": {"admin": ["lab"], "view": ["a", 1], "none": [],
       "all": ["*"], "no": false, "edit_base_package": ["x-*"]}})");
   EXPECT_FALSE(server.HasRight("a", "view"));
   EXPECT_TRUE(server.HasAnyRight({"b", "a"}, {"no", "view"}));
@@ -153,7 +159,8 @@ TEST_F(TServerTest, AccessRights) {
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"a", "view", true}, {"A", "view", false}, {"1", "view", false}, {"a", "none", false},
       {"z", "all", true},  {"a", "no", false},   {"lab", "no", true},  {"", "unknown", true}};
-  for (const auto& [scope, right, granted] : cases) EXPECT_EQ(server.HasRight(scope, right), granted) << scope << right;
+  for (const auto& [scope, right, granted] : cases)
+    EXPECT_EQ(server.HasRight(scope, right), granted) << scope << right;
 
   std::vector<TJson> changes;
   server.events.on_acls_changed = [&](auto&, const TJson&, const TJson& acls) { changes.push_back(acls); };
@@ -202,7 +209,8 @@ TEST_F(TServerTest, BackgroundRequests) {
   TBackgroundRequest request{
       .action = "a",
       .query = {{"n", 1}},
-      .on_finished = [&](const std::string& id, const THttpResponse& response) { finished.push_back(id + response.content); },
+      .on_finished = [&](const std::string& id,
+                         const THttpResponse& response) { finished.push_back(id + response.content); },
       .dispatch = [&](std::function<void()> event) { queue.set_value(std::move(event)); }};
   auto thread = HttpRequestAsync(server, request);
   EXPECT_EQ(HttpRequestAsync(server, request, thread), thread);

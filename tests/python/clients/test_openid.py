@@ -1,11 +1,12 @@
 import json
+import pathlib
 import socket
 import urllib.parse
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 import zorvlicences as z
-from support import certificates, openid, raises
+from support import certificates, openid, raises, wine
 from support.http_servers import free_port, nginx, wait_for
 
 Client = z.openidconnect.OpenIdConnectClient
@@ -66,6 +67,22 @@ def test_the_whole_flow_against_a_real_provider(client, tmp_path, monkeypatch):
         assert client.introspect("forged")["error"] == "invalid_token"
     assert len((tmp_path / "opened").read_text().splitlines()) == 2
     assert client.user_info() is None
+
+
+@pytest.mark.drives_wine
+def test_the_windows_dll_opens_the_registered_browser():
+    code = r"""
+        import sys, winreg, zorvlicences as z
+        browser, *values = sys.argv[1:]
+        command = f'"{sys.executable}" -I "{browser}" "%1"'
+        winreg.SetValue(winreg.HKEY_CLASSES_ROOT, r"http\shell\open\command", winreg.REG_SZ, command)
+        client = z.openidconnect.OpenIdConnectClient()
+        client.config = dict(zip(["issuer", "redirect_uri", "client_id", "client_secret"], values))
+        assert client.user_info() == {"sub": "alice"}
+    """
+    redirect_uri = f"http://127.0.0.1:{free_port()}/callback"
+    with openid.provider(redirect_uri) as issuer:
+        wine.run_python(code, pathlib.Path(openid.__file__), issuer, redirect_uri, *openid.CLIENT.values(), own_wine=True)
 
 
 @linux_programs
