@@ -14,7 +14,8 @@ SETTINGS = """keepalive_requests 1000000; client_max_body_size 0; access_log off
 
 
 def cache(server):
-    ours, peer = z.zorvmemcache.ZorvMemcacheClient(str(server.port)), http.client.HTTPConnection("127.0.0.1", server.port)
+    ours = z.zorvmemcache.ZorvMemcacheClient(str(server.port))
+    peer = http.client.HTTPConnection("127.0.0.1", server.port)
 
     def ask(*request):
         peer.request(*request)

@@ -21,7 +21,8 @@ import Provider from "oidc-provider";
 const [client_id, client_secret, redirect] = process.argv.slice(1);
 const server = http.createServer().listen(0, "127.0.0.1", () => {
   const issuer = `http://127.0.0.1:${server.address().port}`;
-  const client = { client_id, client_secret, redirect_uris: [redirect], token_endpoint_auth_method: "client_secret_post" };
+  const client = { client_id, client_secret, redirect_uris: [redirect] };
+  client.token_endpoint_auth_method = "client_secret_post";
   server.on("request", new Provider(issuer, { clients: [client], pkce: { required: () => false } }).callback());
   console.log(issuer);
 });

@@ -62,12 +62,14 @@ def test_the_server_step_accepts_curl(realm, ini, tmp_path):
 
     env = {**os.environ, **realm.log_in("alice", tmp_path / "tickets")}
     with scripted(script) as server:
-        command = ["curl", "-sf", "--noproxy", "*", "--negotiate", "-u", ":", server.url.replace("127.0.0.1", "localhost")]
+        url = server.url.replace("127.0.0.1", "localhost")
+        command = ["curl", "-sf", "--noproxy", "*", "--negotiate", "-u", ":", url]
         assert subprocess.run(command, env=env, check=True, stdout=subprocess.PIPE).stdout == f"{REALM}\\alice".encode()
 
     replayed = server.requests[-1].headers["Authorization"].split()[1]
     for token in replayed, "!!", "AAAA", base64.b64encode(b"NTLMSSP\0\1\0\0\0").decode():
-        assert z.compute_negotiate_server_authenticate_header(str(realm.keytab), f"authorization: NEGOTIATE {token}") is None
+        header = f"Authorization: Negotiate {token}"
+        assert z.compute_negotiate_server_authenticate_header(str(realm.keytab), header) is None
     assert z.compute_negotiate_server_authenticate_header(None, None) is None
 
 

@@ -21,11 +21,13 @@ def client():
 
 
 def test_settings(client):
-    assert list(client.config) == "scope issuer client_id client_secret http_proxy callback_timeout useragent_message".split()
+    keys = "scope issuer client_id client_secret http_proxy callback_timeout useragent_message"
+    assert list(client.config) == keys.split()
     assert (client.scope, client.callback_timeout, str(client)) == ("openid", 60, "ZorvOpenIdConnectClient")
     client.config = {"Client_Id": "a", "token_endpoint": "https://id.test/token", "unknown": 1}
     client.CALLBACK_timeout = "5"
-    assert (client.CLIENT_ID, client.token_endpoint, client.config["callback_timeout"]) == ("a", "https://id.test/token", 5)
+    assert (client.CLIENT_ID, client.token_endpoint) == ("a", "https://id.test/token")
+    assert client.config["callback_timeout"] == 5
     assert client.userinfo_endpoint == "" and not hasattr(client, "unknown")
     with raises("callback_timeout must be an integer"):
         client.callback_timeout = "soon"
@@ -82,7 +84,8 @@ def test_the_windows_dll_opens_the_registered_browser():
     """
     redirect_uri = f"http://127.0.0.1:{free_port()}/callback"
     with openid.provider(redirect_uri) as issuer:
-        wine.run_python(code, pathlib.Path(openid.__file__), issuer, redirect_uri, *openid.CLIENT.values(), own_wine=True)
+        settings = [issuer, redirect_uri, *openid.CLIENT.values()]
+        wine.run_python(code, pathlib.Path(openid.__file__), *settings, own_wine=True)
 
 
 @linux_programs

@@ -110,7 +110,8 @@ def test_client_certificates(server, ini):
 
     server.requests()
     assert z.zorvserver_request(ini, "no-certificates", data="body", auth_context=context)["http_status"] == 200
-    assert [(request.client, request.body) for request in server.requests()] == [("Test Client", b"body"), (None, b"body")]
+    sent = [(request.client, request.body) for request in server.requests()]
+    assert sent == [("Test Client", b"body"), (None, b"body")]
 
 
 def test_credentials_follow_no_redirection_to_another_server(server, ini):
