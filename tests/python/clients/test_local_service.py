@@ -66,7 +66,7 @@ def test_each_way_to_a_token(service):
 )
 def test_failures(service, action, token, message):
     with raises(message):
-        z.zorv_local_json_get(action, token, timeoutms=2000 if action == "slow" else -1)
+        z.zorv_local_json_get(action, token, timeoutms=4000 if action == "slow" else -1)
 
 
 def test_only_a_real_token_file_is_deleted(service, tmp_path):

@@ -71,7 +71,7 @@ def test_what_is_refused_before_it_is_sent(server, ini, tmp_path):
     [
         ("", "status?is=503", 503, "<h1>No</h1>"),
         ("", "rubbish", 666, "Bad answer from"),
-        ("timeout=2", "slow", 666, "Cannot receive from"),
+        ("timeout=4", "slow", 666, "Cannot receive from"),
         ("http_proxy=127.0.0.1:1\nuse_http_proxy_for_server=1", "a", 400, "Http client error: Cannot connect to"),
         ("http_proxy=127.0.0.1:1", "a", 200, "{"),
     ],
