@@ -25,6 +25,11 @@ install_packages() {
     -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
+# A Node that is there already may not be Debian's, whose packages would replace it.
+install_node() {
+  type node npm &>/dev/null || install_packages node
+}
+
 # build PRESET [TARGET]: without a target, the staged module and the native tests.
 build() {
   [[ -f build/$1/build.ninja ]] || cmake --preset "$1" --log-level=WARNING

@@ -4,6 +4,7 @@ source "$(dirname "$0")/common.sh"
 filter=$1
 
 install_packages build test windows
+install_node
 source scripts/lib/wine.sh
 if needs_emulator; then scripts/cross-build emulator; fi
 scripts/cross-build deflate fmt googletest headers openssl pcre2 pugixml python qrcodegen sevenzip sqlite wine zip

@@ -40,7 +40,8 @@ class TDownload {
       : client_(client),
         params_(params),
         address_(address.substr(address.starts_with('/') ? 1 : 0)),
-        name_(FileNameOfAddress(address)) {}
+        name_(FileNameOfAddress(address)),
+        location_(params.location) {}
 
   std::string Run(const std::string& destination) {
     ChooseFiles(destination);

@@ -48,6 +48,7 @@ struct THttpClientSocketWGet {
   std::string hash;            // hexadecimal, in either case
   std::string hash_cache_dir;  // earlier downloads, by name
   THttpHeaders header;
+  std::optional<TUri> location;     // where the address is known to be redirected to
   int64_t limit_bandwidth = 0;      // bytes per second
   std::chrono::seconds timeout{0};  // of the whole transfer
   TLogFamily* log = nullptr;

@@ -161,21 +161,21 @@ const PyMethodDef kFunctions[] = {
     Positional<py::IsWaitingForReboot>("is_waiting_for_reboot",
         "is_waiting_for_reboot()->List\r\n"
         "Returns List of reasons if system needs reboot. Empty List if reboot is not needed"),
-//~ Keywords<py::ZorvserverLogin>("zorvserver_login",
-//~     "zorvserver_login(config_filename:str, user:str, password:str=None, cert:tuple=None, login_token: "
-//~     "str=None, get_token: bool=False, get_acls: bool=False, otp_code:str=None, login_method=0) -> dict"),
-//~ Keywords<py::ZorvserverLogout>("zorvserver_logout", "zorvserver_logout(config_filename:str) -> bool"),
-//~ Keywords<py::ZorvserverRequest>("zorvserver_request",
-//~     "zorvserver_request(config_filename, action:str, method:str=\"GET\", data:str=None, "
-//~     "auth_context:dict=None, user:str=None, password:str=None, try_kerberos:bool=False, "
-//~     "additional_headers:str=None, use_ssl_auth:bool=True, token: str=None) -> dict"),
-//~ Keywords<py::ComputeNegotiateServerAuthenticateHeader>("compute_negotiate_server_authenticate_header",
-//~     "compute_negotiate_server_authenticate_header(keytab_path:str, "
-//~     "input_headers:str)->Dict[str,str]\r\n"
-//~     " parse HTTP input headers and perform Negotiate/Kerberos authentication\r\n"
-//~     "  - will identify 'Authorization: Negotiate <base64 encoding>' HTTP header\r\n"
-//~     "  - assuming a simple two-way Negotiate/Kerberos handshake\r\n"
-//~     " Returns Dict: {auth_user, www_authenticate} or None on error"),
+    Keywords<py::ZorvserverLogin>("zorvserver_login",
+        "zorvserver_login(config_filename:str, user:str, password:str=None, cert:tuple=None, login_token: "
+        "str=None, get_token: bool=False, get_acls: bool=False, otp_code:str=None, login_method=0) -> dict"),
+    Keywords<py::ZorvserverLogout>("zorvserver_logout", "zorvserver_logout(config_filename:str) -> bool"),
+    Keywords<py::ZorvserverRequest>("zorvserver_request",
+        "zorvserver_request(config_filename, action:str, method:str=\"GET\", data:str=None, "
+        "auth_context:dict=None, user:str=None, password:str=None, try_kerberos:bool=False, "
+        "additional_headers:str=None, use_ssl_auth:bool=True, token: str=None) -> dict"),
+    Keywords<py::ComputeNegotiateServerAuthenticateHeader>("compute_negotiate_server_authenticate_header",
+        "compute_negotiate_server_authenticate_header(keytab_path:str, "
+        "input_headers:str)->Dict[str,str]\r\n"
+        " parse HTTP input headers and perform Negotiate/Kerberos authentication\r\n"
+        "  - will identify 'Authorization: Negotiate <base64 encoding>' HTTP header\r\n"
+        "  - assuming a simple two-way Negotiate/Kerberos handshake\r\n"
+        " Returns Dict: {auth_user, www_authenticate} or None on error"),
     Keywords<py::Klist>("klist",
         "klist(keytab_path:str)->List[Dict[str,str]]\r\n"
         " parse a keytab\r\n"
@@ -189,11 +189,11 @@ const PyMethodDef kFunctions[] = {
         "check_exe_signing_certificate(exe_filename: str) -> tuple(str,str)"),
     Keywords<py::CheckMsiSignature>("check_msi_signature",
         "check_msi_signature(msi_filename: str) -> tuple(str,str)"),
-//~ Keywords<py::ZorvLocalLogin>("zorv_local_login",
-//~     "zorv_local_login(user, password: str, timeoutms:int =-1 ) -> str"),
-//~ Keywords<py::ZorvLocalJsonGet>("zorv_local_json_get",
-//~     "zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, data:str=None)"
-//~     " -> dict"),
+    Keywords<py::ZorvLocalLogin>("zorv_local_login",
+        "zorv_local_login(user, password: str, timeoutms:int =-1 ) -> str"),
+    Keywords<py::ZorvLocalJsonGet>("zorv_local_json_get",
+        "zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, data:str=None)"
+        " -> dict"),
     Keywords<py::GetZorvBaseDir>("get_zorv_base_dir", "get_zorv_base_dir()-> str"),
     Keywords<py::SetZorvBaseDir>("set_zorv_base_dir", "set_zorv_base_dir(adir: str)"),
     Keywords<py::GetZorvConfigfilename>("get_zorv_configfilename", "get_zorv_configfilename()-> str"),
@@ -277,9 +277,9 @@ const PyMethodDef kFunctions[] = {
         "build_qrcode_console(data:str, TT=None,TF=None,FT=None,FF=None): List[List[]]"),
     Keywords<py::BuildQrcodePng>("build_qrcode_png",
         "def build_qrcode_png(data:str, size:int=6)->bytes: ..."),
-//~ Keywords<py::ListenOidcCodeState>("listen_oidc_code_state",
-//~     "def listen_oidc_code_state(port:int=8095, timeout: int=60)->Dict[str,str]: ...\r\n"
-//~     "Starts a http server on loopback to listen for OpenID connect code and state id"),
+    Keywords<py::ListenOidcCodeState>("listen_oidc_code_state",
+        "def listen_oidc_code_state(port:int=8095, timeout: int=60)->Dict[str,str]: ...\r\n"
+        "Starts a http server on loopback to listen for OpenID connect code and state id"),
     Keywords<py::JwtUnsafeParse>("jwt_unsafe_parse",
         "jwt_unsafe_parse(token: str)->Dict\r\n"
         "Parse a jwt token without checking signature. Returns content as a dict"),

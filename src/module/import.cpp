@@ -1,20 +1,19 @@
 #include <mutex>
 
+#include "clients/server/login.h"
 #include "common/base_dir.h"
 #include "common/log_setup.h"
 #include "common/temp_files.h"
 #include "crypto/openssl.h"
 #include "download/shared_process.h"
 #include "module/functions.h"
+#include "module/memcache/memcache_module.h"
+#include "module/openidconnect/openid_module.h"
 #include "platform/host.h"
 #include "python/binding.h"
 
 namespace zorv {
 namespace {
-
-// The module's constants of these names hold their positions.
-constexpr const char* kLoginMethods[] = {
-    "zlmAuto", "zlmPassword", "zlmSessionKerberos", "zlmKerberos", "zlmOAuth2", "zlmToken", "zlmX509"};
 
 // Gives the interpreter's library. A broken installation is also reported on standard output, where the
 // programs that start the interpreter look for it.
@@ -28,13 +27,20 @@ std::string LoadLibraries(const std::string& base_dir) {
   }
 }
 
+void AddSubmodule(TPythonModule& parent, TPythonModule submodule) {
+  submodule.SetModuleVar("__version__", SplitOnce(ZORV_VERSION, "-").first);
+  parent.SetModuleVar(submodule.Name(), submodule);
+}
+
 TPythonModule CreateMainModule() {
   TPythonModule module("zorvlicences", "Native services for software deployment and inventory.");
   module.AddFunctions(MainFunctions());
   AddRuntimeInfoFunctions(module);
   py::AddPowerRequestType(module);
-  for (size_t i = 0; i < std::size(kLoginMethods); ++i) module.SetModuleVar(kLoginMethods[i], i);
+  for (size_t i = 0; i < kLoginMethodNames.size(); ++i) module.SetModuleVar(kLoginMethodNames[i], i);
   module.SetModuleVar("__version__", ZORV_VERSION);
+  AddSubmodule(module, CreateOpenIdConnectModule());
+  AddSubmodule(module, CreateZorvMemcacheModule());
   return module;
 }
 
@@ -58,7 +64,7 @@ PyRef Import() {
   const std::string base_dir = GetZorvBaseDir();
   SetupPythonEngine(base_dir, LoadLibraries(base_dir));
   TPythonModule module = CreateMainModule();
-  module.SetModuleVar("__file__", PathOfBinaryAt(kLoginMethods));
+  module.SetModuleVar("__file__", PathOfBinaryAt(&initialized));
   return ToPy(module);
 }
 

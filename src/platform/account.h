@@ -11,6 +11,9 @@ std::string GetCurrentUserSid();
 // On Linux, root.
 bool IsLocalSystemAccount();
 
+// The bare name; empty when the system gives none.
+std::string GetCurrentUserName();
+
 // "user@dns.domain", "user@." for a local account, or else the bare name.
 std::string GetCurrentUserLogin();
 // The same from the variables that Windows sets at logon.

@@ -16,6 +16,8 @@ inline constexpr std::string_view kShortOptionMarks = "-/";
 inline constexpr std::string_view kShortOptionMarks = "-";
 #endif
 
+int64_t HostProcessId();
+
 // The program's name first.
 TStrings HostArguments();
 

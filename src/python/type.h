@@ -162,6 +162,25 @@ class TPythonType {
     return Slot(Py_mp_ass_subscript, objobjargproc{EnterForStatus<Body>});
   }
 
+  // PyRef Get(T&, PyObject* name) and bool Set(T&, PyObject* name, PyObject* value) are asked first about
+  // every attribute. No object, or false, leaves the name to the usual look-up.
+  template <auto Get, auto Set>
+  TPythonType& DynamicAttributes() {
+    Slot(
+        Py_tp_getattro, +[](PyObject* self, PyObject* name) {
+          PyObject* value = Enter<Get>(self, name);
+          return value || PyErr_Occurred() ? value : PyObject_GenericGetAttr(self, name);
+        });
+    return Slot(
+        Py_tp_setattro, +[](PyObject* self, PyObject* name, PyObject* value) {
+          return Guarded(ErrorPrefix, -1, [&] {
+            return value && std::invoke(Set, *TLayout::Of(self), name, value)
+                       ? 0
+                       : PyObject_GenericSetAttr(self, name, value);
+          });
+        });
+  }
+
   // size_t Body(T&)
   template <auto Body>
   TPythonType& Length() {

@@ -3,9 +3,12 @@
 import contextlib
 import http.server
 import json
+import os
 import pathlib
 import socket
+import ssl
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -120,39 +123,101 @@ def answer(status, body=b"", *headers, length=None):
     return "".join(line + "\r\n" for line in lines).encode() + b"\r\n" + body
 
 
+def _tls_context():
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates.path("server-chain.crt"), certificates.path("server.key"))
+    context.load_verify_locations(certificates.path("ca.crt"))
+    context.verify_mode = ssl.CERT_OPTIONAL
+    return context
+
+
+def _common_name(certificate):
+    return certificate and dict(part[0] for part in certificate["subject"])["commonName"]
+
+
 @contextlib.contextmanager
-def scripted(script):
+def scripted(script, tls=False):
     """Answers with what script(request) returns: bytes, or an iterable of them after which it hangs up.
 
     It runs in this interpreter, so it serves only calls that release the lock. `ended` is set with the block.
+    With TLS it is "localhost", and `request.client` is the name in the client's certificate, if it shows one.
     """
     served = types.SimpleNamespace(requests=[], ended=threading.Event())
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        disable_nagle_algorithm = True
 
         def do_GET(self):
             request = types.SimpleNamespace(
                 method=self.command, path=self.path, headers=self.headers, port=self.client_address[1]
             )
             request.body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            request.client = tls and _common_name(self.connection.getpeercert())
             served.requests.append(request)
             result = script(request)
             self.close_connection = not isinstance(result, bytes)
             for piece in result if self.close_connection else [result]:
                 self.wfile.write(b"".join(piece.partition(b"\r\n\r\n")[:2]) if self.command == "HEAD" else piece)
 
-        do_HEAD = do_POST = do_GET
+        do_HEAD = do_POST = do_DELETE = do_GET
 
         def handle(self):
-            with contextlib.suppress(ConnectionError):
+            with contextlib.suppress(ConnectionError, ssl.SSLError):
                 super().handle()
 
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler) as server:
         served.url = f"http://127.0.0.1:{server.server_port}"
+        if tls:
+            server.socket = _tls_context().wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+            served.url = f"https://localhost:{server.server_port}"
         threading.Thread(target=server.serve_forever, args=[0.01]).start()
         try:
             yield served
         finally:
             served.ended.set()
             server.shutdown()
+
+
+def _serve_until_input_ends(script, tls, log):
+    lock = threading.Lock()
+
+    def logged(request):
+        fields = {**vars(request), "headers": request.headers.items(), "body": request.body.decode("latin-1")}
+        with lock, open(log, "a") as file:
+            print(json.dumps(fields), file=file)
+        return script(request)
+
+    with scripted(logged, tls) as served:
+        print(served.url, flush=True)
+        sys.stdin.read()
+
+
+@contextlib.contextmanager
+def scripted_apart(script, tls=False):
+    """As `scripted`, in a process of its own, for calls that keep the lock. The script is a function of `support`.
+
+    `requests()` gives those that have come since it was last called.
+    """
+    with tempfile.TemporaryDirectory() as folder:
+        log = pathlib.Path(folder, "requests")
+        log.touch()
+        code = (
+            f"import {__name__} as servers, {script.__module__} as scripts;"
+            f"servers._serve_until_input_ends(scripts.{script.__name__}, {tls}, {str(log)!r})"
+        )
+
+        def requests():
+            found = [types.SimpleNamespace(**json.loads(line)) for line in log.read_text().splitlines()]
+            log.write_text("")
+            for request in found:
+                request.lines, request.headers = request.headers, dict(request.headers)
+                request.body = request.body.encode("latin-1")
+            return found
+
+        env = {**os.environ, "PYTHONPATH": str(pathlib.Path(__file__).parents[1])}
+        command = [sys.executable, "-B", "-c", code]
+        with subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) as process:
+            url = process.stdout.readline().strip()
+            assert url, "the server does not start"
+            yield types.SimpleNamespace(url=url, port=int(url.rpartition(":")[2]), requests=requests)

@@ -87,6 +87,18 @@ void TZorvCookieManager::DeleteForUrl(std::string_view url) {
   });
 }
 
+void TZorvCookieManager::DeleteForServer(std::string_view url) {
+  const std::optional<TUri> uri = TUri::Parse(url);
+  if (!uri) return;
+  std::string root = RequestPath(*uri);
+  if (!root.ends_with('/')) root += '/';
+  const std::lock_guard lock(mutex_);
+  std::erase_if(cookies_, [&](const TZorvCookie& cookie) {
+    return SameText(cookie.domain, uri->host) &&
+           (root.starts_with(cookie.path) || cookie.path.starts_with(root));
+  });
+}
+
 void TZorvCookieManager::PurgeExpired() {
   const std::lock_guard lock(mutex_);
   const TDateTime now = NowUtc();

@@ -37,6 +37,8 @@ class TZorvCookieManager {
 
   // The host's cookies without a path or with exactly the URL's.
   void DeleteForUrl(std::string_view url);
+  // Every cookie that goes to the URL or to one below it.
+  void DeleteForServer(std::string_view url);
   void PurgeExpired();
   void Clear();
 

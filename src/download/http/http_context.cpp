@@ -46,6 +46,12 @@ void SetDefaultOnBadPrivateKeyPassword(TOnBadPrivateKeyPassword handler) {
   Default<TOnBadPrivateKeyPassword>().Set(std::move(handler));
 }
 
+TOnNetTlsGetPassword DefaultOnPrivateKeyPassword() { return Default<TOnNetTlsGetPassword>().Unless({}); }
+
+TOnBadPrivateKeyPassword DefaultOnBadPrivateKeyPassword() {
+  return Default<TOnBadPrivateKeyPassword>().Unless({});
+}
+
 std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THttpSettings& settings,
                                                  TOnNetTlsPeerValidate on_peer_validate) {
   const std::string& bundle = settings.server_ca_bundle;

@@ -29,7 +29,7 @@ class IZorvSession {
   virtual void RemovePassword(std::string_view key) = 0;
 
   bool HasPassword(std::string_view key) { return GetPassword(key).has_value(); }
-  std::string AsJson() { return GetCookieManager().ToDoc(); }
+  virtual std::string AsJson() { return GetCookieManager().ToDoc(); }
 };
 
 using TOnBadPrivateKeyPassword = std::function<void(const std::string& certificate_path)>;
@@ -72,6 +72,8 @@ class IZorvHttpContext {
 // The process-wide handlers, for settings that have none of their own. Any thread may call them.
 void SetDefaultOnPrivateKeyPassword(TOnNetTlsGetPassword handler);
 void SetDefaultOnBadPrivateKeyPassword(TOnBadPrivateKeyPassword handler);
+TOnNetTlsGetPassword DefaultOnPrivateKeyPassword();
+TOnBadPrivateKeyPassword DefaultOnBadPrivateKeyPassword();
 
 // Nothing for a URL that is not https. With the system's authorities, it may have to visit the server.
 std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THttpSettings& settings,

@@ -9,6 +9,11 @@ namespace zorv {
 
 void KeepSocketFromChildren(intptr_t socket) { fcntl(static_cast<int>(socket), F_SETFD, FD_CLOEXEC); }
 
+void AllowPromptRebind(intptr_t socket) {
+  const int on = 1;
+  setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
+
 void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle) {
   const int on = 1;
   const int seconds = static_cast<int>(idle.count());

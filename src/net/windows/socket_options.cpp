@@ -10,6 +10,9 @@ void KeepSocketFromChildren(intptr_t socket) {
   SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
+// That is the default here, where SO_REUSEADDR would let two programs listen on one port.
+void AllowPromptRebind(intptr_t) {}
+
 void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle) {
   tcp_keepalive values{
       .onoff = 1, .keepalivetime = static_cast<ULONG>(idle.count() * 1000), .keepaliveinterval = 1000};

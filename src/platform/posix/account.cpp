@@ -13,12 +13,17 @@ std::string GetCurrentUserSid() { return Format("S-1-22-1-%", geteuid()); }
 
 bool IsLocalSystemAccount() { return geteuid() == 0; }
 
-std::string GetCurrentUserLogin() {
+std::string GetCurrentUserName() {
   passwd entry{};
   passwd* found = nullptr;
   char texts[4096];
   getpwuid_r(geteuid(), &entry, texts, sizeof texts, &found);
-  return (found ? found->pw_name : std::to_string(geteuid())) + "@.";
+  return found ? found->pw_name : "";
+}
+
+std::string GetCurrentUserLogin() {
+  const std::string name = GetCurrentUserName();
+  return (name.empty() ? std::to_string(geteuid()) : name) + "@.";
 }
 
 std::string UserLanguageId() {

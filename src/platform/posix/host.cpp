@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "platform/paths.h"
 
 namespace zorv {
+
+int64_t HostProcessId() { return getpid(); }
 
 TStrings HostArguments() {
   const std::string command_line = FileToString("/proc/self/cmdline");

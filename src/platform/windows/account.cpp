@@ -46,6 +46,12 @@ std::string GetCurrentUserSid() {
 
 bool IsLocalSystemAccount() { return GetCurrentUserSid() == kLocalSystem; }
 
+std::string GetCurrentUserName() {
+  wchar_t name[257];
+  DWORD size = std::size(name);
+  return GetUserNameW(name, &size) ? FromWide(name) : "";
+}
+
 std::string GetCurrentUserLogin() { return LoginFromEnvironment(); }
 
 std::string UserLanguageId() {

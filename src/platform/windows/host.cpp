@@ -16,6 +16,8 @@ std::string PathOfModule(HMODULE module) {
 
 }  // namespace
 
+int64_t HostProcessId() { return GetCurrentProcessId(); }
+
 TStrings HostArguments() {
   int count = 0;
   const TLocalMemory<wchar_t*> texts(CommandLineToArgvW(GetCommandLineW(), &count));
