@@ -47,8 +47,9 @@ def large_file(folder):
             target.unlink(missing_ok=True)
 
         what = "`zorvwget` of 512 MiB with SHA-256"
-        compare(what, ours, {"curl, then openssl": curl}, at_most=0.8, prepare=remove)
-        compare(what, ours, {"the digest alone": lambda: run("openssl", "dgst", "-sha256", server.root / "large")}, prepare=remove)
+        compare(what, ours, {"curl, then openssl": curl}, at_most=0.8, rounds=3, prepare=remove)
+        limit = {"the digest alone": lambda: run("openssl", "dgst", "-sha256", server.root / "large")}
+        compare(what, ours, limit, rounds=3, prepare=remove)
         remove()
         check_memory(what, f"import zorvlicences as z; z.zorvwget({url!r}, {str(target)!r}, hashhexa={digest!r})", 64)
 
@@ -64,7 +65,7 @@ def small_files(folder):
     ca = certificates.path("ca.crt")
     with nginx("keepalive_requests 100000;", "server") as server:
         contents = [os.urandom(4096) for _ in range(1000)]
-        files = {server.publish(str(i), content): hashlib.sha256(content).hexdigest() for i, content in enumerate(contents)}
+        files = {server.publish(str(i), data): hashlib.sha256(data).hexdigest() for i, data in enumerate(contents)}
 
         @silenced()
         def ours():

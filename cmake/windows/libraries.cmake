@@ -3,6 +3,9 @@ set(ZORV_CROSS ${PROJECT_SOURCE_DIR}/build/cross) # filled by scripts/cross-buil
 
 add_compile_definitions(_WIN32_WINNT=0x0601 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOGDI NOMINMAX)
 add_compile_options(-Wa,-mbig-obj)
+# The cold part of a function can come out empty. Its unwinding record then shares an address with the next
+# one, and hides it: an exception thrown there ends the process.
+add_compile_options(-fno-reorder-blocks-and-partition)
 add_link_options(-static -Wl,--dynamicbase,--nxcompat,--no-insert-timestamp)
 
 # zorv_cross_library(name recipe [file in its lib/...])

@@ -26,7 +26,9 @@ void WgetAuditHook(const TWgetAudit& audit) {
     if (const PyRef callback = AuditState().callback) {
       const PyRef arguments =
           MakeTuple(audit.source_type, audit.source, audit.url, audit.received, audit.start, audit.end);
-      if (!PyRef::OwnOrNull(PyObject_CallObject(callback.Get(), arguments.Get()))) PyErr_Print();
+      SleepingIfEnded([&] {
+        if (!PyRef::OwnOrNull(PyObject_CallObject(callback.Get(), arguments.Get()))) PyErr_Print();
+      });
     }
   }
   if (previous && previous != WgetAuditHook) previous(audit);
@@ -36,7 +38,8 @@ TOnStreamProgress PrintHook(PyObject* callback) {
   if (!callback || !PyCallable_Check(callback)) return {};
   return [callback](const TStreamProgress& progress) {
     const THeldLock lock;
-    Call(callback, progress.received, progress.total, progress.speed, progress.context);
+    const PyRef arguments = MakeTuple(progress.received, progress.total, progress.speed, progress.context);
+    SleepingIfEnded([&] { PyRef::Own(PyObject_CallObject(callback, arguments.Get())); });
   };
 }
 

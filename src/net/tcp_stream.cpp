@@ -23,6 +23,8 @@ using boost::system::error_code;
 using std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kWaitSlice{250};
+// Windows completes a write only as a whole, so a large one could time out while it makes progress.
+constexpr size_t kLargestWrite = 64 << 10;
 
 struct TOutcome {
   error_code error;
@@ -131,7 +133,8 @@ size_t TTcpStream::Read(std::span<char> buffer) {
 void TTcpStream::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto [error, count] = state_->Await(*this, [&](auto done) {
-      state_->socket.async_write_some(asio::buffer(bytes.data(), bytes.size()), done);
+      state_->socket.async_write_some(asio::buffer(bytes.data(), std::min(bytes.size(), kLargestWrite)),
+                                      done);
     });
     if (error) state_->Fail<ESocketClosed>("Cannot send to", error);
     bytes.remove_prefix(count);

@@ -115,7 +115,7 @@ std::string FileUrlToPath(std::string_view url) {
   const bool has_drive = path.size() > slashes + 1 && IsLetter(path[slashes]) && path[slashes + 1] == ':';
   const bool is_share = !has_drive && (slashes == 2 || slashes > 3);
   const bool on_windows = kPathSeparator != '/';
-  if (Contains(path, std::string_view("", 1)) || (is_share && slashes == 2 && !on_windows)) return "";
+  if (UpToZero(path) != path || (is_share && slashes == 2 && !on_windows)) return "";
   const size_t kept_slashes = on_windows && has_drive ? 0 : on_windows && is_share ? 2 : 1;
   return WithNativeSeparators(path.substr(slashes - std::min(slashes, kept_slashes)));
 }

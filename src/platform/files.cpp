@@ -78,6 +78,12 @@ void CopyFileReplacing(const std::string& from, const std::string& to,
   copy.Commit();
 }
 
+void AppendToFile(const std::string& path, std::string_view content) {
+  TFile file(path, TOpenMode::Append);
+  file.Write(content);
+  file.Close();
+}
+
 TDateTime FileAgeUtc(const std::string& path) {
   if (const auto status = FileStatus(path)) return status->modified;
   ThrowLastSystemError("Unable to read the date of", path);

@@ -116,6 +116,7 @@ void StringToFile(const std::string& path, std::string_view content, TAccess acc
 // Copies content and date, through TFileReplacement. `check` sees the whole copy first, and may raise.
 void CopyFileReplacing(const std::string& from, const std::string& to,
                        const std::function<void(const std::string& copy)>& check = {});
+void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.
 TDateTime FileAgeUtc(const std::string& path);

@@ -1,8 +1,24 @@
 #pragma once
 
+#include <chrono>
+#include <exception>
+#include <thread>
+
 #include "python/reference.h"
 
 namespace zorv {
+
+// While the interpreter shuts down, it ends each other thread that wants the lock, on Linux by unwinding it.
+// Our destructors would then use Python without the lock, so such a thread sleeps until the process ends.
+template <class Work>
+auto SleepingIfEnded(Work work) {
+  try {
+    return work();
+  } catch (...) {
+    while (!std::current_exception()) std::this_thread::sleep_for(std::chrono::hours(1));
+    throw;
+  }
+}
 
 // Lets other Python threads run. No Python object may be touched, or released, inside its scope.
 class TReleasedLock {
@@ -21,7 +37,7 @@ class TReleasedLock {
 // Python function takes.
 class THeldLock {
  public:
-  THeldLock() : state_(PyGILState_Ensure()) {}
+  THeldLock() : state_(SleepingIfEnded(PyGILState_Ensure)) {}
   THeldLock(const THeldLock&) = delete;
   THeldLock& operator=(const THeldLock&) = delete;
   ~THeldLock() { PyGILState_Release(state_); }

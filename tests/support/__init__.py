@@ -25,6 +25,13 @@ def run_python(code, *arguments, env=None, check=True, timeout=120):
     return result
 
 
+def run_program(*command, stdin=b""):
+    """The output of another program, which must succeed."""
+    result = subprocess.run(list(map(str, command)), input=stdin, capture_output=True, timeout=120)
+    assert result.returncode == 0, result.stdout + result.stderr
+    return result.stdout
+
+
 @contextlib.contextmanager
 def raises(message, kind=Exception):
     """Expects exactly this class, and a message that starts with the text."""

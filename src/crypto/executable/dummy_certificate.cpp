@@ -11,26 +11,19 @@ constexpr std::string_view kMarker = "\xA5\xAB\x02\x01";
 constexpr size_t kLengthDigits = 4;
 
 // The fixed fields, in hexadecimal DER.
-constexpr std::string_view kVersionAndSerial =
-    "a003020102"
-    "0214"
-    "4d1f6a0c93b2e8571dc04a76f3298be50a6c7d31";
+constexpr std::string_view kVersionAndSerial = "a00302010202144d1f6a0c93b2e8571dc04a76f3298be50a6c7d31";
 constexpr std::string_view kEcdsaWithSha1 = "300906072a8648ce3d0401";
 constexpr std::string_view kNameHeader = "30153113301106035504030c0a";
-constexpr std::string_view kValidity =
-    "301e"
-    "170d3030303130313030303030305a"
-    "170d3030303130313030303030305a";
+constexpr std::string_view kValidity = "301e170d3030303130313030303030305a170d3030303130313030303030305a";
 // The point is the generator of P-256.
 constexpr std::string_view kPublicKey =
     "3059301306072a8648ce3d020106082a8648ce3d03010703420004"
     "6b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
     "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5";
 constexpr std::string_view kFixedExtensions =
-    "300f0603551d130101ff040530030101ff"  // basic constraints: an authority
-    "301d0603551d0e04160414"
-    "72c5a09e31d84b6f0e27b3945ac1f86d20e7439b"  // subject key identifier
-    "300e0603551d0f0101ff040403020204";         // key usage: certificate signing
+    "300f0603551d130101ff040530030101ff"                              // basic constraints: an authority
+    "301d0603551d0e0416041472c5a09e31d84b6f0e27b3945ac1f86d20e7439b"  // subject key identifier
+    "300e0603551d0f0101ff040403020204";                               // key usage: certificate signing
 constexpr std::string_view kCommentOid = "06096086480186f842010d";
 constexpr std::string_view kSignature =
     "0347003044"

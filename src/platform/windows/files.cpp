@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "base/text.h"
+#include "platform/account.h"
 #include "platform/paths.h"
 
 namespace zorv {
@@ -30,8 +31,8 @@ class TSecurity {
   explicit TSecurity(TAccess access) {
     if (access == TAccess::OwnerOnly &&
         !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", UserSid())).c_str(), SDDL_REVISION_1,
-            descriptor_.Receive(), nullptr)) {
+            ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(),
+            SDDL_REVISION_1, descriptor_.Receive(), nullptr)) {
       throw ESystemError("Unable to restrict the access to a file");
     }
     attributes_.lpSecurityDescriptor = descriptor_.Get();
@@ -40,19 +41,6 @@ class TSecurity {
   SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
 
  private:
-  static std::string UserSid() {
-    THandle token;
-    alignas(TOKEN_USER) char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    TLocalMemory<wchar_t> text;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) ||
-        !GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size) ||
-        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, text.Receive())) {
-      throw ESystemError("Unable to identify the current user");
-    }
-    return FromWide(text.Get());
-  }
-
   TLocalMemory<void> descriptor_;
   SECURITY_ATTRIBUTES attributes_{.nLength = sizeof attributes_};
 };

@@ -1,10 +1,9 @@
 #include "base/encoding.h"
-#include "base/owners.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/data_protection.h"
 #include "crypto/digest.h"
+#include "native/environment.h"
 #include "native/testing.h"
-#include "platform/host.h"
 
 namespace zorv {
 namespace {
@@ -47,9 +46,7 @@ TEST(AesGcm, MatchesThePublishedVectorWithAShortIvAndRefusesAnyChange) {
 
 TEST(DataProtection, NeedsTheSameApplicationSecret) {
   const TScratchFolder folder;
-  const auto earlier = GetEnvironment("XDG_CONFIG_HOME");
-  const TScopeExit restore([&] { SetEnvironment("XDG_CONFIG_HOME", earlier); });
-  SetEnvironment("XDG_CONFIG_HOME", folder.Path());
+  const TScopedVariable key_folder("XDG_CONFIG_HOME", folder.Path());
 
   const std::string data = ProtectForCurrentUser("the password", "application");
   ProtectForCurrentUser("a later one", "application");

@@ -40,6 +40,20 @@ TEST(Socket, ChecksTheServerAgainstAListOfNames) {
   EXPECT_THROW(for (;;) socket.Write("more"), ESocketClosed);
 }
 
+TEST(Socket, TellsAnEndThatTlsDoesNotVouchFor) {
+  struct : IHttpSink {
+    void Begin(const THttpResponse&) override {}
+    void Write(std::string_view) override {}
+  } sink;
+  const TTestServer server(
+      [](const TServedRequest&) {
+        return TAnswer{"HTTP/1.0 200 OK\r\n\r\nhalf", TAnswer::TThen::Close};
+      },
+      Identity());
+  THttpClientSocket client(TUri::Parse(server.Url()).value(), {.tls = {.ignore_certificate_errors = true}});
+  EXPECT_THAT(ERROR_OF(client.Request({.sink = &sink})), HasSubstr("TLS was not closed"));
+}
+
 TEST(Socket, AsksForAKeysPasswordOnlyWhenItNeedsOne) {
   const TTestServer server([](const TServedRequest& request) { return Answer(200, request.body); },
                            Identity());

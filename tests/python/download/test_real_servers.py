@@ -88,7 +88,8 @@ def test_a_redirection_is_verified_and_gets_no_credentials(road, target):
                 z.zorvwget(first.url, str(target), hashhexa=DIGEST, verify_cert=CA, cert=CLIENT, bearer_token="t")
                 assert [entry["authorization"] for entry in first.requests(1)] == ["Bearer t"]
                 target.unlink()
-            assert [(entry["status"], entry["authorization"]) for entry in other.requests(4)] == [(200, ""), (206, "")] * 2
+            seen = [(entry["status"], entry["authorization"]) for entry in other.requests(4)]
+            assert seen == [(200, ""), (206, "")] * 2
             with pytest.raises(Exception, match="certificate verify failed"):
                 z.zorvwget(plain.url, str(target), verify_cert=certificates.path("other-ca.crt"))
 

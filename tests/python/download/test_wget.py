@@ -118,7 +118,11 @@ def test_checks_the_digest(road, target):
             z.zorvwget(server.url, str(target), hashhexa="0" * 48)
 
 
-@pytest.mark.parametrize("sidecar, checked", [(b"0" * 64 + b"  file\n", True), (b"<html>", False), (CONTENT, False)], ids=["digest", "page", "file"])
+@pytest.mark.parametrize(
+    "sidecar, checked",
+    [(b"0" * 64 + b"  file\n", True), (b"<html>", False), (CONTENT, False)],
+    ids=["digest", "page", "file"],
+)
 def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, checked):
     with scripted(lambda request: answer(200, sidecar) if request.path == "/file.sha256" else WHOLE) as server:
         with raises("THttpClientSocket.WGet") if checked else contextlib.nullcontext():
@@ -128,7 +132,8 @@ def test_the_process_asks_the_server_for_a_digest(process, target, sidecar, chec
 
 
 def test_a_name_from_the_url_stays_in_the_folder(target):
-    names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab", "..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
+    names = {"a%20b.txt?c/d": "a b.txt", "dir/": "index", "a%2Fb": "ab"}
+    names |= {"..%5Cx": "..x", "a%00b": "ab", "%2e%2e": "index"}
     bystander = part_of(target.parent)
     bystander.write_bytes(b"mine")
     with scripted(lambda request: answer(404 if request.path == "/missing" else 204)) as server:
@@ -148,7 +153,8 @@ def test_credentials_go_only_where_they_belong(road, target):
             z.zorvwget(server.url, str(target), hashhexa=DIGEST, bearer_token="a\r\nX: y")
         with raises(server.url.replace("//", "//me:***@") + "/a\r\nX: y is not a valid URL"):
             z.zorvwget(with_user + "/a\r\nX: y", str(target))
-    assert [request.headers["Authorization"] for request in server.requests] == ["Bearer token", None, "Basic bWU6cEBzcw=="]
+    sent = [request.headers["Authorization"] for request in server.requests]
+    assert sent == ["Bearer token", None, "Basic bWU6cEBzcw=="]
     assert len({request.port for request in server.requests}) == {"plain": 3, "process": 1}[road]
 
 
@@ -235,6 +241,29 @@ def test_eight_threads_download_while_the_process_is_replaced(process, tmp_path)
             result.result()
 
 
+def test_the_interpreter_can_end_during_a_download(tmp_path):
+    code = """
+        import sys, threading, time, zorvlicences as z
+        class Slow:
+            def __del__(self, sleep=time.sleep):
+                sleep(1)
+        started, slow = threading.Event(), Slow()
+        z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
+        # With globals of its own, the callback does not keep `slow` alive.
+        callback = eval("lambda *_: started.set()", {"started": started})
+        options = {"hashhexa": "0" * 32, "progress_callback": callback}
+        threading.Thread(target=z.zorvwget, args=sys.argv[1:], kwargs=options, daemon=True).start()
+        started.wait()
+    """
+
+    def stall(_):
+        yield WHOLE[:1000]
+        server.ended.wait()
+
+    with scripted(stall) as server:
+        run_python(code, server.url, tmp_path)
+
+
 def test_the_process_has_the_settings_of_its_file(tmp_path):
     assert z.peercache_status() is None and z.peercache_free() is False
     assert z.peercache_init("identity", str(tmp_path / "none.ini"), "secret", "no-such-interface") is True
@@ -244,18 +273,22 @@ def test_the_process_has_the_settings_of_its_file(tmp_path):
     assert (status["settings"]["Uuid"], status["settings"]["InterfaceName"]) == ("identity", "no-such-interface")
 
 
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
 def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     code = """
         import sys, zorvlicences as z
+        z.zorvwget(sys.argv[1], sys.argv[2], bearer_token="t0ken")
         z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
         z.zorvwget(sys.argv[1], sys.argv[2], bearer_token="t0ken")
     """
     with scripted(only_the_file) as server:
         url = server.url.replace("//", "//me:pa55word@")
-        options = "--loglevel=trace", "--loglevel_peercache=trace"
-        output = run_python(code, url, tmp_path, *options).stdout
+        options = "--loglevel=debug", "--loglevel_peercache=trace"
+        output = run_python(code, url, tmp_path, *options, env={"XDG_STATE_HOME": str(tmp_path)}).stdout
+    output += next(tmp_path.glob("*.log")).read_text()
     assert 'Default\nSteps: ["wgsUrlFile","wgsFileName","wgsHashed",' in output
-    assert "Execute http://me:***@" in output and "pa55word" not in output and "t0ken" not in output
+    assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
+    assert "pa55word" not in output and "t0ken" not in output
 
 
 def test_copies_a_file_url(tmp_path, target):

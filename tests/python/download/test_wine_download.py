@@ -20,6 +20,7 @@ def test_the_windows_dll_resumes_a_tls_download_from_nginx(tmp_path):
     """
     with nginx(f"ssl_verify_client on; ssl_client_certificate {files[0]};", "server") as server:
         url = server.publish("file", content)
-        wine.run_python(code, url, tmp_path / "file", hashlib.sha256(content).hexdigest(), *files, certificates.PASSWORD)
+        digest = hashlib.sha256(content).hexdigest()
+        wine.run_python(code, url, tmp_path / "file", digest, *files, certificates.PASSWORD)
         assert [entry["status"] for entry in server.requests(2)] == [200, 206]
     assert (tmp_path / "file").read_bytes() == content

@@ -109,8 +109,9 @@ struct TTestServer::TState {
       connection.Write(answer.bytes);
       if (answer.then == TAnswer::TThen::Close) break;
     }
+    const std::lock_guard lock(mutex);
     error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
   }
 
   THandler handler;
@@ -148,6 +149,7 @@ TTestServer::~TTestServer() {
   tcp::socket waker(state_->context);
   waker.connect(state_->endpoint, ignored);
   state_->listener.join();
+  const std::lock_guard lock(state_->mutex);
   for (tcp::socket& socket : state_->sockets) socket.shutdown(tcp::socket::shutdown_both, ignored);
 }
 

@@ -1,0 +1,78 @@
+#include "common/ini_file.h"
+
+#include "common/settings.h"
+#include "native/testing.h"
+#include "platform/files.h"
+
+namespace zorv {
+namespace {
+
+TEST(IniFile, ReadsItsDialect) {
+  const TScratchFolder folder;
+  const THyxInifiles ini(folder.Write("a.ini",
+                                      "\xEF\xBB\xBF[ Main ]\r\n Key = a=b ; c "
+                                      "\r\nkey=2\n;off=1\nyes=ON\nno=Off\nbig=4294967296\n[main]\nx=1"));
+  EXPECT_EQ(ini.ReadString("main", "KEY"), "a=b ; c");
+  EXPECT_FALSE(ini.ValueExists("main", ";off") || ini.ValueExists("main", "x"));
+  EXPECT_TRUE(ini.ReadBool("main", "yes", false) && ini.ReadBool("main", "key", true));
+  EXPECT_FALSE(ini.ReadBool("main", "no", true) || ini.ReadBool("main", "key", false));
+  EXPECT_EQ(ini.ReadInteger("main", "big", 7), 7);
+  EXPECT_EQ(ini.ReadInt64("main", "big", 7), 4294967296);
+}
+
+TEST(IniFile, ARewriteKeepsWhatWasNotChanged) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write(
+      "a.ini",
+      "\xEF\xBB\xBF; top\n[a]\nKey = 1\nnoise\nflag=yes\nold=1\nOLD=2\n\n; about b\n[b]\nx=1\n[c]\nlast=");
+  THyxInifiles ini(path);
+  EXPECT_FALSE(IniWriteBoolIfChanged(ini, "a", "flag", true, false));
+  EXPECT_FALSE(IniWriteStringIfChanged(ini, "z", "absent", "default", "default"));
+  EXPECT_TRUE(IniWriteIntegerIfChanged(ini, "A", "key", 2, 2));
+  ini.DeleteKey("a", "old");
+  ini.WriteFloat("a", "new", 1.5);
+  ini.EraseSection("B");
+  ini.WriteString("c", "last", "v");
+  ini.WriteBool("d", "on", true);
+  EXPECT_THROW(ini.WriteString("a", "key", "x\n[global]"), EError);
+  EXPECT_THROW(ini.WriteString("a", "key=other", "x"), EError);
+  EXPECT_THROW(ini.WriteString("a", "[global", "]"), EError);
+  ini.UpdateFile();
+  EXPECT_EQ(
+      FileToString(path),
+      "\xEF\xBB\xBF; top\n[a]\nKey = 2\nnoise\nflag=yes\nnew=1.5\n\n; about b\n[c]\nlast=v\n\n[d]\non=1\n");
+}
+
+TEST(Settings, ANamedSectionIsReadOnTopOfGlobal) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("a.ini", R"([global]
+zorvservice_port=1
+http_proxy=proxy
+zorv_server=https://server/
+maturities=DEV, PROD
+peercache_server_enable=off
+peercache_secret=s
+[named]
+peercache_server_enable=on
+[repository]
+repo_url=
+zorv_server=https://server/zorv
+)");
+  TZorvSettings settings;
+  settings.LoadFromIniFile(path, "named");
+  EXPECT_EQ(settings.zorvservice_port, 1);
+  EXPECT_EQ(settings.http_proxy, "");
+  EXPECT_EQ(settings.repo_url, "https://server/zorv");
+  EXPECT_EQ(settings.peercache_secret.Reveal(), "s");
+  EXPECT_THAT(settings.maturities, ElementsAre("DEV", " PROD", "PROD"));
+  EXPECT_FALSE(settings.peercache_settings.options.Has(pcoNoServer));
+  EXPECT_EQ(settings.file_date, FileAgeUtc(path));
+
+  settings.LoadFromIniFile(path, "repository");
+  EXPECT_EQ(settings.repo_url, "");
+  settings.LoadFromIniFile(folder / "missing");
+  EXPECT_TRUE(settings.peercache_secret.Empty());
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,226 @@
+import contextlib
+import hashlib
+import json
+import os
+import sys
+
+import pytest
+import zorvlicences as z
+from support import raises
+
+OFFICE = {
+    "name": "office",
+    "global": {"verify_cert": "srv", "a": 1},
+    "off": {"verify_cert": " TRUE "},
+    "certificates": {"ca1": "signer PEM\n", "../ca2": "second"},
+    "server_certificates": {"srv": "server PEM\n", "unused": "x"},
+}
+
+
+class Agent:
+    """An installation folder and its settings file."""
+
+    def __init__(self, base):
+        self.base = base
+        self.ini = base / "agent.ini"
+
+    def files(self):
+        found = (path for path in self.base.rglob("*") if path.is_file())
+        return {path.relative_to(self.base).as_posix(): path.read_text("utf-8") for path in found}
+
+    def paths(self, *names):
+        return [str(self.base / name) for name in names]
+
+
+@pytest.fixture
+def agent(tmp_path):
+    earlier = z.get_zorv_base_dir()
+    agent = Agent(tmp_path)
+    agent.ini.write_text("[global]\n")
+    z.set_zorv_base_dir(str(tmp_path))
+    z.set_zorv_configfilename(str(agent.ini))
+    yield agent
+    agent.ini.unlink(missing_ok=True)  # its name stays in force, and must give later tests no settings
+    z.set_zorv_base_dir(earlier)
+
+
+def apply(content, **options):
+    configs = ["skipped", {"name": "Mine", "content": "{}"}, {"name": "mine", "content": content}]
+    return z.apply_json_config_by_config_name(json.dumps(configs), "mine", **options)
+
+
+def test_install_replace_and_remove(agent):
+    os.utime(agent.ini, (1e9, 1e9))
+    assert [z.install_json_config(json.dumps(OFFICE, indent=1))] == agent.paths("conf.d/office.json")
+    assert agent.ini.stat().st_mtime > 1e9
+    assert agent.files() == {
+        "agent.ini": "[global]\n",
+        "conf.d/office.json": json.dumps(OFFICE, separators=(",", ":")),
+        "ssl/office-ca1.crt": "signer PEM\n",
+        "ssl/office-_ca2.crt": "second",
+        "ssl/server/office-srv.crt": "server PEM\n",
+    }
+
+    z.install_json_config(json.dumps({**OFFICE, "certificates": {"ca1": "renewed"}}))
+    assert agent.files()["ssl/office-ca1.crt"] == "renewed"
+    agent.ini.unlink()
+    installed = agent.paths("conf.d/office.json", "ssl/office-ca1.crt", "ssl/server/office-srv.crt")
+    assert z.remove_json_config("office") == installed
+    assert agent.files() == {}
+    assert z.remove_json_config("office") == []
+
+
+@pytest.mark.parametrize(
+    "config, name, priority, stored",
+    [
+        ({}, "default", -1, {"priority": 0}),
+        ({"priority": 9}, "default", -1, {"priority": 9}),
+        ({"priority": 9}, "other", 5, {"priority": 5}),
+        ({"reposync": {"a": 1}}, "other", -1, {"repo-sync": '{"a":1}'}),
+        ({"g": {"verify_cert": "x"}}, "other", -1, {"g": {"verify_cert": "x"}, "server_certificates": {}}),
+    ],
+)
+def test_what_is_stored(agent, config, name, priority, stored):
+    z.install_json_config(json.dumps(config), name, priority)
+    assert json.loads(agent.files()[f"conf.d/{name}.json"]) == stored
+
+
+def test_refused_installations_change_nothing(agent):
+    z.install_json_config(json.dumps(OFFICE))
+    before = agent.files()
+    assert z.install_json_config("[]", "office") == z.install_json_config("{}") == ""
+    for text, name, message in [
+        ("", "office", "Empty json_config_data"),
+        ("{", "office", "Bad json config data. Must be valid json dict"),
+        ("{}", "../office", "Unsafe config name ../office"),
+        ('{"name": ".."}', None, "Unsafe config name .."),
+    ]:
+        with raises(message, ValueError):
+            z.install_json_config(text, name)
+    with raises("Unsafe config name /"):
+        z.remove_json_config("/")
+    assert agent.files() == before
+
+
+@contextlib.contextmanager
+def unwritable(*paths):
+    """Windows replaces no file that is open. On Linux, where root may do anything, no file can grow."""
+    with contextlib.ExitStack() as undo:
+        if sys.platform == "win32":
+            for path in paths:
+                undo.enter_context(open(path))
+        else:
+            import resource
+
+            limits = resource.getrlimit(resource.RLIMIT_FSIZE)
+            undo.callback(resource.setrlimit, resource.RLIMIT_FSIZE, limits)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, limits[1]))
+        yield
+
+
+def test_a_failed_write_keeps_what_was_there(agent):
+    installed = z.install_json_config(json.dumps(OFFICE))
+    before = agent.files()
+    with unwritable(installed, agent.ini):
+        assert z.install_json_config('{"certificates": {"ca1": "new"}}', "office") == ""
+        with pytest.raises(Exception, match="^Unable to "):
+            apply(OFFICE, cleanup_config=True)
+    assert agent.files() == before
+
+
+@pytest.mark.windows_only("an open file cannot be deleted there")
+def test_removal_lists_only_what_it_deleted(agent):
+    with unwritable(z.install_json_config('{"certificates": {"a": "PEM"}}', "office")):
+        assert z.remove_json_config("office") == agent.paths("ssl/office-a.crt")
+
+
+def test_certificates_alone(agent):
+    text, folder = json.dumps({**OFFICE, "certificates": {"ca1": "PEM"}}), agent.base / "own"
+    assert z.install_json_config_certificates(text, "") == agent.paths("ssl/ca1.crt", "ssl/server/srv.crt")
+    written = z.install_json_config_certificates(text, "server/x", str(folder))
+    assert [os.path.dirname(path) for path in written] == agent.paths("own", "own/server")
+    (folder / "blocked-ca1.crt").mkdir()
+    assert z.install_json_config_certificates(text, "blocked", str(folder)) == agent.paths("own/server/blocked-srv.crt")
+    for arguments, message in [
+        ((text,), "No config_name"),
+        (("[]", "a"), "Bad json data. Must be valid json dict"),
+        ((text, "../a"), "Unsafe config name ../a"),
+    ]:
+        with raises(message):
+            z.install_json_config_certificates(*arguments)
+
+
+@pytest.mark.parametrize(
+    "before, value, after",
+    [
+        ("a = 1\n", 1, None),
+        ("a=2\n", 1, "a=1\n"),
+        ("a=x\n", 0, "a=0\n"),
+        ("a=True\n", True, None),
+        ("a=x\n", False, "a=0\n"),
+        ("a=1.50\n", 1.5, None),
+        ("", 0.123456, "a=0.123456\n"),
+        ("a=X\n", "x", "a=x\n"),
+        ("", "", "a=\n"),
+        ("", ["x\n"], 'a=["x\\n"]\n'),
+        ("a=1\n", None, ""),
+        ("", None, None),
+    ],
+)
+def test_values_are_written_when_they_differ(agent, before, value, after):
+    agent.ini.write_text("; note\n[global]\n" + before)
+    assert apply({"global": {"a": value}}) is (after is not None)
+    assert agent.ini.read_text() == "; note\n[global]\n" + (before if after is None else after)
+
+
+def test_sections_and_their_certificates(agent):
+    agent.ini.write_text("[default_global]\n")
+    own, kept = agent.paths("ssl/server/own.pem", "agent.ini")
+    config = {
+        "priority": 1,
+        "global": {"Verify_Cert": "srv"},
+        "reposync": {"verify_cert": "unknown", "a": 1},
+        "own": {"verify_cert": own},
+        "file": {"verify_cert": kept},
+        "server_certificates": {"srv": "one", own: "two"},
+    }
+    assert apply(config) is True
+    assert agent.files() == {
+        "agent.ini": f"[default_global]\nVerify_Cert={agent.paths('ssl/server/srv.crt')[0]}\n\n[repo-sync]\na=1\n\n"
+        f"[own]\nverify_cert={own}\n\n[file]\nverify_cert={kept}\n",
+        "ssl/server/srv.crt": "one",
+        "ssl/server/own.pem": "two",
+    }
+    assert apply(config) is False
+
+
+def test_clean_up(agent):
+    z.install_json_config(json.dumps(OFFICE))
+    (agent.base / "ssl/kept.pem").touch()
+    (agent.base / "ssl/OLD.CRT").touch()
+    other = agent.base / "other.ini"
+    other.write_text("[kept]\nk=1\n\n[global]\nold=1\n[default_global]\nold=2\n")
+    config = {"global": {"a": 1, "verify_cert": agent.paths("ssl/OLD.CRT")[0]}, "certificates": {"new": "PEM"}}
+    assert apply(config, cleanup_config=True, ini_filename=str(other)) is True
+    assert other.read_text() == "[kept]\nk=1\n\n[global]\na=1\n"
+    certificates = {name for name in agent.files() if "ssl" in name}
+    assert certificates == {"ssl/kept.pem", "ssl/new.crt", "ssl/server/office-srv.crt"}
+
+
+def test_refused_applications_change_nothing(agent):
+    z.install_json_config(json.dumps(OFFICE))
+    before = agent.files()
+    for bad in {"a\nb": {}}, {"a]": {}}, {"g": {"a=b": 1}}, {"g": {"a\0": 1}}, {"g": {"a": "1\r[evil]"}}:
+        with raises("Unsafe "):
+            apply({**OFFICE, **bad}, cleanup_config=True)
+    content = json.dumps(OFFICE, separators=(",", ":"))
+    digest = hashlib.sha256(content.encode()).hexdigest()
+    with raises(f"Bad json data. Expected configuration hash: {digest.upper()}, actual hash: {digest}"):
+        apply(content, check_hash=digest.upper())
+    with raises("Bad json confug data. Must be valid json dict"):
+        apply("{")
+    for text, message in ("{}", "Bad json data. Must be valid json array of dict"), ("[]", "Config name x not found"):
+        with raises(message):
+            z.apply_json_config_by_config_name(text, "x")
+    assert agent.files() == before
+    assert apply(OFFICE, check_hash=digest) is True
