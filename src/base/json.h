@@ -63,6 +63,10 @@ class TJsonObject {
   bool Remove(std::string_view name);
   TStrings Names() const;
 
+  // Whether templates may ask for members that are not there. It is so for the answers of servers.
+  bool AnswersUnknownNames() const { return answers_unknown_names_; }
+  void SetAnswersUnknownNames() { answers_unknown_names_ = true; }
+
   // The order of the members does not count.
   bool operator==(const TJsonObject& other) const;
 
@@ -72,6 +76,7 @@ class TJsonObject {
 
   std::vector<TJsonMember> members_;
   std::vector<uint32_t> slots_;  // a hash table of member positions plus one; small objects go without
+  bool answers_unknown_names_ = false;
 };
 
 // The program's one dynamic value: a JSON document or tree, or a scalar of one. Copies are deep.

@@ -7,6 +7,7 @@ constexpr char kLoadError[] = "Error loading json data: ";
 constexpr char kDumpError[] = "Error dumping to json data:";
 constexpr char kStuffError[] = "Error stuffing exe: ";
 constexpr char kGetStuffError[] = "Error getting stuff from exe: ";
+constexpr char kRenderError[] = "Error rendering mustache:";
 constexpr char kEvaluateError[] = "Error evaluating expression: ";
 
 // clang-format off
@@ -182,8 +183,8 @@ const PyMethodDef kFunctions[] = {
 //~ Keywords<py::SignPackage>("sign_package",
 //~     "sign_package(package_filename,certificate_path,private_key_path,keypassword,keep_signature_date,excludes_full,excludes)"
 //~     " -> str"),
-//~ Keywords<py::EditZorvSources>("edit_zorv_sources",
-//~     "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
+    Keywords<py::EditZorvSources>("edit_zorv_sources",
+        "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
 //~ Keywords<py::CheckExeSigningCertificate>("check_exe_signing_certificate",
 //~     "check_exe_signing_certificate(exe_filename: str) -> tuple(str,str)"),
 //~ Keywords<py::CheckMsiSignature>("check_msi_signature",
@@ -255,12 +256,12 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::Kb>("kb",
         "kb(size:int, nospace:bool=false)->str\r\n"
         "Convert a size to a human readable value"),
-//~ Keywords<py::GetTemplateFilenames>("get_template_filenames",
-//~     "get_template_filenames(base_template_names:List[str], application_name:str=None, subdir: str=None,"
-//~     " only_existing:bool=False) -> List[str]"),
-//~ Keywords<py::RenderMustache>("render_mustache",
-//~     "render_mustache(template:str, data:dict, escape_for_html:bool=False, "
-//~     "application_name:str=None)->str"),
+    Keywords<py::GetTemplateFilenames>("get_template_filenames",
+        "get_template_filenames(base_template_names:List[str], application_name:str=None, subdir: str=None,"
+        " only_existing:bool=False) -> List[str]"),
+    Keywords<py::RenderMustache, kRenderError>("render_mustache",
+        "render_mustache(template:str, data:dict, escape_for_html:bool=False, "
+        "application_name:str=None)->str"),
     Keywords<py::Evaluate, kEvaluateError>("evaluate",
         "evaluate(expression:str, vars:dict=None)->Any[None,int,str,bool,float]"),
     Keywords<py::ReFind, kEvaluateError>("re_find", "re_find(pattern:str, astring:str)->List[str]"),

@@ -135,13 +135,14 @@ def scripted(script):
             request = types.SimpleNamespace(
                 method=self.command, path=self.path, headers=self.headers, port=self.client_address[1]
             )
+            request.body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
             served.requests.append(request)
             result = script(request)
             self.close_connection = not isinstance(result, bytes)
             for piece in result if self.close_connection else [result]:
                 self.wfile.write(b"".join(piece.partition(b"\r\n\r\n")[:2]) if self.command == "HEAD" else piece)
 
-        do_HEAD = do_GET
+        do_HEAD = do_POST = do_GET
 
         def handle(self):
             with contextlib.suppress(ConnectionError):

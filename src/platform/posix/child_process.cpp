@@ -3,15 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 
 #include "base/format.h"
-#include "base/owners.h"
 #include "platform/posix/interrupts.h"
+#include "platform/posix/spawn.h"
 #include "platform/system_error.h"
 
 namespace zorv {
@@ -56,40 +55,6 @@ struct TPipe {
   size_t sent = 0;
 };
 
-pid_t Spawn(const std::string& command_line, const std::string& folder, std::array<int, 3> streams) {
-  TStrings arguments = SplitCommandLine(command_line);
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  const TScopeExit release([&] {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  });
-  const auto check = [&](int error) {
-    if (error != 0) throw ESystemError("Unable to run " + command_line, error);
-  };
-  for (int target = 0; target < 3; ++target) {
-    check(posix_spawn_file_actions_adddup2(&actions, streams[target], target));
-  }
-  check(posix_spawn_file_actions_addclosefrom_np(&actions, 3));
-  if (!folder.empty()) check(posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()));
-  // The interpreter ignores signals that programs expect to end them.
-  sigset_t signals;
-  sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  pid_t id = 0;
-  check(arguments.empty() ? ENOENT
-                          : posix_spawnp(&id, pointers[0], &actions, &attributes, pointers.data(), environ));
-  return id;
-}
-
 }  // namespace
 
 struct TChildProcess::TState {
@@ -126,7 +91,7 @@ TChildProcess::TChildProcess(const std::string& command_line, const TChildOption
   if (!options.user.empty()) throw ENotAvailable("Running a process as another user");
   state_->input.data = options.input;
   fcntl(state_->input.ends[TPipe::kWriteEnd], F_SETFL, O_NONBLOCK);
-  state_->id = Spawn(command_line, options.working_folder,
+  state_->id = Spawn(SplitCommandLine(command_line), options.working_folder,
                      {state_->input.ends[TPipe::kReadEnd], state_->output.ends[TPipe::kWriteEnd],
                       state_->errors.ends[TPipe::kWriteEnd]});
   // The input's reading end stays open here, so that a child that does not read causes no SIGPIPE.

@@ -1,0 +1,20 @@
+#include "packages/editor/editor_programs.h"
+
+#include "base/format.h"
+#include "platform/child_process.h"
+#include "platform/host.h"
+
+namespace zorv {
+
+const TEditorProgram kVsCode{R"(C:\Program Files\Microsoft VS Code\bin\Code.cmd)", "code.cmd"};
+const TEditorProgram kVsCodium{R"(C:\Program Files\VSCodium\bin\codium.cmd)", "codium.cmd"};
+
+bool StartEditorCommand(const std::string& command_line) {
+  return ShellExecuteRunAs(GetEnvironment("COMSPEC").value_or(""), Format("/C \"%\"", command_line), true);
+}
+
+bool StartEditorProgram(const std::string& program, const std::string& parameters) {
+  return ShellExecuteRunAs(program, parameters, false);
+}
+
+}  // namespace zorv

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "base/date_time.h"
+
+namespace zorv {
+
+// The short date and the long time, as the user's regional settings write them.
+std::string LocaleDateText(TDateTime time);
+std::string LocaleTimeText(TDateTime time);
+
+}  // namespace zorv
