@@ -6,6 +6,7 @@
 #include "crypto/openssl.h"
 #include "download/shared_process.h"
 #include "module/functions.h"
+#include "module/pyldap/pyldap.h"
 #include "platform/host.h"
 #include "python/binding.h"
 
@@ -57,6 +58,7 @@ PyRef Import() {
   const std::string base_dir = GetZorvBaseDir();
   SetupPythonEngine(base_dir, LoadLibraries(base_dir));
   TPythonModule module = CreateMainModule();
+  module.SetModuleVar("pyldap", CreatePyLdapModule());
   module.SetModuleVar("__file__", PathOfBinaryAt(kLoginMethods));
   return ToPy(module);
 }
