@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "archive/extraction.h"
 #include "archive/zip_source.h"
 #include "base/format.h"
 
@@ -26,26 +27,6 @@ std::string ReadingAction(const TZipEntry& entry) { return "Unable to read zip e
 std::span<char> Room(std::string& buffer, uint64_t size) {
   if (buffer.size() < size) buffer.resize(static_cast<size_t>(size));
   return {buffer.data(), static_cast<size_t>(size)};
-}
-
-// Creates the folders of a name below the root, one by one so that no link is passed, and gives its path.
-std::string PreparePath(const std::string& root, std::string_view name, bool is_folder) {
-  TStrings parts = StrSplit(ReplaceAll(name, "\\", "/"), "/");
-  std::erase(parts, ".");
-  if (!IsSafeFilename(name) || (parts.empty() && !is_folder)) {
-    throw EZipError(Format("Unsafe name % in zip file", name));
-  }
-  EnsureFolder(root);
-  std::string path = root;
-  for (const std::string& part : parts) {
-    path = JoinPath({path, part});
-    if (!is_folder && &part == &parts.back()) break;
-    if (CreateFolder(path)) continue;
-    if (FileStatus(path, TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::Folder) {
-      throw EZipError(Format("Unable to extract %: % is a link or a file", name, path));
-    }
-  }
-  return path;
 }
 
 }  // namespace
@@ -168,25 +149,12 @@ std::string TZipReader::Read(const TZipEntry& entry, uint64_t limit) {
 }
 
 std::string TZipReader::ExtractAs(const TZipEntry& entry, const std::string& folder, std::string_view name) {
-  std::string path = PreparePath(folder, name, entry.IsFolder());
+  std::string path = PrepareItemPath(folder, name, entry.IsFolder());
   if (entry.IsFolder()) return path;
 
-  const auto fill = [&](TFile& file) {
-    Stream(entry, [&](std::string_view piece) { file.Write(piece); });
-    if (!entry.modified.IsZero()) file.SetModified(entry.modified);
-  };
-  if (FileStatus(path, TLinks::Keep)) {
-    TFileReplacement replacement(path);
-    fill(replacement.File());
-    replacement.Commit();
-  } else {
-    // With nothing to lose, the rename and the wait for the disk are spared.
-    TFile file(path, TOpenMode::CreateNew);
-    TScopeExit remove([&] { RemoveFile(path); });
-    fill(file);
-    file.Close();
-    remove.Dismiss();
-  }
+  TExtractedFile file(path);
+  Stream(entry, [&](std::string_view piece) { file.Write(piece); });
+  file.Commit(entry.modified);
   return path;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/enum_set.h"
 #include "base/json.h"
+#include "platform/adapters.h"
 
 namespace zorv {
 
@@ -26,18 +27,7 @@ enum THttpPeerCacheOption {
   pcoHttpReprDigest,
 };
 
-enum TMacAddressFilterOption {
-  mafUpOnly,
-  mafEthernetOnly,
-  mafLocalOnly,
-  mafRequireBroadcast,
-  mafIgnoreGateway,
-  mafIgnoreKind,
-  mafIgnoreSpeed,
-};
-
 using THttpPeerCacheOptions = TEnumSet<THttpPeerCacheOption>;
-using TMacAddressFilter = TEnumSet<TMacAddressFilterOption>;
 
 struct THttpPeerCacheSettings {
   // Sets are written as numbers.

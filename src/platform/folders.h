@@ -18,6 +18,9 @@ std::string CommonAppDataFolder();
 std::string SystemTempFolder();
 std::string SystemLogFolder();
 
+// Windows' own folder of programs and libraries. Not available on Linux.
+std::string GetSystemDir();
+
 // The shell's folder of that CSIDL number, created when missing. Empty when there is none, as on Linux.
 std::string GetSpecialFolder(int kind);
 

@@ -2,6 +2,13 @@
 
 #include <string>
 
+// The calling convention of the system's own libraries, and of those that follow COM.
+#ifdef _WIN32
+#define ZORV_STDCALL __stdcall
+#else
+#define ZORV_STDCALL
+#endif
+
 namespace zorv {
 
 // A DLL or shared object. It stays loaded until the process ends, so its functions outlive this object.

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "base/errors.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -39,6 +40,8 @@ std::string SystemLogFolder() {
   if (geteuid() == 0 && !GetEnvironment("XDG_STATE_HOME")) return "/var/log";
   return XdgFolder("XDG_STATE_HOME", ".local/state");
 }
+
+std::string GetSystemDir() { throw ENotAvailable("The Windows system folder"); }
 
 std::string GetSpecialFolder(int) { return {}; }
 

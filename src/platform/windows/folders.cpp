@@ -32,6 +32,8 @@ std::string SystemTempFolder() {
 // Not in the common application data, where any account could plant a link under the log's name.
 std::string SystemLogFolder() { return JoinPath({GetLocalAppDataDir(), "log"}); }
 
+std::string GetSystemDir() { return FromWide(ReadWideText(GetSystemDirectoryW)); }
+
 std::string GetSpecialFolder(int kind) {
   wchar_t path[MAX_PATH];
   const HRESULT result =

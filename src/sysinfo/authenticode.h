@@ -1,0 +1,26 @@
+// Windows' own verdict on the signature of a program or an installer. Not available on Linux.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorv {
+
+struct TCodeSigner {
+  std::string name;
+  std::string thumbprint;  // SHA-1 of the certificate, in lower-case hexadecimal
+};
+
+struct TSignatureVerdict {
+  int64_t status = 0;  // for WindowsErrorCodeToName; 0 is trusted
+  TCodeSigner signer;
+};
+
+int64_t VerifyExeTrust(const std::string& path);
+// The file cannot be changed or replaced between the check and the reading of its signer.
+TSignatureVerdict CheckExeSigningCertificate(const std::string& path);
+
+// Raises unless the installer is signed and intact.
+TCodeSigner CheckMsiSignature(const std::string& path);
+
+}  // namespace zorv

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorv {
+
+// "$800B0100 (TRUST_E_NOSIGNATURE)", from the low 32 bits. An unknown code is named "ERROR"; 0 has no text.
+std::string WindowsErrorCodeToName(int64_t code);
+
+}  // namespace zorv
