@@ -151,7 +151,7 @@ class Samba:
 @contextlib.contextmanager
 def samba():
     with tempfile.TemporaryDirectory() as name, open(f"{name}/output", "w") as output:
-        command = ["unshare", "--net", "--mount", "--uts", "--pid", "--mount-proc", "--kill-child"]
+        command = ["unshare", "--net", "--mount", "--uts", "--pid", "--kill-child"]
         command += ["sh", "-c", START_SAMBA, "sh", DOMAIN_PASSWORD]
         env = {**os.environ, "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
         with subprocess.Popen(command, cwd=name, env=env, stdin=subprocess.PIPE, stdout=output, stderr=output) as process:

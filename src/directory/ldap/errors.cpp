@@ -1,6 +1,7 @@
 #include "directory/ldap/errors.h"
 
 #include "base/format.h"
+#include "sysinfo/error_names.h"
 
 namespace zorv {
 namespace {
@@ -14,7 +15,7 @@ std::string WindowsErrorIn(std::string_view message) {
   const auto code =
       ParseInteger<uint32_t>({message.begin(), std::ranges::find_if_not(message, IsHexDigit)}, 16);
   if (!code) return {};
-  const std::string_view name = "";
+  const std::string_view name = WindowsErrorNames(*code);
   return name.empty() ? Format(" %", *code) : Format(" % %", *code, name);
 }
 
