@@ -6,7 +6,8 @@
 namespace zorv {
 namespace {
 
-// Each line holds a code in hexadecimal, its names, and those of the codes that follow it. The lines are sorted.
+// Each line holds a code in hexadecimal, its names, and those of the codes that follow it. The lines are
+// sorted.
 constexpr char kTable[] =
 #include "sysinfo/error_names.inc"
     ;

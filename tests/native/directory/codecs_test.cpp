@@ -41,7 +41,8 @@ TEST(Filter, Translates) {
   for (const char* bad : {"(", "( )", "(cn)", "(=a)", "(>=a)", "(&(a=b)", "(!)", "(&())", deep.c_str()}) {
     EXPECT_THAT(ERROR_OF(RawLdapTranslateFilter(bad)), StartsWith("Invalid Expression: ")) << bad;
   }
-  EXPECT_EQ(ObjectFlagsFilter("f", 512, 514), "(!(f:1.2.840.113556.1.4.803:=2))(f:1.2.840.113556.1.4.803:=512)");
+  EXPECT_EQ(ObjectFlagsFilter("f", 512, 514),
+            "(!(f:1.2.840.113556.1.4.803:=2))(f:1.2.840.113556.1.4.803:=512)");
 }
 
 TEST(Names, AreEscapedAndMadeCanonical) {
@@ -94,7 +95,8 @@ TEST(Sddl, RefusesEveryShortenedDescriptor) {
       "0100 0490 14000000 00000000 00000000 24000000  0102 000000000005 20000000 20020000"
       "0200 1C00 0100 0000  00 03 1400 FF011F00 0101 000000000001 00000000");
   EXPECT_EQ(SecurityDescriptorToSddl(bytes), "O:BAD:P(A;OICI;0x1f01ff;;;WD)");
-  for (size_t size = 0; size < bytes.size(); ++size) EXPECT_FALSE(SecurityDescriptorToSddl(bytes.substr(0, size)));
+  for (size_t size = 0; size < bytes.size(); ++size)
+    EXPECT_FALSE(SecurityDescriptorToSddl(bytes.substr(0, size)));
 }
 
 TEST(NetLogon, FollowsPointersButNoLoop) {
@@ -102,7 +104,8 @@ TEST(NetLogon, FollowsPointersButNoLoop) {
     return TCldapDomainInfo::Parse(Bytes("19000000 07100000") + std::string(16, '\0') + Bytes(names));
   };
   const auto info = parse("016100 C018 0168C018 00 00 00 017500 017300 C027 05000000 FFFF").value();
-  EXPECT_THAT((TStrings{info.domain, info.host_name, info.user, info.client_site}), ElementsAre("a", "h.a", "u", "s"));
+  EXPECT_THAT((TStrings{info.domain, info.host_name, info.user, info.client_site}),
+              ElementsAre("a", "h.a", "u", "s"));
   EXPECT_THAT(info.flags.ShortNames(), ElementsAre("PDC", "GC"));
   EXPECT_FALSE(parse("0161C018 00 00 00 00 00 00 00 00 05000000 FFFF"));
   EXPECT_FALSE(parse("00 00 00 00 00 00 00 00 00 05000000"));

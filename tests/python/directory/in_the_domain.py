@@ -26,7 +26,7 @@ def check_discovery():
     assert pyldap.cldap_get_best_ldap_controller(["127.0.0.1:9", "192.0.2.1"], "corp.test", None, 300) == server
     info = pyldap.cldap_get_domain_info()
     assert info == pyldap.cldap_get_domain_info("corp.test", "dc1")
-    assert info["flags"] == "PDC,GC,LDAP,DS,KDC,TimeServer,Closest,Writable,GoodTimeServer", info
+    assert info["flags"] == "PDC,GC,LDAP,DS,KDC,Closest,Writable", info
     assert list(info.values())[4:] == [
         *("corp.test", "corp.test", "dc1.corp.test", "CORP", "DC1", "", "", "192.0.2.1"),
         *["Default-First-Site-Name"] * 2,
