@@ -6,7 +6,7 @@ filter=$1
 install_packages build test windows
 source scripts/lib/wine.sh
 if needs_emulator; then scripts/cross-build emulator; fi
-scripts/cross-build deflate fmt googletest headers openssl pcre2 pugixml python qrcodegen sqlite wine zip
+scripts/cross-build deflate fmt googletest headers openssl pcre2 pugixml python qrcodegen sevenzip sqlite wine zip
 build windows
 
 # Starting pytest under Wine takes seconds, so it is spared the files in which the filter can find nothing.

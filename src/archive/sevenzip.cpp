@@ -60,7 +60,8 @@ class TInput : public TLent<IInput> {
   TResult ZORV_STDCALL Read(void* data, uint32_t size, uint32_t* count) override {
     uint32_t read = 0;
     const TResult result = Guard([&] {
-      if (position_ < size_) read = static_cast<uint32_t>(file_.ReadAt(position_, {static_cast<char*>(data), size}));
+      if (position_ < size_)
+        read = static_cast<uint32_t>(file_.ReadAt(position_, {static_cast<char*>(data), size}));
     });
     position_ += read;
     if (count) *count = read;
@@ -112,7 +113,8 @@ std::string_view FaultText(int32_t fault) {
 
 class TExtraction : public TLent<IExtractEvents> {
  public:
-  TExtraction(std::vector<TItem> items, std::string target) : items_(std::move(items)), target_(std::move(target)) {}
+  TExtraction(std::vector<TItem> items, std::string target)
+      : items_(std::move(items)), target_(std::move(target)) {}
 
   TResult Run(IArchive& archive) {
     EnsureFolder(target_);
@@ -158,7 +160,8 @@ class T7zReader {
     if (!OpenInsideProgram() && !OpenAtStart()) {
       throw EZipError(Format("Unable to open %: it is damaged, encrypted or no archive", path));
     }
-    if (library.Read([&](TVariant* value) { return archive_->ArchiveProperty(kErrorFlags, value); }).number != 0) {
+    if (library.Read([&](TVariant* value) { return archive_->ArchiveProperty(kErrorFlags, value); }).number !=
+        0) {
       throw EZipError(Format("Unable to open %: it is damaged", path));
     }
   }
@@ -194,8 +197,9 @@ class T7zReader {
     const std::string extension = ReplaceAll(FileExtension(path_), ".", "");
     std::vector<std::pair<int, const TFormat*>> candidates;
     for (const TFormat& format : library_.Formats()) {
-      const bool signed_so = std::ranges::any_of(
-          format.signatures, [&](const std::string& mark) { return input_.HasAt(format.signature_offset, mark); });
+      const bool signed_so = std::ranges::any_of(format.signatures, [&](const std::string& mark) {
+        return input_.HasAt(format.signature_offset, mark);
+      });
       const int merit = (signed_so ? 2 : 0) + (TextInListIgnoreCase(extension, format.extensions) ? 1 : 0);
       if (merit > 0) candidates.emplace_back(-merit, &format);
     }
@@ -229,7 +233,8 @@ class T7zReader {
 
 }  // namespace
 
-void SevenzipExtractAll(const std::string& archive_path, const std::string& target, const std::string& library_path) {
+void SevenzipExtractAll(const std::string& archive_path, const std::string& target,
+                        const std::string& library_path) {
   const T7zLib library(library_path);
   T7zReader(library, archive_path).ExtractAll(target);
 }

@@ -6,6 +6,7 @@ namespace zorv {
 
 // Extracts an archive of any format that the 7-Zip library at that path knows; the target is created when
 // missing. One unsafe name refuses the whole archive, links become plain files, and no damaged file is left.
-void SevenzipExtractAll(const std::string& archive_path, const std::string& target, const std::string& library_path);
+void SevenzipExtractAll(const std::string& archive_path, const std::string& target,
+                        const std::string& library_path);
 
 }  // namespace zorv

@@ -1,4 +1,5 @@
-// As much of the 7-Zip library's binary interface as extraction needs. The order of the methods is the library's.
+// As much of the 7-Zip library's binary interface as extraction needs. The order of the methods is the
+// library's.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +78,9 @@ struct IOutput : IObject {
 struct IOpenEvents : IObject {
   static constexpr TGuid kIds[] = {InterfaceId(6, 0x10)};
   virtual TResult ZORV_STDCALL OnTotal(const uint64_t* /*files*/, const uint64_t* /*bytes*/) { return kOk; }
-  virtual TResult ZORV_STDCALL OnProgress(const uint64_t* /*files*/, const uint64_t* /*bytes*/) { return kOk; }
+  virtual TResult ZORV_STDCALL OnProgress(const uint64_t* /*files*/, const uint64_t* /*bytes*/) {
+    return kOk;
+  }
 
  protected:
   ~IOpenEvents() = default;
@@ -103,7 +106,8 @@ struct IArchive : IObject {
   virtual TResult ZORV_STDCALL Close() = 0;
   virtual TResult ZORV_STDCALL CountItems(uint32_t* count) = 0;
   virtual TResult ZORV_STDCALL ItemProperty(uint32_t index, uint32_t property, TVariant* value) = 0;
-  virtual TResult ZORV_STDCALL Extract(const uint32_t* indices, uint32_t count, int32_t test, IExtractEvents* events) = 0;
+  virtual TResult ZORV_STDCALL Extract(const uint32_t* indices, uint32_t count, int32_t test,
+                                       IExtractEvents* events) = 0;
   virtual TResult ZORV_STDCALL ArchiveProperty(uint32_t property, TVariant* value) = 0;
 
  protected:

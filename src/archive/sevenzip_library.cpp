@@ -18,9 +18,11 @@ TFormat ReadFormat(const std::function<TValue(TFormatProperty)>& property) {
                  .extensions = StrSplit(property(kExtensions).Text(), " "),
                  .signature_offset = property(kSignatureOffset).number};
   property(kClassId).bytes.copy(reinterpret_cast<char*>(&format.class_id), sizeof format.class_id);
-  if (std::string only = property(kSignature).bytes; !only.empty()) format.signatures.push_back(std::move(only));
+  if (std::string only = property(kSignature).bytes; !only.empty())
+    format.signatures.push_back(std::move(only));
   const std::string several = property(kSignatures).bytes;
-  for (TByteReader reader(several); !reader.AtEnd();) format.signatures.emplace_back(reader.Read(reader.ReadByte()));
+  for (TByteReader reader(several); !reader.AtEnd();)
+    format.signatures.emplace_back(reader.Read(reader.ReadByte()));
   return format;
 }
 
@@ -54,7 +56,8 @@ T7zLib::T7zLib(const std::string& path) {
   const auto count_formats = library.Find<TCountFormats>("GetNumberOfFormats");
   const auto format_property = library.Find<TGetFormatProperty>("GetHandlerProperty2");
   uint32_t count = 0;
-  if (!create_object_ || !clear_variant_ || !count_formats || !format_property || count_formats(&count) != kOk) {
+  if (!create_object_ || !clear_variant_ || !count_formats || !format_property ||
+      count_formats(&count) != kOk) {
     throw EError(Format("% is not a usable 7-Zip library", path));
   }
   for (uint32_t index = 0; index < count; ++index) {

@@ -41,7 +41,8 @@ class T7zLib {
   TValue Read(const std::function<TResult(TVariant*)>& call) const;
 
  private:
-  using TCreateObject = TResult ZORV_STDCALL(const TGuid* class_id, const TGuid* interface_id, IArchive** object);
+  using TCreateObject = TResult ZORV_STDCALL(const TGuid* class_id, const TGuid* interface_id,
+                                             IArchive** object);
 
   TCreateObject* create_object_ = nullptr;
   TClearVariant* clear_variant_ = nullptr;

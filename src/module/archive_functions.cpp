@@ -1,6 +1,10 @@
+#include "archive/sevenzip.h"
 #include "archive/unzip.h"
+#include "common/base_dir.h"
 #include "module/functions.h"
+#include "platform/files.h"
 #include "platform/paths.h"
+#include "python/interpreter_lock.h"
 
 namespace zorv::py {
 
@@ -15,6 +19,27 @@ PyRef Unzip(const TArguments& call) {
       options.full_paths);
   if (!IsAbsent(filenames)) options.masks = RawUtf8ArrayFromPy(filenames);
   return StringArrayToPy(zorv::Unzip(zip_path, target.empty() ? AbsolutePath(".") : target, options));
+}
+
+PyRef SevenzipExtractAll(const TArguments& call) {
+  std::string archive, target, library;
+  call.Parse(
+      "s|ss:sevenzip_extract_all(file_to_extract: str, target: str=', sevenzip_dll_path: str=') -> "
+      "None\r\nExtract all from a compressed file (windows only)",
+      {"file_to_extract", "target", "sevenzip_dll_path"}, archive, target, library);
+  if (archive.empty()) throw EError("file_to_extract can not be empty");
+  if (!FileExists(archive)) throw EError("No file found at file_to_extract");
+  if (!target.empty() && !FolderExists(target)) throw EError("No folder found at target");
+  if (!library.empty() && !FileExists(library)) throw EError("No dll file found at sevenzip_dll_path");
+  if (library.empty()) library = JoinPath({zorv::GetZorvBaseDir(), "DLLs", "7z-x86.dll"});
+  if (target.empty()) {
+    // Of an archive named "...7z", the rest would be the folder above.
+    target = WithoutExtension(archive);
+    if (TextInList(FileName(target), {"", ".", ".."}))
+      throw EError("No folder can be named after file_to_extract");
+  }
+  WithoutInterpreterLock([&] { zorv::SevenzipExtractAll(archive, target, library); });
+  return None();
 }
 
 }  // namespace zorv::py

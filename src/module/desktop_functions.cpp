@@ -32,29 +32,36 @@ struct TPyPowerRequest {
 
 PyRef PinToTaskbar(const TArguments& call) {
   std::string path;
-  call.Parse("s:pin_to_taskbar(program_path: str) -> None\r\nPin a program to the taskbar (windows only)", {"program_path"}, path);
+  call.Parse("s:pin_to_taskbar(program_path: str) -> None\r\nPin a program to the taskbar (windows only)",
+             {"program_path"}, path);
   return ChangePin(path, true);
 }
 
 PyRef UnpinFromTaskbar(const TArguments& call) {
   std::string path;
-  call.Parse("s:unpin_from_taskbar(program_path: str) -> None\r\nUnpin a program from the taskbar (windows only)", {"program_path"}, path);
+  call.Parse(
+      "s:unpin_from_taskbar(program_path: str) -> None\r\nUnpin a program from the taskbar (windows only)",
+      {"program_path"}, path);
   return ChangePin(path, false);
 }
 
 PyRef ListTaskbarPins(const TArguments&) {
-  return ListToPy(zorv::ListTaskbarPins(), [](const TTaskBarPinnedItem& pin) { return MakeTuple(pin.name, pin.path); });
+  return ListToPy(zorv::ListTaskbarPins(),
+                  [](const TTaskBarPinnedItem& pin) { return MakeTuple(pin.name, pin.path); });
 }
 
 PyRef PowerManageRequest(const TArguments& call) {
   std::string reason;
   int type = 0;
-  call.Parse("s|i:power_manage_request(reason: str, request_type: int) -> PyPowerRequest\r\nBlock screen or suspend until result is released",
-             {"reason", "request_type"}, reason, type);
+  call.Parse(
+      "s|i:power_manage_request(reason: str, request_type: int) -> PyPowerRequest\r\nBlock screen or suspend "
+      "until result is released",
+      {"reason", "request_type"}, reason, type);
   if (type < 0 || type > static_cast<int>(TPowerRequestType::Execution)) {
     throw EError(Format("request_type must be 0 to 3, not %", type));
   }
-  return CreateInstance<TPyPowerRequest>(TPyPowerRequest{std::make_unique<TPowerManage>(reason, TPowerRequestType{type})});
+  return CreateInstance<TPyPowerRequest>(
+      TPyPowerRequest{std::make_unique<TPowerManage>(reason, TPowerRequestType{type})});
 }
 
 void AddPowerRequestType(TPythonModule& module) {

@@ -76,32 +76,32 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::RandomIdent>("random_ident", "random_ident(plen: int=64) -> str"),
     Keywords<py::MakeMonotonicId>("make_monotonic_id", "make_monotonic_id(appid: int=100) -> int"),
     Keywords<py::GetMonotonicStats>("get_monotonic_stats", "get_monotonic_stats() -> Dict"),
-//~ Keywords<py::CpuInfosText>("cpu_infos_text",
-//~     "cpu_infos_text() -> str\r\n"
-//~     "Return description of CPU like '4 x Intel(R) Core(TM) i5-7300U CPU @ 2.60GHz [3MB]'"),
-//~ Keywords<py::SystemInfosSummary>("system_infos_summary",
-//~     "system_infos_summary() -> Dict\r\n\r\n"
-//~     "Returns current system metrics. cpu, mem, user, host, disk"),
-//~ Keywords<py::WmiQuery>("wmi_query",
-//~     "wmi_query(wmi_class:str, property_names:List[str]=None, query: str=None, namespace: "
-//~     "str=\"root\\CIMV2\") -> List[Dict]\r\n"
-//~     "Query WMI class using query."),
-//~ Keywords<py::WmiGet>("wmi_get",
-//~     "wmi_get(wmi_class:str, filter:Dict[str,Any]=None, namespace: str=\"root\\CIMV2\") -> Dict\r\n"
-//~     "Get WMI an object using {k=v} query."),
-//~ Positional<py::GetBiosInfos>("get_bios_infos",
-//~     "get_bios_infos()->Dict\r\n"
-//~     "Return a dict SM Bios informations. Needs to be root/admin"),
-//~ Positional<py::GetDmiInfos>("get_dmi_infos",
-//~     "get_dmi_infos()->Dict\r\n"
-//~     "Return a dict with all decoded Bios informations. Needs to be root/admin"),
-//~ Keywords<py::GetBatteryInfos>("get_battery_infos",
-//~     "get_battery_infos(idx:int)->dict\r\n"
-//~     "Informations on battery.\r\n"
-//~     "  Args:\r\n"
-//~     "    idx (int): battery index\r\n"
-//~     "  Returns:\r\n"
-//~     "     dict"),
+    Keywords<py::CpuInfosText>("cpu_infos_text",
+        "cpu_infos_text() -> str\r\n"
+        "Return description of CPU like '4 x Intel(R) Core(TM) i5-7300U CPU @ 2.60GHz [3MB]'"),
+    Keywords<py::SystemInfosSummary>("system_infos_summary",
+        "system_infos_summary() -> Dict\r\n\r\n"
+        "Returns current system metrics. cpu, mem, user, host, disk"),
+    Keywords<py::WmiQuery>("wmi_query",
+        "wmi_query(wmi_class:str, property_names:List[str]=None, query: str=None, namespace: "
+        "str=\"root\\CIMV2\") -> List[Dict]\r\n"
+        "Query WMI class using query."),
+    Keywords<py::WmiGet>("wmi_get",
+        "wmi_get(wmi_class:str, filter:Dict[str,Any]=None, namespace: str=\"root\\CIMV2\") -> Dict\r\n"
+        "Get WMI an object using {k=v} query."),
+    Positional<py::GetBiosInfos>("get_bios_infos",
+        "get_bios_infos()->Dict\r\n"
+        "Return a dict SM Bios informations. Needs to be root/admin"),
+    Positional<py::GetDmiInfos>("get_dmi_infos",
+        "get_dmi_infos()->Dict\r\n"
+        "Return a dict with all decoded Bios informations. Needs to be root/admin"),
+    Keywords<py::GetBatteryInfos>("get_battery_infos",
+        "get_battery_infos(idx:int)->dict\r\n"
+        "Informations on battery.\r\n"
+        "  Args:\r\n"
+        "    idx (int): battery index\r\n"
+        "  Returns:\r\n"
+        "     dict"),
     Keywords<py::GetDjoinInfos>("get_djoin_infos",
         "get_djoin_infos(filename: str, base64: str = None)->dict\r\n"
         "Informations on a djoin base64 file.\r\n"
@@ -148,19 +148,19 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::RemoveJsonConfig>("remove_json_config",
         "remove_json_config(config_name:str=None) -> str\r\n"
         "remove the json config file and associated certificates"),
-//~ Positional<py::Uptime>("uptime",
-//~     "uptime -> integer\r\n"
-//~     "Returns system uptime in seconds"),
-//~ Positional<py::BootupTimeUtc>("bootup_time_utc",
-//~     "bootup_time_utc()->int\r\n"
-//~     "Returns last boot time in Unix milliseconds"),
-//~ Positional<py::HasRebooted>("has_rebooted",
-//~     "has_rebooted(last_bootup_time:int)->bool\r\n"
-//~     "Returns True if system has rebooted, ie supplied last_bootup_time is different from current one "
-//~     "for more than 5 secs"),
-//~ Positional<py::IsWaitingForReboot>("is_waiting_for_reboot",
-//~     "is_waiting_for_reboot()->List\r\n"
-//~     "Returns List of reasons if system needs reboot. Empty List if reboot is not needed"),
+    Positional<py::Uptime>("uptime",
+        "uptime -> integer\r\n"
+        "Returns system uptime in seconds"),
+    Positional<py::BootupTimeUtc>("bootup_time_utc",
+        "bootup_time_utc()->int\r\n"
+        "Returns last boot time in Unix milliseconds"),
+    Positional<py::HasRebooted>("has_rebooted",
+        "has_rebooted(last_bootup_time:int)->bool\r\n"
+        "Returns True if system has rebooted, ie supplied last_bootup_time is different from current one "
+        "for more than 5 secs"),
+    Positional<py::IsWaitingForReboot>("is_waiting_for_reboot",
+        "is_waiting_for_reboot()->List\r\n"
+        "Returns List of reasons if system needs reboot. Empty List if reboot is not needed"),
 //~ Keywords<py::ZorvserverLogin>("zorvserver_login",
 //~     "zorvserver_login(config_filename:str, user:str, password:str=None, cert:tuple=None, login_token: "
 //~     "str=None, get_token: bool=False, get_acls: bool=False, otp_code:str=None, login_method=0) -> dict"),
@@ -185,10 +185,10 @@ const PyMethodDef kFunctions[] = {
 //~     " -> str"),
     Keywords<py::EditZorvSources>("edit_zorv_sources",
         "edit_zorv_sources(sources_dir: str, editor_for_packages: str=')"),
-//~ Keywords<py::CheckExeSigningCertificate>("check_exe_signing_certificate",
-//~     "check_exe_signing_certificate(exe_filename: str) -> tuple(str,str)"),
-//~ Keywords<py::CheckMsiSignature>("check_msi_signature",
-//~     "check_msi_signature(msi_filename: str) -> tuple(str,str)"),
+    Keywords<py::CheckExeSigningCertificate>("check_exe_signing_certificate",
+        "check_exe_signing_certificate(exe_filename: str) -> tuple(str,str)"),
+    Keywords<py::CheckMsiSignature>("check_msi_signature",
+        "check_msi_signature(msi_filename: str) -> tuple(str,str)"),
 //~ Keywords<py::ZorvLocalLogin>("zorv_local_login",
 //~     "zorv_local_login(user, password: str, timeoutms:int =-1 ) -> str"),
 //~ Keywords<py::ZorvLocalJsonGet>("zorv_local_json_get",
@@ -228,21 +228,21 @@ const PyMethodDef kFunctions[] = {
 //~ Positional<py::InterfacesCacheFlush>("interfaces_cache_flush",
 //~     "interfaces_cache_flush()\r\n"
 //~     "Clear the internal network interfaces cache"),
-//~ Keywords<py::GetMacAddresses>("get_mac_addresses",
-//~     "get_mac_addresses(up_and_down: bool, flush_cache:bool=True) -> list[dict]"),
-//~ Keywords<py::GetMainMacAddress>("get_main_mac_address",
-//~     "get_main_mac_address(interface_name: str, filter: int, flush_cache:bool=True) -> dict"),
-//~ Keywords<py::GetLocalIpAddress>("get_local_ip_address", "get_local_ip_address(remote: str)->str"),
-//~ Keywords<py::GetIpAddresses>("get_ip_addresses",
-//~     "get_ip_addresses(kind:int=0) -> list[str]\r\n"
-//~     "  tiaAny  = 0\r\n"
-//~     "  tiaIPv4 = 1\r\n"
-//~     "  tiaIPv6 = 2\r\n"
-//~     "  tiaIPv4Public  = 3\r\n"
-//~     "  tiaIPv4Private = 4\r\n"
-//~     "  tiaIPv4Dhcp    = 5\r\n"
-//~     "  tiaIPv4DhcpPublic  = 6\r\n"
-//~     "  tiaIPv4DhcpPrivate = 7"),
+    Keywords<py::GetMacAddresses>("get_mac_addresses",
+        "get_mac_addresses(up_and_down: bool, flush_cache:bool=True) -> list[dict]"),
+    Keywords<py::GetMainMacAddress>("get_main_mac_address",
+        "get_main_mac_address(interface_name: str, filter: int, flush_cache:bool=True) -> dict"),
+    Keywords<py::GetLocalIpAddress>("get_local_ip_address", "get_local_ip_address(remote: str)->str"),
+    Keywords<py::GetIpAddresses>("get_ip_addresses",
+        "get_ip_addresses(kind:int=0) -> list[str]\r\n"
+        "  tiaAny  = 0\r\n"
+        "  tiaIPv4 = 1\r\n"
+        "  tiaIPv6 = 2\r\n"
+        "  tiaIPv4Public  = 3\r\n"
+        "  tiaIPv4Private = 4\r\n"
+        "  tiaIPv4Dhcp    = 5\r\n"
+        "  tiaIPv4DhcpPublic  = 6\r\n"
+        "  tiaIPv4DhcpPrivate = 7"),
     Positional<py::Zorvjsonloads, kLoadError>("zorvjsonloads", "zorvjsonloads(json: str)->[dict,list]"),
     Positional<py::Zorvjsondumps, kDumpError>("zorvjsondumps", "zorvjsondumps(data:[dict,list])->str"),
     Positional<py::Jsonresultsloads, kLoadError>("jsonresultsloads",
@@ -283,25 +283,25 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::JwtUnsafeParse>("jwt_unsafe_parse",
         "jwt_unsafe_parse(token: str)->Dict\r\n"
         "Parse a jwt token without checking signature. Returns content as a dict"),
-//~ Keywords<py::PinToTaskbar>("pin_to_taskbar",
-//~     "pin_to_taskbar(program_path: str) -> None\r\n"
-//~     "Pin a program to the taskbar (windows only)"),
-//~ Keywords<py::UnpinFromTaskbar>("unpin_from_taskbar",
-//~     "unpin_from_taskbar(program_path: str) -> None\r\n"
-//~     "Unpin a program from the taskbar (windows only)"),
-//~ Keywords<py::ListTaskbarPins>("list_taskbar_pins",
-//~     "list_taskbar_pins() -> List[Tuple[str, str]]\r\n"
-//~     "Returns a list of the taskbar pinned items. Each element is a 2 strings tuples containing (in "
-//~     "order) the display name of the pin and its link path."),
-//~ Keywords<py::SevenzipExtractAll>("sevenzip_extract_all",
-//~     "sevenzip_extract_all(file_to_extract: str, target: str=', sevenzip_dll_path: str=') -> None\r\n"
-//~     "Extract all from a compressed file (windows only)"),
-//~ Keywords<py::SevenzipExtractAll>("sz_extract_all",
-//~     "sevenzip_extract_all(file_to_extract: str, target: str=', sevenzip_dll_path: str=') -> None\r\n"
-//~     "Extract all from a compressed file (windows only)"),
-//~ Keywords<py::PowerManageRequest>("power_manage_request",
-//~     "power_manage_request(reason: str, request_type: int) -> PyPowerRequest\r\n"
-//~     "Block screen or suspend until result is released"),
+    Keywords<py::PinToTaskbar>("pin_to_taskbar",
+        "pin_to_taskbar(program_path: str) -> None\r\n"
+        "Pin a program to the taskbar (windows only)"),
+    Keywords<py::UnpinFromTaskbar>("unpin_from_taskbar",
+        "unpin_from_taskbar(program_path: str) -> None\r\n"
+        "Unpin a program from the taskbar (windows only)"),
+    Keywords<py::ListTaskbarPins>("list_taskbar_pins",
+        "list_taskbar_pins() -> List[Tuple[str, str]]\r\n"
+        "Returns a list of the taskbar pinned items. Each element is a 2 strings tuples containing (in "
+        "order) the display name of the pin and its link path."),
+    Keywords<py::SevenzipExtractAll>("sevenzip_extract_all",
+        "sevenzip_extract_all(file_to_extract: str, target: str=', sevenzip_dll_path: str=') -> None\r\n"
+        "Extract all from a compressed file (windows only)"),
+    Keywords<py::SevenzipExtractAll>("sz_extract_all",
+        "sevenzip_extract_all(file_to_extract: str, target: str=', sevenzip_dll_path: str=') -> None\r\n"
+        "Extract all from a compressed file (windows only)"),
+    Keywords<py::PowerManageRequest>("power_manage_request",
+        "power_manage_request(reason: str, request_type: int) -> PyPowerRequest\r\n"
+        "Block screen or suspend until result is released"),
 };
 // clang-format on
 

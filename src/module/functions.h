@@ -74,6 +74,7 @@ TFunction GetMacAddresses, GetMainMacAddress, GetLocalIpAddress, GetIpAddresses;
 
 // desktop_functions.cpp
 TFunction PinToTaskbar, UnpinFromTaskbar, ListTaskbarPins, PowerManageRequest;
+void AddPowerRequestType(TPythonModule& module);
 
 // trust_functions.cpp
 TFunction CheckExeSigningCertificate, CheckMsiSignature;

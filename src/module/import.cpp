@@ -33,6 +33,7 @@ TPythonModule CreateMainModule() {
   TPythonModule module("zorvlicences", "Native services for software deployment and inventory.");
   module.AddFunctions(MainFunctions());
   AddRuntimeInfoFunctions(module);
+  py::AddPowerRequestType(module);
   for (size_t i = 0; i < std::size(kLoginMethods); ++i) module.SetModuleVar(kLoginMethods[i], i);
   module.SetModuleVar("__version__", ZORV_VERSION);
   return module;

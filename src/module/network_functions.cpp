@@ -39,7 +39,8 @@ PyRef GetMainMacAddress(const TArguments& call) {
   int filter = 0;
   bool up_and_down = false, flush_cache = true;
   call.Parse("|sipp:get_main_mac_address(interface_name: str, filter: int, flush_cache:bool=True) -> dict",
-             {"interface_name", "filter", "up_and_down", "flush_cache"}, name, filter, up_and_down, flush_cache);
+             {"interface_name", "filter", "up_and_down", "flush_cache"}, name, filter, up_and_down,
+             flush_cache);
   if (flush_cache) FlushNetAddressCaches();
   const std::optional<TMacAddress> adapter = !name.empty()
                                                  ? MacAddressOfInterface(name, up_and_down)
@@ -49,7 +50,11 @@ PyRef GetMainMacAddress(const TArguments& call) {
 
 PyRef GetIpAddresses(const TArguments& call) {
   int kind = tiaAny;
-  call.Parse("|i:get_ip_addresses(kind:int=0) -> list[str]\r\n  tiaAny  = 0\r\n  tiaIPv4 = 1\r\n  tiaIPv6 = 2\r\n  tiaIPv4Public  = 3\r\n  tiaIPv4Private = 4\r\n  tiaIPv4Dhcp    = 5\r\n  tiaIPv4DhcpPublic  = 6\r\n  tiaIPv4DhcpPrivate = 7", {"kind"}, kind);
+  call.Parse(
+      "|i:get_ip_addresses(kind:int=0) -> list[str]\r\n  tiaAny  = 0\r\n  tiaIPv4 = 1\r\n  tiaIPv6 = 2\r\n  "
+      "tiaIPv4Public  = 3\r\n  tiaIPv4Private = 4\r\n  tiaIPv4Dhcp    = 5\r\n  tiaIPv4DhcpPublic  = 6\r\n  "
+      "tiaIPv4DhcpPrivate = 7",
+      {"kind"}, kind);
   if (kind < tiaAny || kind > tiaIPv4DhcpPrivate) throw EError(Format("kind must be 0 to 7, not %", kind));
   return StringArrayToPy(GetIPAddresses(static_cast<TIPAddress>(kind)));
 }

@@ -44,8 +44,9 @@ std::string_view LabelOf(std::span<const TLabel> labels, uint32_t value, std::st
 
 // Halves go to the even number, and a division by zero gives 0.
 int32_t Rounded(double number) {
-  return std::isfinite(number) ? static_cast<int32_t>(std::nearbyint(std::clamp<double>(number, INT32_MIN, INT32_MAX)))
-                               : 0;
+  return std::isfinite(number)
+             ? static_cast<int32_t>(std::nearbyint(std::clamp<double>(number, INT32_MIN, INT32_MAX)))
+             : 0;
 }
 
 // The record's figures are signed, so an unknown one reads as -1.
@@ -74,7 +75,9 @@ std::string StatusText(const TPowerStatus& system) {
                 LabelOf(kBatteryFlags, system.battery_flag), LabelOf(kSaverStates, system.saver));
 }
 
-int PercentOf(const TPowerStatus& system) { return system.percent == TPowerStatus::kUnknown ? -1 : system.percent; }
+int PercentOf(const TPowerStatus& system) {
+  return system.percent == TPowerStatus::kUnknown ? -1 : system.percent;
+}
 
 }  // namespace
 
@@ -121,7 +124,8 @@ TJsonArray GetBatteryInfos(int index) {
   TJsonArray batteries;
   for (int position = 0; position < std::ssize(paths); ++position) {
     if (index != -1 && index != position) continue;
-    batteries.emplace_back(BatteryToJson(detail::ReadBattery(paths[position]), paths, detail::ReadPowerStatus()));
+    batteries.emplace_back(
+        BatteryToJson(detail::ReadBattery(paths[position]), paths, detail::ReadPowerStatus()));
   }
   if (index != -1 && batteries.empty()) batteries.emplace_back(BatteryToJson({}, paths, std::nullopt));
   return batteries;

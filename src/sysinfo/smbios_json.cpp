@@ -247,7 +247,8 @@ TJsonObject Processor(const TFields& processor, const std::map<uint32_t, TFields
 std::string MemorySize(const TFields& device) {
   const uint64_t size = device.Word(0x0C);
   if (size == 0xFFFF) return {};
-  if (size == 0x7FFF && device.Has(0x1C, 4)) return SizeText(uint64_t{device.Dword(0x1C) & 0x7FFFFFFF} * 1024);
+  if (size == 0x7FFF && device.Has(0x1C, 4))
+    return SizeText(uint64_t{device.Dword(0x1C) & 0x7FFFFFFF} * 1024);
   return SizeText(size & 0x8000 ? size & 0x7FFF : size * 1024);
 }
 
@@ -308,22 +309,24 @@ TJsonObject Battery(const TFields& battery) {
   const bool smart_serial = battery.Byte(0x07) == 0 && battery.Has(0x10, 2);
   const bool smart_chemistry = battery.Byte(0x09) == kUnknownChemistry && battery.Has(0x14);
   const bool smart_date = battery.Byte(0x06) == 0 && date != 0;
-  return {{"Location", battery.Text(0x04)},
-          {"Manufacturer", battery.Text(0x05)},
-          {"Serial", smart_serial ? Sprintf("%04X", battery.Word(0x10)) : battery.Text(0x07)},
-          {"Name", battery.Text(0x08)},
-          {"Version", battery.Text(0x0E)},
-          {"Capacity", capacity != 0 ? Format("% mWh", capacity) : ""},
-          {"Voltage", voltage != 0 ? Format("% mV", voltage) : ""},
-          {"Chemistry", smart_chemistry ? battery.Text(0x14) : std::string(battery.Name(0x09, kChemistries))},
-          {"ManufactureDate", smart_date ? Sprintf("%d-%02d-%02d", 1980 + (date >> 9), date >> 5 & 15, date & 31)
-                                         : battery.Text(0x06)}};
+  return {
+      {"Location", battery.Text(0x04)},
+      {"Manufacturer", battery.Text(0x05)},
+      {"Serial", smart_serial ? Sprintf("%04X", battery.Word(0x10)) : battery.Text(0x07)},
+      {"Name", battery.Text(0x08)},
+      {"Version", battery.Text(0x0E)},
+      {"Capacity", capacity != 0 ? Format("% mWh", capacity) : ""},
+      {"Voltage", voltage != 0 ? Format("% mV", voltage) : ""},
+      {"Chemistry", smart_chemistry ? battery.Text(0x14) : std::string(battery.Name(0x09, kChemistries))},
+      {"ManufactureDate", smart_date ? Sprintf("%d-%02d-%02d", 1980 + (date >> 9), date >> 5 & 15, date & 31)
+                                     : battery.Text(0x06)}};
 }
 
 class TStructures {
  public:
   explicit TStructures(const TSmbiosTable& table) {
-    for (const TSmbiosStructure& structure : SplitSmbiosTable(table)) by_type_[structure.Type()].emplace_back(structure);
+    for (const TSmbiosStructure& structure : SplitSmbiosTable(table))
+      by_type_[structure.Type()].emplace_back(structure);
   }
 
   std::span<const TFields> All(TStructureType type) const { return by_type_[type]; }
@@ -348,7 +351,8 @@ TJsonArray Processors(const TStructures& structures) {
 
 TJsonArray MemoryArrays(const TStructures& structures) {
   std::map<uint32_t, TJsonArray> devices;
-  for (const TFields& device : structures.All(kMemoryDevice)) devices[device.Word(0x04)].emplace_back(MemoryDevice(device));
+  for (const TFields& device : structures.All(kMemoryDevice))
+    devices[device.Word(0x04)].emplace_back(MemoryDevice(device));
   return structures.Each(kMemoryArray, [&](const TFields& array) {
     return MemoryArray(array, std::exchange(devices[array.Word(kHandleOffset)], {}));
   });
@@ -382,7 +386,8 @@ TJsonObject DecodeSmbios(const TSmbiosTable& table) {
 
 TJsonObject GetSmbiosInfoJson() {
   const std::optional<TSmbiosTable>& table = MachineSmbiosTable();
-  if (!table) throw EError("BIOS info unavailable. Perhaps you need admin rights or the platform is not supported.");
+  if (!table)
+    throw EError("BIOS info unavailable. Perhaps you need admin rights or the platform is not supported.");
   return DecodeSmbios(*table);
 }
 

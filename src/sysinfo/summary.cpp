@@ -68,7 +68,9 @@ TJsonObject MemoryFigures(const TSystemMemory& memory) {
           {"PagingFileTotal", memory.paging_total}};
 }
 
-std::string FreeOfTotal(int64_t free, int64_t total) { return Format("% / %", SizeToText(free), SizeToText(total)); }
+std::string FreeOfTotal(int64_t free, int64_t total) {
+  return Format("% / %", SizeToText(free), SizeToText(total));
+}
 
 std::string DisksText() {
   TStrings texts;

@@ -17,12 +17,14 @@ bool IsSameValue(const TJson& a, const TJson& b) {
 
 TJsonArray WmiQuery(const std::string& class_name, const TStrings& property_names, const std::string& where,
                     const std::string& wmi_namespace) {
-  std::string wql = Format("SELECT % FROM %", property_names.empty() ? "*" : StrJoin(property_names, ","), class_name);
+  std::string wql =
+      Format("SELECT % FROM %", property_names.empty() ? "*" : StrJoin(property_names, ","), class_name);
   if (!where.empty()) wql += " " + where;
   return detail::RunWql(wql, property_names, wmi_namespace);
 }
 
-TJsonArray WmiGet(const std::string& class_name, const TJsonObject& filter, const std::string& wmi_namespace) {
+TJsonArray WmiGet(const std::string& class_name, const TJsonObject& filter,
+                  const std::string& wmi_namespace) {
   TJsonArray rows = detail::ReadWmiInstances(class_name, wmi_namespace);
   std::erase_if(rows, [&](const TJson& row) {
     return std::ranges::any_of(filter, [&](const TJsonMember& wanted) {

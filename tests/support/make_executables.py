@@ -2,6 +2,7 @@
 
 For 32 and 64 bits: plain32.exe is unsigned, and signed32.exe is signed by "signer". Both have a version
 resource. short-signature.exe has a signature of under 4,000 bytes, and no resource.
+accented.exe and accented.msi are signed by accented.pem, whose name is not ASCII; plain.msi is unsigned.
 """
 
 import os
@@ -31,6 +32,16 @@ def sign(source, target, identity, description):
     run(f"osslsigncode sign {signer} -n {description} -in {source} -out {target}")
 
 
+def make_accented():
+    subject = ["-utf8", "-subj", "/O=Tests/CN=Société 署名", "-addext", "extendedKeyUsage=codeSigning"]
+    subprocess.run([*"openssl req -x509 -key signer.key -days 3650 -out accented.pem".split(), *subject], check=True)
+    Path("plain.msi").unlink(missing_ok=True)
+    subprocess.run(["msibuild", "plain.msi", "-s", "Test installer"], check=True)
+    for source, target in ("plain32.exe", "accented.exe"), ("plain.msi", "accented.msi"):
+        Path(target).unlink(missing_ok=True)
+        run(f"osslsigncode sign -certs accented.pem -key signer.key -in {source} -out {target}")
+
+
 def main(folder):
     os.chdir(folder)
     Path("issued/version.rc").write_text(VERSION_RESOURCE)
@@ -41,6 +52,7 @@ def main(folder):
         run(f"{tools}-ld -s -e start issued/start.o issued/version.o -o plain{bits}.exe")
         run(f"{tools}-ld -s -e start issued/start.o -o issued/bare.exe")
         sign(f"plain{bits}.exe", f"signed{bits}.exe", "signer", "x" * 2500)
+    make_accented()
     sign("issued/bare.exe", "short-signature.exe", "self-signed", "short")
 
 

@@ -41,7 +41,8 @@ TSystemIdentity ReadSystemIdentity() {
   utsname system{};
   uname(&system);
   const std::string kernel = Format("% %", system.sysname, system.release);
-  const std::string name = ReplaceAll(ValueOf(ReadSystemText("/etc/os-release"), "PRETTY_NAME", "="), "\"", "");
+  const std::string name =
+      ReplaceAll(ValueOf(ReadSystemText("/etc/os-release"), "PRETTY_NAME", "="), "\"", "");
   const std::string login = GetCurrentUserLogin();
   return {.host = system.nodename,
           .user = login.substr(0, login.rfind('@')),
@@ -61,7 +62,8 @@ TProcessors ReadProcessors() {
 
 TSystemMemory ReadSystemMemory() {
   const std::string text = ReadSystemText("/proc/meminfo");
-  return {SizeOf(text, "MemTotal"), SizeOf(text, "MemAvailable"), SizeOf(text, "SwapTotal"), SizeOf(text, "SwapFree")};
+  return {SizeOf(text, "MemTotal"), SizeOf(text, "MemAvailable"), SizeOf(text, "SwapTotal"),
+          SizeOf(text, "SwapFree")};
 }
 
 TProcessUse ReadProcessUse() {

@@ -18,7 +18,8 @@ TPowerManage::TPowerManage(const std::string& reason, TPowerRequestType type)
   context.Reason.SimpleReasonString = state_->reason.data();
   state_->request = THandle(PowerCreateRequest(&context));
   if (!state_->request) throw ESystemError("Unable to create the power request");
-  if (!PowerSetRequest(state_->request.Get(), state_->type)) throw ESystemError("Unable to set the power request");
+  if (!PowerSetRequest(state_->request.Get(), state_->type))
+    throw ESystemError("Unable to set the power request");
 }
 
 TPowerManage::~TPowerManage() { PowerClearRequest(state_->request.Get(), state_->type); }

@@ -13,7 +13,8 @@
 namespace zorv {
 namespace {
 
-constexpr CLSID kPinnedListClass = {0x90AA3A4E, 0x1CBA, 0x4233, {0xB8, 0xBB, 0x53, 0x57, 0x73, 0xD4, 0x84, 0x49}};
+constexpr CLSID kPinnedListClass = {
+    0x90AA3A4E, 0x1CBA, 0x4233, {0xB8, 0xBB, 0x53, 0x57, 0x73, 0xD4, 0x84, 0x49}};
 
 // The shell does not publish these interfaces, so their methods are called by their places.
 struct TListVersion {
@@ -21,8 +22,10 @@ struct TListVersion {
   int modify_slot;
 };
 constexpr int kEnumerateSlot = 3;
-constexpr TListVersion kVersion2 = {{0xBBD20037, 0xBC0E, 0x42F1, {0x91, 0x3F, 0xE2, 0x93, 0x6B, 0xB0, 0xEA, 0x0C}}, 4};
-constexpr TListVersion kVersion3 = {{0x0DD79AE2, 0xD156, 0x45D4, {0x9E, 0xEB, 0x3B, 0x54, 0x97, 0x69, 0xE9, 0x40}}, 16};
+constexpr TListVersion kVersion2 = {
+    {0xBBD20037, 0xBC0E, 0x42F1, {0x91, 0x3F, 0xE2, 0x93, 0x6B, 0xB0, 0xEA, 0x0C}}, 4};
+constexpr TListVersion kVersion3 = {
+    {0x0DD79AE2, 0xD156, 0x45D4, {0x9E, 0xEB, 0x3B, 0x54, 0x97, 0x69, 0xE9, 0x40}}, 16};
 
 const TListVersion& SystemVersion() {
   static const bool is_old = ReadSystemIdentity().windows_release_id.substr(0, 2) < "18";
@@ -48,13 +51,15 @@ class TPinnedList {
   // Those for which the shell has a name.
   std::vector<TPin> Pins() const {
     TComPtr<IEnumFullIDList> items;
-    if (FAILED(Call(kEnumerateSlot, items.Receive())) || !items) throw EError("Unable to enumerate pinned items");
+    if (FAILED(Call(kEnumerateSlot, items.Receive())) || !items)
+      throw EError("Unable to enumerate pinned items");
     items->Reset();
     std::vector<TPin> pins;
     for (ITEMIDLIST* next = nullptr; items->Next(1, &next, nullptr) == S_OK;) {
       TItem item(next);
       SHFILEINFOW about{};
-      if (SHGetFileInfoW(reinterpret_cast<wchar_t*>(next), 0, &about, sizeof about, SHGFI_PIDL | SHGFI_DISPLAYNAME)) {
+      if (SHGetFileInfoW(reinterpret_cast<wchar_t*>(next), 0, &about, sizeof about,
+                         SHGFI_PIDL | SHGFI_DISPLAYNAME)) {
         pins.push_back({std::move(item), FromWide(about.szDisplayName)});
       }
     }
@@ -100,7 +105,8 @@ std::vector<TTaskBarPinnedItem> ListTaskbarPins() {
 
 void PinToTaskbar(const std::string& program_path, bool pin) {
   const TComScope com;
-  const TItem item(program_path.empty() ? nullptr : ILCreateFromPathW(ToWide(AbsolutePath(program_path)).c_str()));
+  const TItem item(program_path.empty() ? nullptr
+                                        : ILCreateFromPathW(ToWide(AbsolutePath(program_path)).c_str()));
   if (!item) throw EError("Invalid ProgramPath");
   const TPinnedList list;
   if (pin) {

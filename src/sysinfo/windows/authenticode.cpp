@@ -50,8 +50,8 @@ std::string FirstSignature(HANDLE file) {
 TCertificate VerifiedSigner(std::string_view message) {
   CRYPT_VERIFY_MESSAGE_PARA parameters{sizeof parameters, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING};
   const CERT_CONTEXT* signer = nullptr;
-  const bool verified =
-      CryptVerifyMessageSignature(&parameters, 0, UnsignedData(message), message.size(), nullptr, nullptr, &signer);
+  const bool verified = CryptVerifyMessageSignature(&parameters, 0, UnsignedData(message), message.size(),
+                                                    nullptr, nullptr, &signer);
   TCertificate certificate(signer);
   return verified ? std::move(certificate) : nullptr;
 }
@@ -96,7 +96,8 @@ TCodeSigner CheckMsiSignature(const std::string& path) {
                                                          &signer, nullptr, nullptr);
   const TCertificate certificate(signer);
   if (result != S_OK) {
-    throw EError(Sprintf("%s error [%s] (0x%x)", "MsiVerify:", SystemErrorText(result), static_cast<uint32_t>(result)));
+    throw EError(Sprintf("%s error [%s] (0x%x)", "MsiVerify:", SystemErrorText(result),
+                         static_cast<uint32_t>(result)));
   }
   std::string name = NameOf(certificate, CERT_NAME_ATTR_TYPE, szOID_COMMON_NAME);
   if (name.empty()) name = NameOf(certificate, CERT_NAME_ATTR_TYPE, szOID_ORGANIZATION_NAME);

@@ -18,12 +18,14 @@ constexpr GUID kBatteryClass = {0x72631E54, 0x78A4, 0x11D0, {0xBC, 0xF7, 0x00, 0
 class TBatteryDevice {
  public:
   explicit TBatteryDevice(const std::string& path)
-      : device_(CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+      : device_(CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)),
         tag_(Ask<ULONG>(IOCTL_BATTERY_QUERY_TAG, ULONG{0}).value_or(BATTERY_TAG_INVALID)) {}
 
   std::optional<BATTERY_STATUS> Status() const {
-    return Ask<BATTERY_STATUS>(IOCTL_BATTERY_QUERY_STATUS, BATTERY_WAIT_STATUS{.BatteryTag = tag_, .Timeout = 1});
+    return Ask<BATTERY_STATUS>(IOCTL_BATTERY_QUERY_STATUS,
+                               BATTERY_WAIT_STATUS{.BatteryTag = tag_, .Timeout = 1});
   }
 
   template <class Answer>
@@ -51,7 +53,8 @@ class TBatteryDevice {
 };
 
 void ReadDesign(const TBatteryDevice& device, TRawBattery& battery) {
-  if (const auto scales = device.Information<std::array<BATTERY_REPORTING_SCALE, 4>>(BatteryGranularityInformation)) {
+  if (const auto scales =
+          device.Information<std::array<BATTERY_REPORTING_SCALE, 4>>(BatteryGranularityInformation)) {
     std::ranges::transform(*scales, battery.granularities.begin(), &BATTERY_REPORTING_SCALE::Granularity);
     std::ranges::transform(*scales, battery.scale_capacities.begin(), &BATTERY_REPORTING_SCALE::Capacity);
   }
@@ -79,7 +82,8 @@ TStrings detail::ListBatteries() {
       SetupDiGetClassDevsW(&kBatteryClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
   TStrings paths;
   SP_DEVICE_INTERFACE_DATA device{sizeof device};
-  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(devices.Get(), nullptr, &kBatteryClass, index, &device); ++index) {
+  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(devices.Get(), nullptr, &kBatteryClass, index, &device);
+       ++index) {
     DWORD size = 0;
     SetupDiGetDeviceInterfaceDetailW(devices.Get(), &device, nullptr, 0, &size, nullptr);
     std::vector<TDetail> buffer(size / sizeof(TDetail) + 1, TDetail{sizeof(TDetail)});

@@ -21,8 +21,8 @@ TComPtr<IWbemServices> Connect(const std::string& wmi_namespace) {
   const std::string action = "Unable to open the WMI namespace " + wmi_namespace;
   const auto locator = CreateComObject<IWbemLocator>(CLSID_WbemLocator, action);
   TComPtr<IWbemServices> services;
-  CheckCom(locator->ConnectServer(ToBstr(R"(\\.\)" + wmi_namespace).Get(), nullptr, nullptr, nullptr, 0, nullptr,
-                                  nullptr, services.Receive()),
+  CheckCom(locator->ConnectServer(ToBstr(R"(\\.\)" + wmi_namespace).Get(), nullptr, nullptr, nullptr, 0,
+                                  nullptr, nullptr, services.Receive()),
            action);
   AllowImpersonation(services.Get());
   return services;
@@ -45,7 +45,8 @@ TJsonObject AllProperties(IWbemClassObject& object) {
   TJsonObject row;
   TBstr name;
   TVariant value;
-  while (CheckCom(object.Next(0, name.Receive(), value.Receive(), nullptr, nullptr), kAction) == WBEM_S_NO_ERROR) {
+  while (CheckCom(object.Next(0, name.Receive(), value.Receive(), nullptr, nullptr), kAction) ==
+         WBEM_S_NO_ERROR) {
     row.Set(FromBstr(name.Get()), VariantToJson(value.Get()));
   }
   return row;
@@ -53,7 +54,8 @@ TJsonObject AllProperties(IWbemClassObject& object) {
 
 // start(services, objects) begins the enumeration.
 template <class Start>
-TJsonArray ReadRows(const std::string& wmi_namespace, const TStrings& names, const std::string& action, Start start) {
+TJsonArray ReadRows(const std::string& wmi_namespace, const TStrings& names, const std::string& action,
+                    Start start) {
   const TComScope com;
   const TComPtr<IWbemServices> services = Connect(wmi_namespace);
   TComPtr<IEnumWbemClassObject> objects;
@@ -62,7 +64,7 @@ TJsonArray ReadRows(const std::string& wmi_namespace, const TStrings& names, con
   for (TJsonArray rows;;) {
     TComPtr<IWbemClassObject> object;
     ULONG count = 0;
-    CheckCom(objects->Next(WBEM_INFINITE, 1, object.Receive(), &count), action);
+    CheckCom(objects->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.Receive(), &count), action);
     if (count == 0) return rows;
     rows.emplace_back(names.empty() ? AllProperties(*object.Get()) : NamedProperties(*object.Get(), names));
   }
@@ -70,17 +72,20 @@ TJsonArray ReadRows(const std::string& wmi_namespace, const TStrings& names, con
 
 }  // namespace
 
-TJsonArray detail::RunWql(const std::string& wql, const TStrings& property_names, const std::string& wmi_namespace) {
+TJsonArray detail::RunWql(const std::string& wql, const TStrings& property_names,
+                          const std::string& wmi_namespace) {
   return ReadRows(wmi_namespace, property_names, "Unable to run the WMI query " + wql,
                   [&](IWbemServices& services, IEnumWbemClassObject** objects) {
-                    return services.ExecQuery(ToBstr("WQL").Get(), ToBstr(wql).Get(), kStreamRows, nullptr, objects);
+                    return services.ExecQuery(ToBstr("WQL").Get(), ToBstr(wql).Get(), kStreamRows, nullptr,
+                                              objects);
                   });
 }
 
 TJsonArray detail::ReadWmiInstances(const std::string& class_name, const std::string& wmi_namespace) {
   return ReadRows(wmi_namespace, {}, "Unable to read the WMI class " + class_name,
                   [&](IWbemServices& services, IEnumWbemClassObject** objects) {
-                    return services.CreateInstanceEnum(ToBstr(class_name).Get(), kStreamRows, nullptr, objects);
+                    return services.CreateInstanceEnum(ToBstr(class_name).Get(), kStreamRows, nullptr,
+                                                       objects);
                   });
 }
 
