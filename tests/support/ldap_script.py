@@ -2,9 +2,11 @@
 
 import ast
 import contextlib
+import pathlib
 import socket
 import subprocess
 import sys
+import tempfile
 import types
 
 
@@ -36,24 +38,26 @@ def scripted(*answers):
 
     Once the block has ended, `requests` holds what it was asked.
     """
-    with subprocess.Popen([sys.executable, __file__], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
-        try:
-            process.stdin.write(repr(answers).encode())
-            process.stdin.close()
-            server = types.SimpleNamespace(port=int(process.stdout.readline()))
-            yield server
-        finally:
-            process.kill()
-        server.requests = [bytes.fromhex(line.decode()) for line in process.stdout]
+    with tempfile.TemporaryDirectory() as folder:
+        log = pathlib.Path(folder, "requests")
+        with subprocess.Popen([sys.executable, __file__, log], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+            try:
+                process.stdin.write(repr(answers).encode())
+                process.stdin.close()
+                server = types.SimpleNamespace(port=int(process.stdout.readline()))
+                yield server
+            finally:
+                process.kill()
+        server.requests = [bytes.fromhex(line) for line in log.read_text().split()]
 
 
-def serve(connection, answers):
+def serve(connection, answers, log):
     stream = connection.makefile("rb")
     while header := stream.read(2):
         request = stream.read(header[1] if header[1] < 0x80 else int.from_bytes(stream.read(header[1] - 0x80), "big"))
         if request[3] == 0x42:
             return
-        print(request.hex(), flush=True)
+        print(request.hex(), file=log, flush=True)
         answer = next(answers, b"")
         if isinstance(answer, bytes):
             return connection.sendall(answer)
@@ -62,11 +66,11 @@ def serve(connection, answers):
 
 def main():
     answers = iter(ast.literal_eval(sys.stdin.read()))
-    with socket.create_server(("127.0.0.1", 0)) as listener:
+    with socket.create_server(("127.0.0.1", 0)) as listener, open(sys.argv[1], "w") as log:
         print(listener.getsockname()[1], flush=True)
         while True:
             with listener.accept()[0] as connection, contextlib.suppress(ConnectionError):
-                serve(connection, answers)
+                serve(connection, answers, log)
 
 
 if __name__ == "__main__":
