@@ -3,9 +3,14 @@ import pathlib
 import pytest
 from support import run_python
 
-EXAMPLES = sorted((pathlib.Path(__file__).parents[2] / "examples").glob("*.py"))
+ROOT = pathlib.Path(__file__).parents[2]
+EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
 
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda path: path.name)
 def test_example_runs(example):
     assert run_python("import runpy, sys; runpy.run_path(sys.argv[1], run_name='__main__')", example).stdout
+
+
+def test_readme_example_runs():
+    assert run_python((ROOT / "README.md").read_text(encoding="utf-8").split("```python")[1].split("```")[0]).stdout
