@@ -38,7 +38,8 @@ std::string JsonPost(TZorvServer& server, std::string action, TQuery query, std:
 
 TJson JsonPostSO(TZorvServer& server, std::string action, TQuery query, const TJson& tree,
                  std::string method) {
-  return Parsed(JsonPost(server, std::move(action), std::move(query), EscapeNonAscii(JsonToText(tree)), std::move(method)));
+  return Parsed(JsonPost(server, std::move(action), std::move(query), EscapeNonAscii(JsonToText(tree)),
+                         std::move(method)));
 }
 
 std::string JsonDelete(TZorvServer& server, std::string action, TQuery query) {
