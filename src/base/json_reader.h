@@ -40,15 +40,14 @@ class TJsonEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TJson
 // Reports the text to the builder in postfix order: Null(), Boolean(flag), Number(text), String(text) and
 // Name(text) push; Array(count) and Object(count) gather that many items, or names with their values.
 // The texts stay valid until ReadJson returns. Raises EJsonError for a text that is not one JSON value.
-template <class Builder>
+template <unsigned kSyntaxFlags = 0, class Builder>
 void ReadJson(std::string_view text, Builder& builder) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string buffer(text);
   rapidjson::InsituStringStream stream(buffer.data());
   TJsonEvents<Builder> events(builder);
-  rapidjson::ParseResult result =
-      rapidjson::Reader().Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
-                                                                                                     events);
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult result = rapidjson::Reader().Parse<kFlags | kSyntaxFlags>(stream, events);
   // The reader takes a zero byte for the end of the text.
   if (result && stream.Tell() < text.size()) {
     result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());

@@ -126,6 +126,12 @@ std::optional<TJson> TryParseJson(std::string_view text, TJsonNumbers numbers) {
   }
 }
 
+TJson ParseJsonWithComments(std::string_view text) {
+  TValueBuilder builder(TJsonNumbers::Floats);
+  ReadJson<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text, builder);
+  return builder.TakeResult();
+}
+
 TJson JsonNumberFromText(std::string_view text, TJsonNumbers numbers) {
   if (const auto integer = ParseInt64(text)) return *integer;
   const bool has_exponent = std::ranges::any_of(text, IsLetter);

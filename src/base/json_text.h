@@ -18,6 +18,8 @@ enum class TJsonNumbers {
 // Reads standard JSON, after an optional byte-order mark. Of repeated member names the last wins.
 TJson ParseJson(std::string_view text, TJsonNumbers numbers = TJsonNumbers::Floats);
 std::optional<TJson> TryParseJson(std::string_view text, TJsonNumbers numbers = TJsonNumbers::Floats);
+// For files that people edit: also takes // and /* */ comments, and a comma after the last item or member.
+TJson ParseJsonWithComments(std::string_view text);
 
 // The value of a valid JSON number.
 TJson JsonNumberFromText(std::string_view text, TJsonNumbers numbers);

@@ -104,6 +104,9 @@ THttpResponse THttpClientSocket::FollowRedirections(const THttpRequest& request)
   for (;;) {
     const THttpRequest& current = as_get ? *as_get : request;
     THttpResponse response = Exchange(target, current);
+    if (options_.on_log) {
+      options_.on_log(Format("% %/%: %", current.method, target.Origin(), target.Path(), response.status));
+    }
     if (!IsRedirection(response.status) || !response.headers.Has("Location") ||
         std::ssize(redirections) >= options_.redirect_max) {
       response.url = url;
@@ -185,6 +188,7 @@ bool THttpClientSocket::Connect(const TUri& target) {
       throw;
     }
   }
+  if (options_.on_log) options_.on_log(Format("Connected to %", target.Origin()));
   connection_key_ = std::move(key);
   close.Dismiss();
   return false;

@@ -20,6 +20,10 @@ class THttpReader;
 // and replace the response.
 using TOnHttpAuthorize = std::function<bool(THttpClientSocket&, THttpRequest&, THttpResponse&)>;
 
+// Told of each new connection and each answer. A line holds no query, header or content, since those may be
+// secret.
+using TOnHttpLog = std::function<void(std::string_view line)>;
+
 // Values for an Authorization header. An empty user or token gives none.
 TSecret BasicAuthorization(std::string_view user, std::string_view password);
 TSecret BearerAuthorization(std::string_view token);
@@ -39,6 +43,7 @@ struct THttpClientOptions {
   TOnHttpAuthorize on_authorize;
   // Told of each EBadKeyPassword before it is raised.
   std::function<void(const std::string& certificate_file)> on_bad_key_password;
+  TOnHttpLog on_log;
 };
 
 // An HTTP/1.1 client of one server, for one thread at a time. It connects when it has to, and keeps the

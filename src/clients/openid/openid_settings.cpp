@@ -73,10 +73,11 @@ TJson ReadIniSection(const std::string& path, std::string_view section) {
 
 TJson ReadSettingsFile(const std::string& path, std::string_view section) {
   const std::string_view extension = FileExtension(path);
+  if (TextInListIgnoreCase(extension, {".json", ".jsonc", ".json5", ".hjson"}))
+    return ParseJsonWithComments(FileToString(path));
   if (!SameText(extension, ".ini")) {
     TJson document = TryParseJson(FileToString(path)).value_or(TJson());
-    if (document.IsObject() || TextInListIgnoreCase(extension, {".json", ".jsonc", ".json5", ".hjson"}))
-      return document;
+    if (document.IsObject()) return document;
   }
   return ReadIniSection(path, section);
 }

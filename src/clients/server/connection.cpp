@@ -25,6 +25,7 @@ void TZorvServer::OpenHttpClient(bool compress) {
   options.tcp_keep_alive = std::chrono::seconds(120);
   options.redirect_max = 1;
   options.accept_gzip = compress;
+  options.on_log = on_http_log_;
   client_.Reset(*uri, std::move(options));
   client_.Open();
 }

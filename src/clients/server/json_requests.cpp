@@ -1,9 +1,8 @@
 #include "clients/server/json_requests.h"
 
-#include "base/format.h"
 #include "base/json_text.h"
-#include "base/unicode.h"
 #include "common/log.h"
+#include "crypto/canonical_json.h"
 #include "download/http/responses.h"
 
 namespace zorv {
@@ -12,14 +11,6 @@ namespace {
 TJson Parsed(std::string_view content) { return TryParseJson(content).value_or(TJson()); }
 
 TJsonAnswer AnswerOf(THttpResponse response) { return {ContentAsJson(response), std::move(response)}; }
-
-std::string AsciiJson(const TJson& value) {
-  std::string text;
-  for (const char16_t unit : Utf8ToUtf16(JsonToText(value))) {
-    text += unit < 0x80 ? std::string(1, static_cast<char>(unit)) : Sprintf("\\u%04x", int{unit});
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -47,7 +38,8 @@ std::string JsonPost(TZorvServer& server, std::string action, TQuery query, std:
 
 TJson JsonPostSO(TZorvServer& server, std::string action, TQuery query, const TJson& tree,
                  std::string method) {
-  return Parsed(JsonPost(server, std::move(action), std::move(query), AsciiJson(tree), std::move(method)));
+  return Parsed(JsonPost(server, std::move(action), std::move(query), EscapeNonAscii(JsonToText(tree)),
+                         std::move(method)));
 }
 
 std::string JsonDelete(TZorvServer& server, std::string action, TQuery query) {

@@ -57,7 +57,8 @@ using TPasswordValidator = std::function<std::optional<std::string>(std::string_
 // Threads can share one for requests, which take turns. Settings, events and the user are set beforehand.
 class TZorvServer : public IZorvHttpContext {
  public:
-  explicit TZorvServer(std::string client_app_name = {}) : client_app_name_(std::move(client_app_name)) {}
+  explicit TZorvServer(std::string client_app_name = {}, TOnHttpLog on_http_log = {})
+      : client_app_name_(std::move(client_app_name)), on_http_log_(std::move(on_http_log)) {}
   ~TZorvServer() override;
 
   // Settings (server.cpp). An empty section is "global", and to SaveToIni first the one that was loaded.
@@ -159,6 +160,7 @@ class TZorvServer : public IZorvHttpContext {
   THttpResponse Send(THttpClientSocket& client, const TServerRequest& request);
 
   std::string client_app_name_;
+  TOnHttpLog on_http_log_;
   TZorvServerSettings settings_;
   std::string ini_file_name_;
   std::string ini_section_;

@@ -108,6 +108,8 @@ bool TPackageControl::SetAttributesFromDoc(const TJson& document) {
 }
 
 bool TPackageControl::ParseControlText(std::string_view text) {
+  // An editor's byte-order mark would hide the first attribute, which signing would then drop.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const TJsonArray records = ParsePackagesIndexToDocVariant(text);
   return !records.empty() && SetAttributesFromDoc(records.front());
 }

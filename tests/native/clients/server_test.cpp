@@ -84,6 +84,14 @@ TEST_F(TServerTest, TheConnectionIsKeptUntilTheUserChanges) {
   EXPECT_THAT((std::vector{requests[1].connection, requests[2].connection}), ElementsAre(1, 2));
 }
 
+TEST_F(TServerTest, TheHttpLogShowsConnectionsAndAnswersButNoQuery) {
+  TStrings lines;
+  TZorvServer logged("tests", [&](std::string_view line) { lines.emplace_back(line); });
+  logged.Assign(server);
+  logged.HttpRequest({"a", TQuery("token=secret")});
+  EXPECT_THAT(lines, ElementsAre(StartsWith("Connected to https://"), "GET " + peer.Url("/app/a") + ": 404"));
+}
+
 TEST_F(TServerTest, JsonVerbs) {
   On("broken", Answer(500, R"({"msg": "m"})"));
   On("fine", "[1]");

@@ -39,6 +39,8 @@ def test_settings(client):
     "name, text, loaded",
     [
         ("日本.json", '{"scope": "mail"}', True),
+        ("a.jsonc", '// ours\n{"issuer": "https://a/*", /* not "no" */ "scope": "mail",\n} // end', True),
+        ("a.jsonc", '{"scope": "mail"} /* open', False),
         ("a.ini", "[openid]\nscope=no\n[other]\nScope=mail", True),
         ("a.conf", '{"scope": "mail"}', True),
         ("a.conf", "[other]\nscope=mail", True),

@@ -84,6 +84,12 @@ def test_other_programs_make_and_verify_a_package(tmp_path, options):
         run_program("openssl", "dgst", "-sha256", "-verify", tmp_path / "key", "-signature", tmp_path / "proof", stdin=data)
 
 
+def test_a_byte_order_mark_does_not_cost_the_package_its_name(tmp_path):
+    path = make_zip(tmp_path / "demo.zorv", [("ZORV/control", "\ufeff" + CONTROL)])
+    sign(path)
+    assert control_of(path)["package"] == "demo-tool"
+
+
 def test_untouched_entries_stay_byte_for_byte(tmp_path):
     def payload():
         with zipfile.ZipFile(path) as archive, open(path, "rb") as raw:
