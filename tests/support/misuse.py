@@ -20,9 +20,11 @@ def fits(function, *arguments):
     """Calls it, and tells whether the arguments were of the right number and types."""
     try:
         function(*arguments)
-    except (TypeError, SystemError) as error:
-        assert not isinstance(error, SystemError), f"{function} {arguments!r:.200}"
+    except TypeError:
         return False
+    except SystemError as error:
+        # Any other comes from the interpreter, which has found a broken call.
+        assert "must be LdapClientSettings" in str(error), f"{function} {arguments!r:.200}"
     except Exception:
         pass
     return True

@@ -40,7 +40,6 @@ void Connect(THttpClientSocket& client, const TLocalRequest& request) {
                                                        : std::chrono::seconds(settings.zorvservice_timeout),
                 .on_authorization = request.on_authorize});
   options.redirect_max = 0;
-  options.on_log = [](std::string_view line) { DefaultLog().Log(sllDebug, "%", line); };
   options.authorization = request.token.Empty() ? BasicAuthorization(request.user, request.password.Reveal())
                                                 : BearerAuthorization(request.token.Reveal());
   client.Reset(service, std::move(options));

@@ -92,6 +92,7 @@ THttpClientOptions HttpClientOptionsFor(const TUri& server, const THttpSettings&
       .on_authorize = settings.on_authorization,
       .on_bad_key_password =
           Default<TOnBadPrivateKeyPassword>().Unless(settings.on_bad_private_key_password)};
+  options.on_log = [](std::string_view line) { DefaultLog().Log(sllDebug, "%", line); };
   if (settings.timeout.count() > 0) options.timeout = settings.timeout;
   return options;
 }
