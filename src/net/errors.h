@@ -8,6 +8,9 @@ namespace zorv {
 class ESocketError : public EError {
  public:
   using EError::EError;
+  ESocketError(const std::string& message, int code) : EError(message), system_code(code) {}
+
+  int system_code = 0;  // the system's error number, where it gave one
 };
 
 class ESocketTimeout : public ESocketError {

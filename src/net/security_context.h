@@ -81,4 +81,7 @@ struct TAccountName {
   std::string domain;
 };
 
+// Whether the system's Kerberos starts at all. It says nothing of tickets.
+bool IsKerberosAvailable();
+
 }  // namespace zorv

@@ -66,8 +66,9 @@ struct TTcpStream::TState {
   template <class Otherwise>
   [[noreturn]] void Fail(std::string_view action, error_code error) const {
     if (aborted) throw ESocketError(Format("% %: aborted", action, peer));
-    if (error == asio::error::timed_out) throw ESocketTimeout(Format("% %: timed out", action, peer));
-    throw Otherwise(Format("% %: %", action, peer, AnsiToUtf8(error.message())));
+    if (error == asio::error::timed_out)
+      throw ESocketTimeout(Format("% %: timed out", action, peer), error.value());
+    throw Otherwise(Format("% %: %", action, peer, AnsiToUtf8(error.message())), error.value());
   }
 
   asio::io_context context{1};

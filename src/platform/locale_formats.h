@@ -10,4 +10,9 @@ namespace zorv {
 std::string LocaleDateText(TDateTime time);
 std::string LocaleTimeText(TDateTime time);
 
+// Both, but the date alone at midnight.
+inline std::string LocaleDateTimeText(TDateTime time) {
+  return LocaleDateText(time) + (time == time.StartOfDay() ? "" : ' ' + LocaleTimeText(time));
+}
+
 }  // namespace zorv

@@ -107,6 +107,7 @@ bool TLdapConnection::BindDigest(TDigestAlgo algo) {
 }
 
 bool TLdapConnection::BindKerberos(const std::string& auth_identify) {
+  if (!IsKerberosAvailable()) return Fail("Kerberos: Error initializing the library []");
   if (settings.kerberos_spn.empty()) {
     settings.kerberos_spn = "LDAP/" + server_.host;
     if (!settings.kerberos_dn.empty()) settings.kerberos_spn += '@' + ToUpper(settings.kerberos_dn);

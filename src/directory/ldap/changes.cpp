@@ -144,11 +144,8 @@ TVerdict TLdapClient::AddComputer(const TNewComputer& computer) {
   if (present && !computer.delete_if_present) return {false, "Computer is already present"};
   if (present && !Delete(present->object_name)) return failure("Delete");
 
-  TLdapAttributeList attributes;
-  attributes.Add(atObjectClass).Add("computer");
-  attributes.Add(atCommonName).Add(computer.name);
-  attributes.Add(atName).Add(computer.name);
-  attributes.Add(atSamAccountName).Add(account);
+  TLdapAttributeList attributes({atObjectClass, atCommonName, atName, atSamAccountName},
+                                {"computer", computer.name, computer.name, account});
   attributes.SetUserAccountControl(computer.account_control);
   if (!computer.password.Empty()) attributes.AddUnicodePwd(computer.password);
   const std::string dn = NormalizeDN(Format("CN=%,%", EscapeDNValue(computer.name), computer.parent_dn));

@@ -193,8 +193,8 @@ std::string_view TLdapConnection::Receive() try {
   last_activity_ = steady_clock::now();
   return message;
 } catch (const ESocketError& error) {
-  throw ELdap(Format("%.ReceivePacket: error #0 % from %:%", class_name_, SocketResultName(error),
-                     server_.host, server_.port));
+  throw ELdap(Format("%.ReceivePacket: error #% % from %:%", class_name_, error.system_code,
+                     SocketResultName(error), server_.host, server_.port));
 }
 
 TLdapMessage TLdapConnection::ReceiveResponse() try {

@@ -17,6 +17,7 @@ using std::chrono::steady_clock;
 
 constexpr int32_t kFirstSortId = 777;
 constexpr milliseconds kSortStep{10};
+constexpr milliseconds kDnsTimeout{200};
 
 uint32_t RandomBelow(size_t limit) {
   return static_cast<uint32_t>(TByteReader(RandomBytes(8)).ReadBigEndian<uint64_t>() % limit);
@@ -52,9 +53,9 @@ std::optional<TPingAnswer> ReadPingAnswer(const std::optional<TDatagram>& datagr
 
 TStrings LookUp(const std::string& domain, const std::string& name_server) {
   const std::string name = "_ldap._tcp." + domain;
-  if (name_server.empty()) return DnsServices(name);
+  if (name_server.empty()) return DnsServices(name, kDnsTimeout);
   const std::optional<TUdpAddress> address = Resolve(TServerName::Parse(name_server, "53"));
-  return address ? DnsServices(name, address) : TStrings();
+  return address ? DnsServices(name, kDnsTimeout, address) : TStrings();
 }
 
 // Pings that are on their way, through one socket for each address family.

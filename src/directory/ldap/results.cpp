@@ -64,6 +64,12 @@ std::string TLdapAttribute::ToBer() const {
   return BerSequence({BerText(name), TSecret(Ber(kBerSet, {TSecret(std::move(set)).Reveal()})).Reveal()});
 }
 
+TLdapAttributeList::TLdapAttributeList(const std::vector<TLdapAttributeType>& types, const TStrings& values,
+                                       TLdapAddOption option) {
+  if (types.size() != values.size()) throw ELdap("Inconsistent TLdapAttributeList.Add");
+  for (size_t i = 0; i < types.size(); ++i) Add(types[i]).Add(values[i], option);
+}
+
 const TLdapAttribute* TLdapAttributeList::Find(std::string_view name) const {
   const auto found =
       std::ranges::find_if(items_, [&](const auto& item) { return SameText(item.name, name); });

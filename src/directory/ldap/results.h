@@ -44,6 +44,11 @@ struct TLdapAttribute {
 // Names are compared without regard to case. Pointers and references last until the next Add or Delete.
 class TLdapAttributeList {
  public:
+  TLdapAttributeList() = default;
+  // One value for each type.
+  TLdapAttributeList(const std::vector<TLdapAttributeType>& types, const TStrings& values,
+                     TLdapAddOption option = aoAlways);
+
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
   size_t size() const { return items_.size(); }

@@ -1,5 +1,6 @@
 #include "base/format.h"
 #include "module/pyldap/types.h"
+#include "platform/locale_formats.h"
 
 namespace zorv::pyldap {
 namespace {
@@ -40,13 +41,6 @@ std::string FlagsText(const std::vector<int64_t>& ordinals, std::string_view pre
     if (!name.empty()) shown.push_back(Format("%%", prefix, name));
   }
   return Format("[%]", StrJoin(shown, ", "));
-}
-
-std::string DateText(TDateTime time) {
-  const TCalendarTime parts = time.Calendar();
-  const std::string day = Sprintf("%02d/%02d/%04d", parts.day, parts.month, parts.year);
-  if (time == time.StartOfDay()) return day;
-  return Sprintf("%s %02d:%02d:%02d", day, parts.hour, parts.minute, parts.second);
 }
 
 void DateOrZeroFromPy(PyObject* value, TDateTime& field) { field = DateTimeFromPyOrZero(value); }
@@ -113,8 +107,9 @@ std::string ObjectText(const TLdapObject& self) {
       "objectSid : %,  objectGUId : %,  whenCreated : %,  whenChanged : %,  customNames : % customValues : "
       "%}",
       self.sam_account_name, self.distinguished_name, self.canonical_name, self.name, self.cn,
-      self.description, self.object_sid, self.object_guid, DateText(self.when_created),
-      DateText(self.when_changed), StrJoin(self.custom_names, ", "), StrJoin(self.custom_values, ", "));
+      self.description, self.object_sid, self.object_guid, LocaleDateTimeText(self.when_created),
+      LocaleDateTimeText(self.when_changed), StrJoin(self.custom_names, ", "),
+      StrJoin(self.custom_values, ", "));
 }
 
 PyRef ObjectRepr(TLdapObject& self) { return ToPy(ObjectText(self)); }
@@ -169,14 +164,14 @@ PyRef UserItem(TLdapUser& self, PyObject* key) {
 PyRef UserKeys(TLdapUser&, const TArguments&) { return MemberNames(kUserMembers); }
 
 PyRef UserRepr(TLdapUser& self) {
-  return ToPy(
-      Format("{Primary_group_id : %, member_of : %, userPrincipalName : %, displayName : %, mail : %, "
-             "pwd_last_set : %, "
-             "last_logon : %, userAccountControl : %, ldap_object : %}",
-             self.primary_group_id, StrJoin(self.member_of, ", "), self.user_principal_name,
-             self.display_name, self.mail, DateText(self.pwd_last_set), DateText(self.last_logon),
-             FlagsText(self.user_account_control.Ordinals(), "USER_ACCOUNT_CONTROL_", kAccountControlNames),
-             ObjectText(self)));
+  return ToPy(Format(
+      "{Primary_group_id : %, member_of : %, userPrincipalName : %, displayName : %, mail : %, "
+      "pwd_last_set : %, "
+      "last_logon : %, userAccountControl : %, ldap_object : %}",
+      self.primary_group_id, StrJoin(self.member_of, ", "), self.user_principal_name, self.display_name,
+      self.mail, LocaleDateTimeText(self.pwd_last_set), LocaleDateTimeText(self.last_logon),
+      FlagsText(self.user_account_control.Ordinals(), "USER_ACCOUNT_CONTROL_", kAccountControlNames),
+      ObjectText(self)));
 }
 
 // PyLdapGroup

@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 #include "base/format.h"
 #include "base/owners.h"
+#include "platform/adapters.h"
 
 namespace zorv {
 namespace {
@@ -29,7 +30,7 @@ TStrings ServicesIn(std::string_view answer) {
 
 }  // namespace
 
-TStrings DnsServices(const std::string& name, const std::optional<TUdpAddress>& name_server) {
+TStrings detail::QueryServices(const std::string& name, const std::optional<TUdpAddress>& name_server) {
   struct __res_state resolver {};
   if (res_ninit(&resolver) != 0) return {};
   const TScopeExit close([&] { res_nclose(&resolver); });
@@ -45,6 +46,18 @@ TStrings DnsServices(const std::string& name, const std::optional<TUdpAddress>& 
   std::string answer(NS_MAXMSG, '\0');
   const int size = res_nquery(&resolver, name.c_str(), ns_c_in, ns_t_srv, UnsignedBuffer(answer), NS_MAXMSG);
   return size > 0 ? ServicesIn(std::string_view(answer).substr(0, static_cast<size_t>(size))) : TStrings();
+}
+
+std::vector<TUdpAddress> detail::MachineNameServers() {
+  struct __res_state resolver {};
+  if (res_ninit(&resolver) != 0) return {};
+  const TScopeExit close([&] { res_nclose(&resolver); });
+  std::vector<TUdpAddress> servers;
+  for (const sockaddr_in& address : std::span(resolver.nsaddr_list, resolver.nscount)) {
+    if (address.sin_family != AF_INET) continue;
+    servers.push_back({Ip4ToText(ntohl(address.sin_addr.s_addr)), ntohs(address.sin_port)});
+  }
+  return servers;
 }
 
 TStrings MachineDnsDomains() {

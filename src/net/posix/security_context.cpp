@@ -262,6 +262,13 @@ std::optional<TAuthenticatedClient> AcceptNegotiateToken(std::string_view token,
   return TAuthenticatedClient{DownLevelName(user.value), TextOf(output)};
 }
 
+bool IsKerberosAvailable() {
+  krb5_context library = nullptr;
+  if (krb5_init_context(&library) != 0) return false;
+  const TOwned<_krb5_context, krb5_free_context> owner(library);
+  return true;
+}
+
 std::string SessionPrincipal() {
   try {
     TPrivateTickets tickets;

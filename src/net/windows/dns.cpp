@@ -10,10 +10,11 @@
 #include "base/format.h"
 #include "base/owners.h"
 #include "base/string_lists.h"
+#include "platform/adapters.h"
 
 namespace zorv {
 
-TStrings DnsServices(const std::string& name, const std::optional<TUdpAddress>& name_server) {
+TStrings detail::QueryServices(const std::string& name, const std::optional<TUdpAddress>& name_server) {
   IP4_ARRAY servers{1, {name_server ? inet_addr(name_server->ip.c_str()) : 0}};
   DNS_RECORD* records = nullptr;
   const DNS_STATUS status = DnsQuery_W(ToWide(name).c_str(), DNS_TYPE_SRV,
@@ -26,6 +27,15 @@ TStrings DnsServices(const std::string& name, const std::optional<TUdpAddress>& 
     services.push_back(Format("%:%", FromWide(record->Data.SRV.pNameTarget), record->Data.SRV.wPort));
   }
   return services;
+}
+
+std::vector<TUdpAddress> detail::MachineNameServers() {
+  DWORD list[64]{};  // an IP4_ARRAY: the count, then the addresses
+  DWORD size = sizeof list;
+  if (DnsQueryConfig(DnsConfigDnsServerList, 0, nullptr, nullptr, list, &size) != 0) return {};
+  std::vector<TUdpAddress> servers;
+  for (const DWORD ip : std::span(list).subspan(1, list[0])) servers.push_back({Ip4ToText(ntohl(ip)), 53});
+  return servers;
 }
 
 TStrings MachineDnsDomains() {

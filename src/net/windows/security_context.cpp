@@ -203,6 +203,14 @@ std::optional<TAuthenticatedClient> AcceptNegotiateToken(std::string_view token,
   return TAuthenticatedClient{*user, TextOf(output.buffer)};
 }
 
+bool IsKerberosAvailable() {
+  wchar_t package[] = L"Kerberos";
+  SecPkgInfoW* about = nullptr;
+  if (QuerySecurityPackageInfoW(package, &about) != SEC_E_OK) return false;
+  const TOwned<void, FreeContextBuffer> owner(about);
+  return true;
+}
+
 std::string SessionPrincipal() {
   wchar_t name[1024];
   ULONG size = std::size(name);

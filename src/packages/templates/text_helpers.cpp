@@ -42,10 +42,6 @@ TJson AsLocalText(const TJson& value, std::string (*format)(TDateTime)) {
   return utc.IsZero() || !(utc - kBias).IsInCalendar() ? TJson() : TJson(format(utc - kBias));
 }
 
-std::string DateAndTimeText(TDateTime time) {
-  return LocaleDateText(time) + (time == time.StartOfDay() ? "" : ' ' + LocaleTimeText(time));
-}
-
 // Moves the first characters that fit from the input to the output.
 void CopyWhile(std::string_view& input, std::string& out, bool (*fits)(char)) {
   for (; !input.empty() && fits(input.front()); input.remove_prefix(1)) out += input.front();
@@ -91,7 +87,7 @@ TJson ToJson2(const TJson& argument) {
 TJson Pad(const TJson& argument) { return PadOn(TSide::Right, argument.Items()); }
 TJson PadLeft(const TJson& argument) { return PadOn(TSide::Left, argument.Items()); }
 
-TJson LocalDateTime(const TJson& argument) { return AsLocalText(argument, DateAndTimeText); }
+TJson LocalDateTime(const TJson& argument) { return AsLocalText(argument, LocaleDateTimeText); }
 TJson LocalDate(const TJson& argument) { return AsLocalText(argument, LocaleDateText); }
 TJson LocalTime(const TJson& argument) { return AsLocalText(argument, LocaleTimeText); }
 

@@ -87,6 +87,18 @@ def test_kerberos_seals_messages_larger_than_a_frame(server, tmp_path):
         assert output.split() == ["True", "EXAMPLE.TEST\\alice", "2", "1200", "False", "5"]
 
 
+def test_kerberos_that_does_not_start_fails_the_bind(server, tmp_path):
+    code = """
+        import sys
+        from zorvlicences import pyldap
+        client = pyldap.PyLdapClient(ldap_server_name="localhost:" + sys.argv[1])
+        print(client.bind_sasl_kerberos()[0], client.result_code(), client.result_string())
+    """
+    (tmp_path / "krb5.conf").write_text("[libdefaults\n")
+    output = run_python(code, server.port, env={"KRB5_CONFIG": str(tmp_path / "krb5.conf")}).stdout
+    assert output == "False -1 Kerberos: Error initializing the library []\n"
+
+
 def test_paged_searches_find_what_ldapsearch_finds(server, admin):
     expected = server.search(PEOPLE, "(sn=*)")
     options = [pyldap.roObjectNameAtRoot, pyldap.roAllValuesAsArray, pyldap.roRawValues, pyldap.roNoObjectName]

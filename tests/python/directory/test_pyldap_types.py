@@ -1,4 +1,5 @@
 import datetime
+import re
 
 import pytest
 from support import raises, run_python
@@ -110,10 +111,12 @@ def test_users_and_groups():
     group.ldap_object, group.group_type = user.ldap_object, 5
     with raises("Exception occured: Range check error"):
         group.primary_group_id = -1
+    # Dates follow the regional settings.
+    date, time = re.search(r"whenChanged : (\S*14\S*) (0?9.00.00.*?),", repr(group)).groups()
     assert repr(group) == (
         "{Primary_group_id : 513, member : a, b, group_type : [GROUP_TYPE_GLOBAL, GROUP_TYPE_SECURITY], ldap_object : "
         "{sAMAccountName : an, distinguishedName : , canonicalName : , name : n,  CN : ,  description : ,  objectSid : "
-        ",  objectGUId : ,  whenCreated : 14/03/2024,  whenChanged : 14/03/2024 09:00:00,  customNames : c "
+        f",  objectGUId : ,  whenCreated : {date},  whenChanged : {date} {time},  customNames : c "
         "customValues : }}"
     )
     with raises("group_type, member must be list. a_ldap_object must be a PyLdapObject"):

@@ -1,5 +1,8 @@
 """What no real server here does: ranges, and answers that are wrong."""
 
+import errno
+import socket
+
 import pytest
 from support import raises
 from support.ldap_script import ber, done, entry, result, scripted
@@ -70,6 +73,13 @@ def test_wrong_answers():
         assert not connect(server).bind()
         with raises("Exception occured: TLdapCheckMember.ReceivePacket: error #0 nrClosed from 127.0.0.1:"):
             connect(server).delete(DN)
+
+
+def test_a_silent_server_is_reported_with_the_systems_error_number():
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        client = pyldap.PyLdapClient(pyldap.PyLdapClientSettings("127.0.0.1", str(server.getsockname()[1]), timeout=1000))
+        with raises(f"Exception occured: TLdapCheckMember.ReceivePacket: error #{errno.ETIMEDOUT} nrTimeout from"):
+            client.bind()
 
 
 def test_refusals_are_explained():

@@ -29,3 +29,21 @@ def test_the_dll_finds_a_controller():
     """
     with directories.samba() as domain:
         assert wine.run_python(code, under=domain.under).stdout.split() == ["dc1.corp.test:389", "192.0.2.1"]
+
+
+def test_the_dll_binds_with_kerberos_and_seals(tmp_path):
+    code = """
+        import sys
+        from zorvlicences import pyldap
+        port, dn, support = sys.argv[1:]
+        sys.path.append(support)
+        import sspi_layout
+        sspi_layout.install()
+        client = pyldap.PyLdapClient(pyldap.PyLdapClientSettings("localhost", port, kerberos_spn="ldap/localhost"))
+        print(client.bind_sasl_kerberos()[0], client.transmission(), len(client.search_all(None, "(cn=user*)")))
+        print(client.compare(dn, "sn", "x" * 200_000), client.result_code())
+    """
+    with directories.slapd() as server:
+        env = server.realm.log_in(cache=tmp_path / "tickets")
+        output = wine.run_python(code, server.port, directories.ADMIN, wine.ROOT / "tests" / "support", env=env).stdout
+    assert output.split() == ["True", "2", "1200", "False", "5"]
