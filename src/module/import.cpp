@@ -9,6 +9,7 @@
 #include "module/functions.h"
 #include "module/memcache/memcache_module.h"
 #include "module/openidconnect/openid_module.h"
+#include "module/wua/wua_module.h"
 #include "platform/host.h"
 #include "python/binding.h"
 
@@ -41,6 +42,9 @@ TPythonModule CreateMainModule() {
   module.SetModuleVar("__version__", ZORV_VERSION);
   AddSubmodule(module, CreateOpenIdConnectModule());
   AddSubmodule(module, CreateZorvMemcacheModule());
+  TPythonModule updates = CreatePyZorvWuaModule();
+  updates.SetModuleVar("__version__", SplitOnce(ZORV_VERSION, "-").first);
+  module.SetModuleVar("zorvwua", updates);
   return module;
 }
 
