@@ -9,6 +9,7 @@
 #include "module/functions.h"
 #include "module/memcache/memcache_module.h"
 #include "module/openidconnect/openid_module.h"
+#include "module/pyldap/pyldap.h"
 #include "module/wua/wua_module.h"
 #include "platform/host.h"
 #include "python/binding.h"
@@ -28,9 +29,9 @@ std::string LoadLibraries(const std::string& base_dir) {
   }
 }
 
-void AddSubmodule(TPythonModule& parent, TPythonModule submodule) {
+void AddSubmodule(TPythonModule& parent, TPythonModule submodule, const char* attribute = nullptr) {
   submodule.SetModuleVar("__version__", SplitOnce(ZORV_VERSION, "-").first);
-  parent.SetModuleVar(submodule.Name(), submodule);
+  parent.SetModuleVar(attribute ? attribute : submodule.Name(), submodule);
 }
 
 TPythonModule CreateMainModule() {
@@ -40,11 +41,10 @@ TPythonModule CreateMainModule() {
   py::AddPowerRequestType(module);
   for (size_t i = 0; i < kLoginMethodNames.size(); ++i) module.SetModuleVar(kLoginMethodNames[i], i);
   module.SetModuleVar("__version__", ZORV_VERSION);
+  module.SetModuleVar("pyldap", CreatePyLdapModule());
   AddSubmodule(module, CreateOpenIdConnectModule());
   AddSubmodule(module, CreateZorvMemcacheModule());
-  TPythonModule updates = CreatePyZorvWuaModule();
-  updates.SetModuleVar("__version__", SplitOnce(ZORV_VERSION, "-").first);
-  module.SetModuleVar("zorvwua", updates);
+  AddSubmodule(module, CreatePyZorvWuaModule(), "zorvwua");
   return module;
 }
 

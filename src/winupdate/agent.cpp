@@ -27,7 +27,9 @@ TAgentValue TAgentValue::Call(const std::string& name, const TAgentValues& argum
   return Object(name).Call(name, arguments);
 }
 
-void TAgentValue::Put(const std::string& name, const TAgentValue& value) const { Object(name).Put(name, value); }
+void TAgentValue::Put(const std::string& name, const TAgentValue& value) const {
+  Object(name).Put(name, value);
+}
 
 TJson TAgentValue::Scalar(const std::string& name) const { return ScalarOf(Call(name)); }
 
@@ -42,7 +44,8 @@ TDateTime TAgentValue::Date(const std::string& name) const {
 
 TAgentValues TAgentValue::Items() const {
   TAgentValues items;
-  for (int32_t i = 0, count = IsObject() ? Integer("Count") : 0; i < count; ++i) items.push_back(Call("Item", {i}));
+  for (int32_t i = 0, count = IsObject() ? Integer("Count") : 0; i < count; ++i)
+    items.push_back(Call("Item", {i}));
   return items;
 }
 

@@ -66,6 +66,13 @@ class IAgentObject {
 };
 
 // The agent's operation result codes.
-enum TResultCode { orcNotStarted, orcInProgress, orcSucceeded, orcSucceededWithErrors, orcFailed, orcAborted };
+enum TResultCode {
+  orcNotStarted,
+  orcInProgress,
+  orcSucceeded,
+  orcSucceededWithErrors,
+  orcFailed,
+  orcAborted
+};
 
 }  // namespace zorv

@@ -12,7 +12,8 @@ constexpr char kCatalogueName[] = "wsusscn2.cab";
 
 std::string FetchDigest(TZorvRepo& repo, const std::string& url) {
   std::string digest = repo.HttpGetFile(url + ".sha1");
-  if (digest.size() != 40 || !IsHexDigits(digest)) throw EError(Format("%.sha1 is not sha1: %", MaskUrlPassword(url), digest));
+  if (digest.size() != 40 || !IsHexDigits(digest))
+    throw EError(Format("%.sha1 is not sha1: %", MaskUrlPassword(url), digest));
   return digest;
 }
 
@@ -25,7 +26,8 @@ bool TZorvWUA::UsesPublicSite() {
 }
 
 std::string TZorvWUA::GetWsusScanCabUrl() {
-  if (UsesPublicSite()) return Format("http://%/microsoftupdate/v6/wsusscan/%", PublicDownloadHost(), kCatalogueName);
+  if (UsesPublicSite())
+    return Format("http://%/microsoftupdate/v6/wsusscan/%", PublicDownloadHost(), kCatalogueName);
   const std::string repo_url = Repo()->GetRepoURL();
   return repo_url.empty() ? "" : JoinUrl({repo_url, kCatalogueName});
 }

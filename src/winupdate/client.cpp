@@ -15,7 +15,8 @@ void LoadRepoSettings(TZorvRepo& repo, const std::string& path) {
   const std::string global_proxy = repo.Settings().http_proxy;
   repo.LoadFromIni(path, kWuaSection);
   const THyxInifiles ini(path);
-  if (!ini.ValueExists(kWuaSection, "http_proxy") && ini.ReadBool(kWuaSection, "use_http_proxy_for_repo", true)) {
+  if (!ini.ValueExists(kWuaSection, "http_proxy") &&
+      ini.ReadBool(kWuaSection, "use_http_proxy_for_repo", true)) {
     repo.Configure([&](TRepoSettings& settings) { settings.http_proxy = global_proxy; });
   }
 }
@@ -69,7 +70,8 @@ std::string TZorvWUA::CacheDir() {
   const THyxInifiles ini(IniFileName());
   cache_dir_ = ini.ReadString("global", "wua_cache_dir");
   if (cache_dir_.empty()) {
-    cache_dir_ = JoinPath({ini.ReadString("global", "private_dir", JoinPath({BaseDir(), "private"})), "cache", "wua"});
+    cache_dir_ =
+        JoinPath({ini.ReadString("global", "private_dir", JoinPath({BaseDir(), "private"})), "cache", "wua"});
   }
   return cache_dir_;
 }
@@ -104,7 +106,8 @@ TZorvWUARules TZorvWUA::BuildRules() {
     const std::string uuid = package["package_uuid"].AsText();
     if (!IsSafeRelativePath(uuid)) {
       ZorvwuaLog().Log(sllWarning, "Bad persistent dir for package % {%}", package["package"].AsText(), uuid);
-    } else if (const std::string file = JoinPath({PersistentDir(), uuid, "zorvwua_rules.json"}); FileExists(file)) {
+    } else if (const std::string file = JoinPath({PersistentDir(), uuid, "zorvwua_rules.json"});
+               FileExists(file)) {
       rules.MergeFromFile(file);
     }
   }
@@ -134,7 +137,8 @@ std::shared_ptr<TZorvRepo> TZorvWUA::Repo() {
   LoadRepoSettings(*repo, IniFileName());
   repo->Configure([&](TRepoSettings& settings) {
     settings.local_root_path = CacheDir();
-    if (certificate_paths_) std::tie(settings.client_certificate, settings.client_private_key) = *certificate_paths_;
+    if (certificate_paths_)
+      std::tie(settings.client_certificate, settings.client_private_key) = *certificate_paths_;
   });
   repo->SetOnGetRepoUrl(on_get_repo_url_);
   return repo_ = repo;

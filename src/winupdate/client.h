@@ -136,11 +136,13 @@ class TZorvWUA {
 
   TAgentValue CreateSearcher();
   TAgentValue RegisterOfflineService(const TAgentValue& session);
-  TAgentValue SearchWithProgress(const std::function<bool(double percent, bool done)>& report, TDateTime start);
+  TAgentValue SearchWithProgress(const std::function<bool(double percent, bool done)>& report,
+                                 TDateTime start);
 
   TScanCounters ApplyRules(const TAgentValues& updates, const TStrings& update_ids);
   TJsonArray HistoryByDate();
-  TJsonObject BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history, const TJsonArray& hotfixes);
+  TJsonObject BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
+                                     const TJsonArray& hotfixes);
   void StoreScanResults(const TAgentValues& updates);
 
   void CheckFreeDiskSpace();
@@ -164,6 +166,8 @@ class TZorvWUA {
 };
 
 // Every instance of Win32_QuickFixEngineering.
-inline TJsonArray GetInstalledWindowsUpdates(IUpdateHost& host) { return host.QueryWmi("Win32_QuickFixEngineering", {}); }
+inline TJsonArray GetInstalledWindowsUpdates(IUpdateHost& host) {
+  return host.QueryWmi("Win32_QuickFixEngineering", {});
+}
 
 }  // namespace zorv

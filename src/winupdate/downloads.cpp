@@ -19,7 +19,9 @@ std::string CheckedFileName(const std::string& url) {
   const std::optional<TUri> uri = TUri::Parse(url);
   const std::string_view path = uri ? uri->Path() : "";
   const std::string_view name = path.substr(path.rfind('/') + 1);
-  const auto is_unsafe = [](char c) { return c == '\\' || c == ':' || c == '"' || c == '\x7f' || (c != ' ' && IsBlankOrControl(c)); };
+  const auto is_unsafe = [](char c) {
+    return c == '\\' || c == ':' || c == '"' || c == '\x7f' || (c != ' ' && IsBlankOrControl(c));
+  };
   if (TextInList(name, {"", ".", ".."}) || std::ranges::any_of(name, is_unsafe)) throw EError("Invalid Url");
   return std::string(name);
 }
@@ -54,7 +56,8 @@ void TZorvWUA::CheckFreeDiskSpace() {
   for (const TJson& disk : host_->QueryWmi("Win32_LogicalDisk", {"Name", "FreeSpace"})) {
     const int64_t free_space = disk["FreeSpace"].AsInteger().value_or(kLeastFreeSpace);
     if (disk["Name"].AsText() == drive && free_space < kLeastFreeSpace) {
-      throw EZorvDiskSpaceError(Format("Not enough space left on device %: %", disk["Name"].AsText(), free_space));
+      throw EZorvDiskSpaceError(
+          Format("Not enough space left on device %: %", disk["Name"].AsText(), free_space));
     }
   }
 }
@@ -95,7 +98,8 @@ void TZorvWUA::DownloadToWuaCache(const TAgentValue& update, TDownloadResult& re
     if (!RemoveFile(file)) ZorvwuaLog().Log(sllError, "Unable to delete cached file %", file);
     result.files.push_back(file);
   }
-  for (const TAgentValue& bundled : update.Call("BundledUpdates").Items()) DownloadToWuaCache(bundled, result);
+  for (const TAgentValue& bundled : update.Call("BundledUpdates").Items())
+    DownloadToWuaCache(bundled, result);
 }
 
 TDownloadResult TZorvWUA::DownloadWithAgent(const TAgentValue& update) {
@@ -113,17 +117,21 @@ TDownloadResult TZorvWUA::DownloadFromRepo(const TAgentValue& update) {
   TStrings packages = GetUpdateDownloadUrls(update, true);
   std::erase_if(packages, std::not_fn(IsMsuUrl));
   if (packages.empty()) {
-    ZorvwuaLog().Log(sllDebug, "Update % has NO MSU files, using ZorvWget and CopyToCache.", UpdateKey(update));
+    ZorvwuaLog().Log(sllDebug, "Update % has NO MSU files, using ZorvWget and CopyToCache.",
+                     UpdateKey(update));
     DownloadToWuaCache(update, result);
     return result;
   }
-  ZorvwuaLog().Log(sllDebug, "Update % has MSU, download only msu files with ZorvWget and keep msu in local zorv cache.", UpdateKey(update));
+  ZorvwuaLog().Log(
+      sllDebug, "Update % has MSU, download only msu files with ZorvWget and keep msu in local zorv cache.",
+      UpdateKey(update));
   for (const std::string& url : packages) {
     try {
       result.files.push_back(DownloadUpdateFile(url));
     } catch (const std::exception& error) {
       result.missing.push_back(url);
-      ZorvwuaLog().Log(sllError, "ERROR: download failed for %, reason: %", MaskUrlPassword(url), error.what());
+      ZorvwuaLog().Log(sllError, "ERROR: download failed for %, reason: %", MaskUrlPassword(url),
+                       error.what());
     }
   }
   return result;

@@ -16,7 +16,8 @@
 namespace zorv {
 namespace {
 
-constexpr char kResultsKey[] = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\WindowsUpdate\Auto Update\Results\Install)";
+constexpr char kResultsKey[] =
+    R"(SOFTWARE\Microsoft\Windows\CurrentVersion\WindowsUpdate\Auto Update\Results\Install)";
 
 // The last two: already installed, and not applicable.
 constexpr uint32_t kAcceptedDismCodes[] = {0, kExitRestartRequired, 0x00240006, 0x80240017};
@@ -39,7 +40,8 @@ TAgentValues SelectUpdates(const TAgentValues& found, const TStrings& update_ids
 std::optional<std::string> FindMsuFile(const TAgentValue& update, const TStrings& files) {
   const TStrings numbers = update.Texts("KBArticleIDs");
   for (const std::string& file : files) {
-    if (!numbers.empty() && EndsWithIgnoreCase(file, ".msu") && Contains(FileName(file), numbers.front())) return file;
+    if (!numbers.empty() && EndsWithIgnoreCase(file, ".msu") && Contains(FileName(file), numbers.front()))
+      return file;
   }
   return std::nullopt;
 }
@@ -56,12 +58,14 @@ int32_t ExitCodeOf(IUpdateHost& host, const std::string& program, const TStrings
 // Windows' own record of the last installation.
 void RecordInstallResult(IUpdateHost& host, std::optional<int32_t> failure) {
   host.WriteValue(kResultsKey, "LastError", static_cast<uint32_t>(failure.value_or(0)));
-  if (!failure) host.WriteValue(kResultsKey, "LastSuccessTime", ReplaceAll(UtcToLocal(host.Now()).IsoText(), "T", " "));
+  if (!failure)
+    host.WriteValue(kResultsKey, "LastSuccessTime", ReplaceAll(UtcToLocal(host.Now()).IsoText(), "T", " "));
 }
 
 class TUpdateRun {
  public:
-  TUpdateRun(TZorvWUA& client, bool force, bool download_only) : client_(client), force_(force), download_only_(download_only) {}
+  TUpdateRun(TZorvWUA& client, bool force, bool download_only)
+      : client_(client), force_(force), download_only_(download_only) {}
 
   TStrings Run(const TStrings& update_ids) {
     ReportStart(update_ids);
@@ -87,9 +91,11 @@ class TUpdateRun {
     } else {
       client_.LogStep(sllInfo, "Start of Windows updates % for: %", Mode(), JsonToText(update_ids));
     }
-    if (!client_.enabled) return client_.LogStep(sllInfo, "Zorvwua not enabled, scanning with current system rules.");
+    if (!client_.enabled)
+      return client_.LogStep(sllInfo, "Zorvwua not enabled, scanning with current system rules.");
     client_.LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(client_.Params().AsJson()));
-    client_.LogStep(sllInfo, "Scanning with windows updates rules: \r\n%", JsonToText(client_.Rules()->AsJson()));
+    client_.LogStep(sllInfo, "Scanning with windows updates rules: \r\n%",
+                    JsonToText(client_.Rules()->AsJson()));
   }
 
   void Process(const TStrings& update_ids) {
@@ -111,7 +117,8 @@ class TUpdateRun {
     TDownloadResult download = client_.DownloadUpdate(update);
     if (!download.IsComplete()) {
       for (std::string& url : download.missing) url = MaskUrlPassword(url);
-      missing_report_ = Format("  ERROR % Missing files for update % : %", download.missing.size(), key, StrJoin(download.missing, "\r\n"));
+      missing_report_ = Format("  ERROR % Missing files for update % : %", download.missing.size(), key,
+                               StrJoin(download.missing, "\r\n"));
       return client_.LogStep(sllError, "%", missing_report_);
     }
     downloaded_.push_back(key);
@@ -150,7 +157,8 @@ class TUpdateRun {
     for (const TAgentValue& update : batch_) collection.Call("Add", {update});
     const TAgentValue installer = client_.Session().Call("CreateUpdateInstaller");
     installer.Put("Updates", collection);
-    if (installer.Flag("RebootRequiredBeforeInstallation")) throw EWUARebootNeeded("Reboot is needed before installing Windows updates");
+    if (installer.Flag("RebootRequiredBeforeInstallation"))
+      throw EWUARebootNeeded("Reboot is needed before installing Windows updates");
     installer.Put("AllowSourcePrompts", false);
     installer.Put("IsForced", force_);
     client_.LogStep(sllInfo, "Launching the install of % updates", downloaded_.size());
@@ -172,7 +180,8 @@ class TUpdateRun {
       const std::lock_guard lock(gate->mutex);
       if (gate->open) ReportProgress(arguments.at(0), arguments.at(1).Call("Progress"));
     };
-    const TAgentValue job = installer.Call("BeginInstall", {on_progress, TAgentCallback([](const TAgentValues&) {}), {}});
+    const TAgentValue job =
+        installer.Call("BeginInstall", {on_progress, TAgentCallback([](const TAgentValues&) {}), {}});
     const auto finish = [&] {
       job.Call("CleanUp");
       return installer.Call("EndInstall", {job});
@@ -202,20 +211,24 @@ class TUpdateRun {
   void NoteBatchResult(const TAgentValue& result) {
     const int32_t code = result.Integer("ResultCode"), hresult = result.Integer("HResult");
     client_.LogStep(sllInfo, "Install result: %", ResultCodeText(code));
-    for (size_t i = 0; i < batch_.size(); ++i) NoteUpdateResult(batch_[i], result.Call("GetUpdateResult", {i}));
-    const bool reboot_required = result.Flag("RebootRequired"), failed = code == orcFailed || code == orcAborted;
+    for (size_t i = 0; i < batch_.size(); ++i)
+      NoteUpdateResult(batch_[i], result.Call("GetUpdateResult", {i}));
+    const bool reboot_required = result.Flag("RebootRequired"),
+               failed = code == orcFailed || code == orcAborted;
     client_.LogStep(sllInfo, "Reboot required: %", reboot_required);
     RecordInstallResult(host_, failed ? std::optional(hresult) : std::nullopt);
     client_.Store("last_install_reboot_required", reboot_required ? -1 : 0);
     client_.Store("last_install_result", Format("% 0x%", ResultCodeText(code), ToUpper(HexCode(hresult))));
-    if (failed || code == orcSucceededWithErrors) error_ = Format("% 0x% %", ResultCodeText(code), HexCode(hresult), WuaErrorText(hresult));
+    if (failed || code == orcSucceededWithErrors)
+      error_ = Format("% 0x% %", ResultCodeText(code), HexCode(hresult), WuaErrorText(hresult));
   }
 
   void NoteUpdateResult(const TAgentValue& update, const TAgentValue& result) {
     const int32_t code = result.Integer("ResultCode");
     if (code >= orcInProgress && code <= orcSucceededWithErrors) installed_.push_back(UpdateKey(update));
     if (code == orcInProgress) restart_needed_ = true;
-    client_.LogStep(sllInfo, " - % %: % (%) HResult:0x%", UpdateKey(update), update.Text("Description"), ResultCodeText(code), code, HexCode(result.Integer("HResult")));
+    client_.LogStep(sllInfo, " - % %: % (%) HResult:0x%", UpdateKey(update), update.Text("Description"),
+                    ResultCodeText(code), code, HexCode(result.Integer("HResult")));
   }
 
   void StoreOutcome() {

@@ -35,19 +35,25 @@ void TZorvWUAParams::LoadFromIni(const std::string& path, std::string_view secti
   const THyxInifiles ini(path);
   if (!ini.SectionExists(section)) return;
   *this = {};
-  ForEachField(*this, TOverloaded{
-      [&](const char* key, std::string& field) { field = ini.ReadString(section, key, field); },
-      [&](const char* key, int32_t& field) { field = ini.ReadInteger(section, key, field); },
-      [&](const char* key, bool& field) { field = ini.ReadBool(section, key, field); }});
+  ForEachField(
+      *this,
+      TOverloaded{[&](const char* key, std::string& field) { field = ini.ReadString(section, key, field); },
+                  [&](const char* key, int32_t& field) { field = ini.ReadInteger(section, key, field); },
+                  [&](const char* key, bool& field) { field = ini.ReadBool(section, key, field); }});
   Normalize();
 }
 
 void TZorvWUAParams::LoadFromDB(TZorvLocalDB& database) {
   const TJson stored = StoredDocument(database, "zorvwua_params");
-  ForEachField(*this, TOverloaded{
-      [&](const char* key, std::string& field) { if (stored.Members().Has(key)) field = stored[key].AsText(); },
-      [&](const char* key, int32_t& field) { field = static_cast<int32_t>(stored[key].AsInteger().value_or(field)); },
-      [&](const char* key, bool& field) { field = stored[key].AsBoolean().value_or(field); }});
+  ForEachField(*this, TOverloaded{[&](const char* key, std::string& field) {
+                                    if (stored.Members().Has(key)) field = stored[key].AsText();
+                                  },
+                                  [&](const char* key, int32_t& field) {
+                                    field = static_cast<int32_t>(stored[key].AsInteger().value_or(field));
+                                  },
+                                  [&](const char* key, bool& field) {
+                                    field = stored[key].AsBoolean().value_or(field);
+                                  }});
   Normalize();
 }
 
@@ -58,7 +64,8 @@ void TZorvWUAParams::Normalize() {
   if (scan_service != "WSUS") return;
   if (wsus_server.empty()) wsus_server = "http://127.0.0.1:8098";
   if (proxy_cmd.empty()) {
-    proxy_cmd = Format(R"("%" "%")", HostExecutablePath(), JoinPath({GetZorvBaseDir(), "zorvwua", "proxylocal.py"}));
+    proxy_cmd =
+        Format(R"("%" "%")", HostExecutablePath(), JoinPath({GetZorvBaseDir(), "zorvwua", "proxylocal.py"}));
   }
   use_downloader = true;
   direct_download = false;

@@ -16,18 +16,28 @@ struct TPolicy {
   int value = 1;
 };
 
-constexpr TPolicy kNoAutomaticUpdates[] = {{kGwxKey, "DisableGwx"}, {kUpdateKey, "SetDisableUXWUAccess"},
-    {kAuKey, "NoAutoUpdate"}, {kAuKey, "AUOptions"}, {kAuKey, "NoAutoRebootWithLoggedOnUsers"}};
+constexpr TPolicy kNoAutomaticUpdates[] = {{kGwxKey, "DisableGwx"},
+                                           {kUpdateKey, "SetDisableUXWUAccess"},
+                                           {kAuKey, "NoAutoUpdate"},
+                                           {kAuKey, "AUOptions"},
+                                           {kAuKey, "NoAutoRebootWithLoggedOnUsers"}};
 
-constexpr TPolicy kOwnSource[] = {{kUpdateKey, "DisableWindowsUpdateAccess"}, {kAuKey, "UseWUServer"},
-    {kUpdateKey, "AcceptTrustedPublisherCerts"}, {kAuKey, "DoNotEnforceEnterpriseTLSCertPinningForUpdateDetection"},
-    {kUpdateKey, "DoNotConnectToWindowsUpdateInternetLocations"}, {kUpdateKey, "DisableDualScan"},
-    {kUpdateKey, "UseUpdateClassPolicySource"}, {kUpdateKey, "SetPolicyDrivenUpdateSourceForFeatureUpdates"},
-    {kUpdateKey, "SetPolicyDrivenUpdateSourceForQualityUpdates"}, {kUpdateKey, "SetPolicyDrivenUpdateSourceForDriverUpdates"},
-    {kUpdateKey, "SetPolicyDrivenUpdateSourceForOtherUpdates"}, {kAuKey, "FillEmptyContentUrls"},
-    {kAuKey, "SetProxyBehaviorForUpdateDetection", 0}};
+constexpr TPolicy kOwnSource[] = {{kUpdateKey, "DisableWindowsUpdateAccess"},
+                                  {kAuKey, "UseWUServer"},
+                                  {kUpdateKey, "AcceptTrustedPublisherCerts"},
+                                  {kAuKey, "DoNotEnforceEnterpriseTLSCertPinningForUpdateDetection"},
+                                  {kUpdateKey, "DoNotConnectToWindowsUpdateInternetLocations"},
+                                  {kUpdateKey, "DisableDualScan"},
+                                  {kUpdateKey, "UseUpdateClassPolicySource"},
+                                  {kUpdateKey, "SetPolicyDrivenUpdateSourceForFeatureUpdates"},
+                                  {kUpdateKey, "SetPolicyDrivenUpdateSourceForQualityUpdates"},
+                                  {kUpdateKey, "SetPolicyDrivenUpdateSourceForDriverUpdates"},
+                                  {kUpdateKey, "SetPolicyDrivenUpdateSourceForOtherUpdates"},
+                                  {kAuKey, "FillEmptyContentUrls"},
+                                  {kAuKey, "SetProxyBehaviorForUpdateDetection", 0}};
 
-constexpr TPolicy kMicrosoftSource[] = {{kUpdateKey, "DisableWindowsUpdateAccess", 0}, {kAuKey, "UseWUServer", 0}};
+constexpr TPolicy kMicrosoftSource[] = {{kUpdateKey, "DisableWindowsUpdateAccess", 0},
+                                        {kAuKey, "UseWUServer", 0}};
 
 void WritePolicies(IUpdateHost& host, std::span<const TPolicy> policies) {
   for (const TPolicy& policy : policies) host.WriteValue(policy.key, policy.name, policy.value);
@@ -91,7 +101,8 @@ TJsonObject TZorvWUA::GetWuauservStatus() {
   if (host_->KeyExists(kUpdateKey)) {
     status.Set("wu_server", host_->ReadValue(kUpdateKey, "WUServer").AsText());
     status.Set("disable_os_upgrade", ReadInteger(*host_, kUpdateKey, "DisableOSUpgrade"));
-    status.Set("disable_windows_update_access", ReadInteger(*host_, kUpdateKey, "DisableWindowsUpdateAccess"));
+    status.Set("disable_windows_update_access",
+               ReadInteger(*host_, kUpdateKey, "DisableWindowsUpdateAccess"));
   }
   if (host_->KeyExists(kAuKey)) {
     status.Set("use_wuserver", ReadInteger(*host_, kAuKey, "UseWUServer"));

@@ -7,15 +7,19 @@
 namespace zorv {
 namespace {
 
-constexpr std::string_view kRebootBehaviours[] = {"Never Reboots", "Always Requires Reboot", "Can Request Reboot"};
+constexpr std::string_view kRebootBehaviours[] = {"Never Reboots", "Always Requires Reboot",
+                                                  "Can Request Reboot"};
 constexpr std::string_view kImpacts[] = {"Normal", "Minor", "Requires exclusive handling"};
 constexpr std::string_view kOperations[] = {"0", "Installation", "Uninstallation"};
-constexpr std::string_view kResultCodes[] = {"Not Started", "In Progress", "Succeeded", "Succeeded With Errors", "Failed", "Aborted"};
+constexpr std::string_view kResultCodes[] = {"Not Started",           "In Progress", "Succeeded",
+                                             "Succeeded With Errors", "Failed",      "Aborted"};
 
 // Its URLs work for a short time only.
 constexpr std::string_view kDeniedHost = "tlu.dl.delivery.mp.microsoft.com";
 constexpr std::string_view kFileTypes[] = {".exe", ".cab", ".msu", ".psf", ".wim", ".msi", ".esd"};
-constexpr std::string_view kUpdateDomains[] = {".windowsupdate.com", ".update.microsoft.com", ".windowsupdate.microsoft.com", ".download.microsoft.com", ".delivery.mp.microsoft.com"};
+constexpr std::string_view kUpdateDomains[] = {".windowsupdate.com", ".update.microsoft.com",
+                                               ".windowsupdate.microsoft.com", ".download.microsoft.com",
+                                               ".delivery.mp.microsoft.com"};
 
 // A number without a label stays the number.
 TJson Label(int32_t number, std::span<const std::string_view> labels) {
@@ -34,11 +38,14 @@ std::string FirstCategory(const TAgentValue& update, std::string_view type) {
 }
 
 void AddBehaviours(TJsonObject& record, const TAgentValue& update) {
-  const auto label = [](const TAgentValue& behaviour, const char* name, std::span<const std::string_view> labels) {
+  const auto label = [](const TAgentValue& behaviour, const char* name,
+                        std::span<const std::string_view> labels) {
     return behaviour.IsObject() ? Label(behaviour.Integer(name), labels) : TJson();
   };
   const TAgentValue installation = update.Call("InstallationBehavior");
-  const auto flag = [&](const char* name) { return installation.IsObject() ? TJson(installation.Flag(name)) : TJson(); };
+  const auto flag = [&](const char* name) {
+    return installation.IsObject() ? TJson(installation.Flag(name)) : TJson();
+  };
   record.Set("reboot_behaviour", label(installation, "RebootBehavior", kRebootBehaviours));
   record.Set("installation_impact", label(installation, "Impact", kImpacts));
   record.Set("can_request_user_input", flag("CanRequestUserInput"));
@@ -66,7 +73,9 @@ TStrings CategoryNames(const TAgentValue& update, std::string_view type) {
 }
 
 TJsonObject UpdateToDoc(const TAgentValue& update, const std::optional<TStrings>& download_urls) {
-  const auto size = [&](const char* name) { return static_cast<uint64_t>(update.Scalar(name).AsInteger().value_or(0)); };
+  const auto size = [&](const char* name) {
+    return static_cast<uint64_t>(update.Scalar(name).AsInteger().value_or(0));
+  };
   TJsonObject record{{"update_id", UpdateKey(update)},
                      {"languages", update.Texts("Languages")},
                      {"title", update.Text("Title")},
@@ -94,7 +103,8 @@ TJsonObject UpdateToDoc(const TAgentValue& update, const std::optional<TStrings>
 
 TJsonObject HistoryEntryToDoc(const TAgentValue& entry) {
   TStrings categories;
-  for (const TAgentValue& category : entry.Call("Categories").Items()) categories.push_back(category.Text("Name"));
+  for (const TAgentValue& category : entry.Call("Categories").Items())
+    categories.push_back(category.Text("Name"));
   const int32_t operation = entry.Integer("Operation"), result = entry.Integer("HResult");
   return {{"operation", operation},
           {"operation_label", Label(operation, kOperations).AsText()},

@@ -14,7 +14,8 @@ bool RemovesWithDism(const TWindowsVersion& version) {
   return std::tuple(version.major, version.minor, version.is_server) > std::tuple(6U, 1U, false);
 }
 
-void RunRemoval(IUpdateHost& host, const std::string& program, const TStrings& arguments, std::chrono::minutes timeout) {
+void RunRemoval(IUpdateHost& host, const std::string& program, const TStrings& arguments,
+                std::chrono::minutes timeout) {
   try {
     host.RunTool(program, arguments, timeout);
   } catch (const EOSError& error) {
@@ -39,9 +40,13 @@ TStrings RemoveUpdates(TZorvWUA& client, const TAgentValues& updates) {
       for (const std::string& number : numbers) {
         const std::string name = "kb" + ToLower(number);
         if (!with_dism) {
-          RunRemoval(host, JoinPath({host.SystemFolder(), "wusa.exe"}), {"/kb:" + number, "/uninstall", "/Quiet", "/NoRestart"}, std::chrono::hours(1));
+          RunRemoval(host, JoinPath({host.SystemFolder(), "wusa.exe"}),
+                     {"/kb:" + number, "/uninstall", "/Quiet", "/NoRestart"}, std::chrono::hours(1));
         } else if (packages.Has(name)) {
-          RunRemoval(host, DismPath(host), {"/Online", "/Remove-Package", "/PackageName:" + packages[name].AsText(), "/Quiet", "/NoRestart"}, std::chrono::minutes(15));
+          RunRemoval(host, DismPath(host),
+                     {"/Online", "/Remove-Package", "/PackageName:" + packages[name].AsText(), "/Quiet",
+                      "/NoRestart"},
+                     std::chrono::minutes(15));
         } else {
           fail(Format("% is not available for uninstallation", name));
         }

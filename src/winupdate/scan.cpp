@@ -24,8 +24,10 @@ std::optional<TDateTime> ReadHotfixDate(std::string text, IUpdateHost& host) {
   return date ? date : TDateTime::FromCalendar({year, number(1), number(0)});
 }
 
-std::string InstallDate(const TAgentValue& update, const TJson& last_entry, const TJsonArray& hotfixes, IUpdateHost& host) {
-  if (last_entry["operation"] == TJson(1) && last_entry["result_code"] == TJson("Succeeded") && last_entry.Members().Has("date")) {
+std::string InstallDate(const TAgentValue& update, const TJson& last_entry, const TJsonArray& hotfixes,
+                        IUpdateHost& host) {
+  if (last_entry["operation"] == TJson(1) && last_entry["result_code"] == TJson("Succeeded") &&
+      last_entry.Members().Has("date")) {
     return last_entry["date"].AsText();
   }
   const TStrings numbers = update.Texts("KBArticleIDs");
@@ -43,7 +45,8 @@ TJsonObject SimpleList(std::span<const TScannedUpdate> updates, const TJsonArray
   TJsonObject list;
   for (const auto& [record, status] : updates) {
     const TJsonArray& numbers = record["kbids"].Items();
-    if (status["installed"] == TJson(true) && !numbers.empty()) list.Set(numbers.front().AsText(), record["title"]);
+    if (status["installed"] == TJson(true) && !numbers.empty())
+      list.Set(numbers.front().AsText(), record["title"]);
   }
   for (const TJson& row : hotfixes) {
     if (!row.IsObject()) throw EError("Invalid InstalledWindowsUpdates return");
@@ -52,7 +55,9 @@ TJsonObject SimpleList(std::span<const TScannedUpdate> updates, const TJsonArray
   return list;
 }
 
-bool IsWebUrl(const std::string& url) { return url.starts_with("http") && Contains(url, "://") && TUri::Parse(url); }
+bool IsWebUrl(const std::string& url) {
+  return url.starts_with("http") && Contains(url, "://") && TUri::Parse(url);
+}
 
 }  // namespace
 
@@ -93,10 +98,12 @@ TJsonArray TZorvWUA::HistoryByDate() {
   return history;
 }
 
-TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history, const TJsonArray& hotfixes) {
+TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
+                                             const TJsonArray& hotfixes) {
   const TJson key = UpdateKey(update);
   TJsonArray entries;
-  std::ranges::copy_if(history, std::back_inserter(entries), [&](const TJson& entry) { return entry["update_id"] == key; });
+  std::ranges::copy_if(history, std::back_inserter(entries),
+                       [&](const TJson& entry) { return entry["update_id"] == key; });
   const TJson last = entries.empty() ? TJson() : entries.back();
   const bool installed = update.Flag("IsInstalled"), hidden = update.Flag("IsHidden");
   const char* waiting = last["result_code"] == TJson("Failed") ? "ERROR" : "PENDING";
@@ -108,7 +115,9 @@ TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJ
           {"allowed", Rules()->IsUpdateAllowed(update)},
           {"history", entries},
           {"delayed", Params().IsInstallDelayed(update, host_->Now())},
-          {"status", installed ? "OK" : hidden ? "DISCARDED" : waiting},
+          {"status", installed ? "OK"
+                     : hidden  ? "DISCARDED"
+                               : waiting},
           {"install_date", installed ? InstallDate(update, last, hotfixes, *host_) : ""}};
 }
 

@@ -28,7 +28,9 @@ double ExpectedSeconds(const TJson& last_duration) {
   return seconds >= 60 ? seconds : 300;
 }
 
-int64_t SecondsSince(IUpdateHost& host, TDateTime start) { return (host.Now() - start) / std::chrono::seconds(1); }
+int64_t SecondsSince(IUpdateHost& host, TDateTime start) {
+  return (host.Now() - start) / std::chrono::seconds(1);
+}
 
 // The error that ended the wait counts, not what the agent says while it gives up.
 void Abandon(const TAgentValue& job) {
@@ -47,7 +49,8 @@ TAgentValue TZorvWUA::RegisterOfflineService(const TAgentValue& session) {
   ZorvwuaLog().Log(sllDebug, "Register offline scan service with cab %", WsusScanCabPath());
   RefreshWsusScanCabSafe();
   service_manager_ = session.Call("CreateUpdateServiceManager");
-  return service_ = service_manager_.Call("AddScanPackageService", {"Offline Sync Service", WsusScanCabPath(), 0});
+  return service_ =
+             service_manager_.Call("AddScanPackageService", {"Offline Sync Service", WsusScanCabPath(), 0});
 }
 
 TAgentValue TZorvWUA::CreateSearcher() {
@@ -59,7 +62,8 @@ TAgentValue TZorvWUA::CreateSearcher() {
   if (params.scan_service == "WU" || params.scan_service == "WSUS") {
     searcher.Put("ServerSelection", int{params.scan_service == "WU" ? ssWindowsUpdate : ssManagedServer});
   } else {
-    const std::string id = params.IsOffline() ? RegisterOfflineService(session).Text("ServiceID") : std::string(ServiceId(params.scan_service));
+    const std::string id = params.IsOffline() ? RegisterOfflineService(session).Text("ServiceID")
+                                              : std::string(ServiceId(params.scan_service));
     searcher.Put("ServerSelection", int{ssOthers});
     searcher.Put("ServiceID", id);
   }
@@ -77,13 +81,15 @@ TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>
   };
   const double step = kPollInterval.count() * 100 / ExpectedSeconds(Stored("last_scan_duration"));
   const TAgentValue searcher = CreateSearcher();
-  const TAgentValue job = searcher.Call("BeginSearch", {Params().filter, TAgentCallback([](const TAgentValues&) {}), {}});
+  const TAgentValue job =
+      searcher.Call("BeginSearch", {Params().filter, TAgentCallback([](const TAgentValues&) {}), {}});
   try {
     report_or_stop(-1, false);
     LogStep(sllInfo, "Waiting for WUA search to complete");
     for (int polls = 1; !job.Flag("IsCompleted"); ++polls) {
       report_or_stop(polls * step, false);
-      ZorvwuaLog().Log(sllDebug, "Searching since %s: %%", SecondsSince(*host_, start), std::llround(polls * step), "%");
+      ZorvwuaLog().Log(sllDebug, "Searching since %s: %%", SecondsSince(*host_, start),
+                       std::llround(polls * step), "%");
       host_->Pause(kPollInterval);
     }
     LogStep(sllInfo, "\r\nDone searching");
@@ -102,11 +108,14 @@ TAgentValues TZorvWUA::SearchUpdates() {
   const std::string status = Stored("status").AsText();
   const TDateTime start = host_->Now();
   const auto on_progress = on_search_progress;
-  const auto report = [&](double percent, bool done) { return on_progress(percent, SecondsSince(*host_, start), done); };
+  const auto report = [&](double percent, bool done) {
+    return on_progress(percent, SecondsSince(*host_, start), done);
+  };
   try {
     const TZorvWUAParams params = Params();
     ZorvwuaLog().Log(sllTrace, "Looking for updates with filter: %", params.filter);
-    const TAgentValue result = on_progress ? SearchWithProgress(report, start) : CreateSearcher().Call("Search", {params.filter});
+    const TAgentValue result =
+        on_progress ? SearchWithProgress(report, start) : CreateSearcher().Call("Search", {params.filter});
     TAgentValues updates = updates_ = result.Call("Updates").Items();
     Store("last_scan_duration", SecondsSince(*host_, start));
     Store("last_scan_service", params.scan_service);
@@ -128,7 +137,8 @@ TJsonArray TZorvWUA::UpdateHistory() {
   const int32_t count = searcher.Integer("GetTotalHistoryCount");
   TJsonArray history;
   if (count == 0) return history;
-  for (const TAgentValue& entry : searcher.Call("QueryHistory", {0, count}).Items()) history.emplace_back(HistoryEntryToDoc(entry));
+  for (const TAgentValue& entry : searcher.Call("QueryHistory", {0, count}).Items())
+    history.emplace_back(HistoryEntryToDoc(entry));
   std::ranges::stable_sort(history, {}, [](const TJson& entry) { return entry["update_id"].AsText(); });
   return history;
 }

@@ -29,9 +29,10 @@ TJsonObject TZorvWUA::GetStoredStatus() {
   }
   if (NotePendingReboot(status)) status = "PENDING_REBOOT";
   TJsonObject result{{"status", status}, {"enabled", enabled}};
-  for (const char* name : {"wsusscn2cab_date", "last_scan_date", "last_scan_service", "last_scan_duration",
-                           "last_install_batch", "last_install_date", "last_install_result",
-                           "last_install_reboot_required", "last_need_reboot_bootup_time", "missing_downloads", "rules_packages"}) {
+  for (const char* name :
+       {"wsusscn2cab_date", "last_scan_date", "last_scan_service", "last_scan_duration", "last_install_batch",
+        "last_install_date", "last_install_result", "last_install_reboot_required",
+        "last_need_reboot_bootup_time", "missing_downloads", "rules_packages"}) {
     result.Set(name, Stored(name));
   }
   result.Set("settings", Params().AsJson());

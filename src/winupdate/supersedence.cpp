@@ -39,14 +39,16 @@ struct TMarker {
 
 }  // namespace
 
-void MarkSuperseded(std::span<TScannedUpdate> updates, const std::function<void(const std::string&)>& on_too_deep) {
+void MarkSuperseded(std::span<TScannedUpdate> updates,
+                    const std::function<void(const std::string&)>& on_too_deep) {
   TMarker marker{on_too_deep};
   for (TScannedUpdate& update : updates) {
     const std::string key = update.status["update_id"].AsText();
     marker.by_id[key.substr(0, key.find('_'))].push_back(&update);
   }
   for (const TScannedUpdate& update : updates) {
-    if (IsInstalled(update) || update.status["status"] == TJson("PENDING")) marker.Follow(update, 0, IsInstalled(update));
+    if (IsInstalled(update) || update.status["status"] == TJson("PENDING"))
+      marker.Follow(update, 0, IsInstalled(update));
   }
 }
 

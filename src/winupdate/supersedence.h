@@ -14,6 +14,7 @@ struct TScannedUpdate {
 
 // Gives "SUPERSEDED" to what a pending or installed update supersedes, through 16 levels. `on_too_deep`
 // gets the key of an update whose chain goes on below them.
-void MarkSuperseded(std::span<TScannedUpdate> updates, const std::function<void(const std::string& key)>& on_too_deep);
+void MarkSuperseded(std::span<TScannedUpdate> updates,
+                    const std::function<void(const std::string& key)>& on_too_deep);
 
 }  // namespace zorv

@@ -1,7 +1,8 @@
 #include "winupdate/tools.h"
 
-#include <map>
 #include <pugixml.hpp>
+
+#include <map>
 
 #include "base/format.h"
 #include "base/string_lists.h"
@@ -22,10 +23,12 @@ std::map<std::string, std::string> ReadManifests(const std::string& folder) {
       throw EError(Format("Unable to read %: %", file, read.description()));
     }
     const pugi::xml_node assembly = manifest.document_element().child("assemblyIdentity");
-    const std::string identifier = manifest.document_element().child("package").attribute("identifier").value();
+    const std::string identifier =
+        manifest.document_element().child("package").attribute("identifier").value();
     if (!assembly || identifier.empty()) continue;
     const auto part = [&](const char* name) { return assembly.attribute(name).value(); };
-    identifiers[Format("%~%~%~~%", part("name"), part("publicKeyToken"), part("processorArchitecture"), part("version"))] = identifier;
+    identifiers[Format("%~%~%~~%", part("name"), part("publicKeyToken"), part("processorArchitecture"),
+                       part("version"))] = identifier;
   }
   return identifiers;
 }
@@ -46,9 +49,11 @@ std::string ToolCommandLine(const std::string& program, const TStrings& argument
 std::string DismPath(IUpdateHost& host) { return JoinPath({host.SystemFolder(), "dism.exe"}); }
 
 TJsonObject GetKbDismNames(IUpdateHost& host) {
-  const auto identifiers = ReadManifests(JoinPath({ParentPath(host.SystemFolder()), "servicing", "Packages"}));
+  const auto identifiers =
+      ReadManifests(JoinPath({ParentPath(host.SystemFolder()), "servicing", "Packages"}));
   TJsonObject names;
-  for (const std::string& line : SplitLines(host.RunTool(DismPath(host), {"/Online", "/Get-Packages"}, std::chrono::hours(1)))) {
+  for (const std::string& line :
+       SplitLines(host.RunTool(DismPath(host), {"/Online", "/Get-Packages"}, std::chrono::hours(1)))) {
     const auto found = identifiers.find(std::string(Trim(SplitOnce(line, " : ").second)));
     if (found != identifiers.end()) names.Set(ToLower(found->second), found->first);
   }

@@ -12,7 +12,8 @@ PyRef TryCall(const PyRef& stored, const Arguments&... arguments) {
   if (!stored) return None();
   const PyRef callable = PyRef::Borrow(stored.Get());
   const PyRef tuple = MakeTuple(arguments...);
-  PyRef result = PyRef::OwnOrNull(SleepingIfEnded([&] { return PyObject_CallObject(callable.Get(), tuple.Get()); }));
+  PyRef result =
+      PyRef::OwnOrNull(SleepingIfEnded([&] { return PyObject_CallObject(callable.Get(), tuple.Get()); }));
   if (!result) PyErr_WriteUnraisable(callable.Get());
   return result;
 }
@@ -40,7 +41,8 @@ bool TakeItem(PyObject* list, Py_ssize_t index, std::string& text) {
 // Stores the argument in its slot, and lets `wire` set the event: to the trampoline that `make` gives for the
 // slot, or to none.
 template <class Event, class Make, class Wire>
-PyRef SetCallback(const TArguments& call, TArguments::TFormat<PyObject*> format, PyRef TCallbacksProxy::*slot, Make make, Wire wire) {
+PyRef SetCallback(const TArguments& call, TArguments::TFormat<PyObject*> format, PyRef TCallbacksProxy::*slot,
+                  Make make, Wire wire) {
   PyObject* callback = nullptr;
   call.Parse(format, {"callback"}, callback);
   if (callback != Py_None && !PyCallable_Check(callback)) throw EError("Callback must be None or callable");
@@ -52,37 +54,43 @@ PyRef SetCallback(const TArguments& call, TArguments::TFormat<PyObject*> format,
 }
 
 template <class Event, class Make>
-PyRef SetEvent(const TArguments& call, TArguments::TFormat<PyObject*> format, PyRef TCallbacksProxy::*slot, Event TZorvWUA::*event, Make make) {
-  return SetCallback<Event>(call, format, slot, make, [&](TZorvWUA& client, Event handler) { client.*event = std::move(handler); });
+PyRef SetEvent(const TArguments& call, TArguments::TFormat<PyObject*> format, PyRef TCallbacksProxy::*slot,
+               Event TZorvWUA::*event, Make make) {
+  return SetCallback<Event>(call, format, slot, make,
+                            [&](TZorvWUA& client, Event handler) { client.*event = std::move(handler); });
 }
 
 }  // namespace
 
 PyRef GetSearchProgressCallback(const TArguments& call) {
-  call.Parse(":get_search_progress_callback() -> Callable");
+  call.ParseNothing(":get_search_progress_callback() -> Callable");
   return ToPy(ZorvWuaForThread()->callbacks.search_progress);
 }
 
 PyRef SetSearchProgressCallback(const TArguments& call) {
-  return SetEvent(call, "O:set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None",
+  return SetEvent(call,
+                  "O:set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None",
                   &TCallbacksProxy::search_progress, &TZorvWUA::on_search_progress, [](const PyRef& stored) {
                     return [&stored](auto... progress) { return AskToStop(stored, true, progress...); };
                   });
 }
 
 PyRef SetInstallProgressCallback(const TArguments& call) {
-  return SetEvent(call, "O:set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None",
-                  &TCallbacksProxy::install_progress, &TZorvWUA::on_install_progress, [](const PyRef& stored) {
-                    return [&stored](int index, int count, int percent, int total) {
-                      ZorvwuaLog().Log(sllDebug, "Install progress Py callback % (over %) %%/%%", index, count, percent, "%", total, "%");
-                      return AskToStop(stored, false, index, count, percent, total);
-                    };
-                  });
+  return SetEvent(
+      call, "O:set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None",
+      &TCallbacksProxy::install_progress, &TZorvWUA::on_install_progress, [](const PyRef& stored) {
+        return [&stored](int index, int count, int percent, int total) {
+          ZorvwuaLog().Log(sllDebug, "Install progress Py callback % (over %) %%/%%", index, count, percent,
+                           "%", total, "%");
+          return AskToStop(stored, false, index, count, percent, total);
+        };
+      });
 }
 
 PyRef SetUpdateServerStatusCallback(const TArguments& call) {
   return SetEvent(call, "O:set_update_server_status_callback(callback: Callable[[bool], None]) -> None",
-                  &TCallbacksProxy::server_status, &TZorvWUA::on_update_server_status, [](const PyRef& stored) {
+                  &TCallbacksProxy::server_status, &TZorvWUA::on_update_server_status,
+                  [](const PyRef& stored) {
                     return [&stored](bool force) {
                       const auto state = reinterpret_cast<uintptr_t>(PyGILState_GetThisThreadState());
                       ZorvwuaLog().Log(sllDebug, "Enter UpdateServerStatus SaveThreadState: %", state);
@@ -103,17 +111,19 @@ PyRef SetOnGetRepoUrl(const TArguments& call) {
       return TakeItem(answer.Get(), 1, proxy) || url_changed;
     };
   };
-  return SetCallback<TZorvRepo::TOnGetRepoUrl>(call, "O:", &TCallbacksProxy::repo_url, make, std::mem_fn(&TZorvWUA::SetOnGetRepoUrl));
+  return SetCallback<TZorvRepo::TOnGetRepoUrl>(call, "O:", &TCallbacksProxy::repo_url, make,
+                                               std::mem_fn(&TZorvWUA::SetOnGetRepoUrl));
 }
 
 PyRef SetOnOverrideDownloadUrls(const TArguments& call) {
-  return SetEvent(call, "O:", &TCallbacksProxy::download_urls, &TZorvWUA::on_override_download_urls, [](const PyRef& stored) {
-    return [&stored](const TJson& record, const TStrings& urls) {
-      const THeldLock lock;
-      const PyRef answer = TryCall(stored, record, urls);
-      return IsAbsent(answer.Get()) ? urls : RawUtf8ArrayFromPy(answer.Get());
-    };
-  });
+  return SetEvent(call, "O:", &TCallbacksProxy::download_urls, &TZorvWUA::on_override_download_urls,
+                  [](const PyRef& stored) {
+                    return [&stored](const TJson& record, const TStrings& urls) {
+                      const THeldLock lock;
+                      const PyRef answer = TryCall(stored, record, urls);
+                      return IsAbsent(answer.Get()) ? urls : RawUtf8ArrayFromPy(answer.Get());
+                    };
+                  });
 }
 
 PyRef SetOnWuaStep(const TArguments& call) {
@@ -121,7 +131,8 @@ PyRef SetOnWuaStep(const TArguments& call) {
 }
 
 PyRef SetOnZorvDbSetParam(const TArguments& call) {
-  return SetCallback<TSetParamCallback>(call, "O:", &TCallbacksProxy::set_param, Notifier, std::mem_fn(&TZorvWUA::SetOnZorvDbSetParam));
+  return SetCallback<TSetParamCallback>(call, "O:", &TCallbacksProxy::set_param, Notifier,
+                                        std::mem_fn(&TZorvWUA::SetOnZorvDbSetParam));
 }
 
 }  // namespace zorv::py::wua

@@ -6,6 +6,7 @@
 namespace zorv::py::wua {
 
 TFunction GetSearchProgressCallback, SetSearchProgressCallback, SetInstallProgressCallback,
-    SetUpdateServerStatusCallback, SetOnGetRepoUrl, SetOnOverrideDownloadUrls, SetOnWuaStep, SetOnZorvDbSetParam;
+    SetUpdateServerStatusCallback, SetOnGetRepoUrl, SetOnOverrideDownloadUrls, SetOnWuaStep,
+    SetOnZorvDbSetParam;
 
 }  // namespace zorv::py::wua

@@ -22,9 +22,8 @@ std::shared_ptr<TThreadClient> ZorvWuaForThread() {
   if (PyObject* capsule = PyDict_GetItemString(ThreadState(), kSlot)) return *ShareIn(capsule);
   ZorvwuaLog().Log(sllDebug, "Create TCallbacksProxy for thread %", PyThread_get_thread_ident());
   auto share = std::make_unique<TShare>(std::make_shared<TThreadClient>());
-  const PyRef capsule = PyRef::Own(PyCapsule_New(share.get(), kSlot, [](PyObject* ending) {
-    const std::unique_ptr<TShare> owned(ShareIn(ending));
-  }));
+  const PyRef capsule = PyRef::Own(PyCapsule_New(
+      share.get(), kSlot, [](PyObject* ending) { const std::unique_ptr<TShare> owned(ShareIn(ending)); }));
   const TShare* kept = share.release();
   CheckPython(PyDict_SetItemString(ThreadState(), kSlot, capsule.Get()));
   return *kept;

@@ -18,7 +18,8 @@ PyObject* module_object = nullptr;  // never freed
 template <class Operation, class... Arguments>
 auto RunUnlocked(Operation operation, const Arguments&... arguments) {
   const auto thread = ZorvWuaForThread();
-  return WithoutInterpreterLock([&] { return std::invoke(operation, thread->client, arguments...); });
+  const auto work = [&] { return std::invoke(operation, thread->client, arguments...); };
+  return SleepingIfEnded([&] { return WithoutInterpreterLock(work); });
 }
 
 std::pair<bool, TStrings> ParseRun(const TArguments& call, TArguments::TFormat<bool, PyObject*> format) {
@@ -44,20 +45,25 @@ PyRef UpdateFromZorv(const TArguments& call) {
 }
 
 PyRef ScanUpdatesStatus(const TArguments& call) {
-  const auto [force, ids] = ParseRun(call, "|pO:scan_update_status(force: bool = False, update_ids: List[str] = None, progress_callback: Callable[[], None] = None) -> Dict[str, int]");
+  const auto [force, ids] = ParseRun(call,
+                                     "|pO:scan_update_status(force: bool = False, update_ids: List[str] = "
+                                     "None, progress_callback: Callable[[], None] = None) -> Dict[str, int]");
   const TScanCounters counters = RunUnlocked(&TZorvWUA::ScanUpdatesStatus, force, ids);
-  return MakeDict({{"installed", counters.installed}, {"pending", counters.pending}, {"discarded", counters.discarded}});
+  return MakeDict(
+      {{"installed", counters.installed}, {"pending", counters.pending}, {"discarded", counters.discarded}});
 }
 
 PyRef ZorvwuaParams(const TArguments&) { return ToPy(ZorvWuaForThread()->client.Params().AsJson()); }
 
 PyRef DownloadUpdates(const TArguments& call) {
-  const auto [force, ids] = ParseRun(call, "|pO:download_updates(force: bool = False, update_ids: List[str] = None) -> List[str]");
+  const auto [force, ids] =
+      ParseRun(call, "|pO:download_updates(force: bool = False, update_ids: List[str] = None) -> List[str]");
   return ToPy(RunUnlocked(&TZorvWUA::DownloadOrInstallUpdates, force, ids, true));
 }
 
 PyRef InstallUpdates(const TArguments& call) {
-  const auto [force, ids] = ParseRun(call, "|pO:install_updates(force: bool = False, update_ids: List[str] = None) -> List[str]");
+  const auto [force, ids] =
+      ParseRun(call, "|pO:install_updates(force: bool = False, update_ids: List[str] = None) -> List[str]");
   return ToPy(RunUnlocked(&TZorvWUA::DownloadOrInstallUpdates, force, ids, false));
 }
 
@@ -68,85 +74,89 @@ PyRef UninstallUpdates(const TArguments& call) {
 }
 
 PyRef SummaryStatus(const TArguments& call) {
-  call.Parse(":summary_status() -> str");
+  call.ParseNothing(":summary_status() -> str");
   return ToPy(ZorvWuaForThread()->client.SummaryStatus());
 }
 
 PyRef ApplySettingsToHost(const TArguments& call) {
-  call.Parse(":apply_zorvwua_settings_to_host() -> None");
+  call.ParseNothing(":apply_zorvwua_settings_to_host() -> None");
   ZorvWuaForThread()->client.ApplySettingsToHost();
   return None();
 }
 
-constexpr char kEnableFormat[] = ":enable_ms_windows_update_service()\r\nEnable and start wuauserv service (Automatic start mode) and enable automatic updates with default values";
-constexpr char kDisableFormat[] = ":disable_ms_windows_update_service()\r\nDisable wuauserv service and automatic updates";
+constexpr char kEnableFormat[] =
+    ":enable_ms_windows_update_service()\r\nEnable and start wuauserv service (Automatic start mode) and "
+    "enable automatic updates with default values";
+constexpr char kDisableFormat[] =
+    ":disable_ms_windows_update_service()\r\nDisable wuauserv service and automatic updates";
 
 PyRef EnableMsService(const TArguments& call) {
-  call.Parse(kEnableFormat);
+  call.ParseNothing(kEnableFormat);
   ZorvWuaForThread()->client.EnableMsWindowsUpdateService(true);
   return None();
 }
 
 PyRef DisableMsService(const TArguments& call) {
-  call.Parse(kDisableFormat);
+  call.ParseNothing(kDisableFormat);
   ZorvWuaForThread()->client.DisableMsWindowsUpdateService();
   return None();
 }
 
 PyRef KbDismNames(const TArguments& call) {
-  call.Parse(":get_kb_dism_names()->Dict[str,str]");
+  call.ParseNothing(":get_kb_dism_names()->Dict[str,str]");
   return ToPy(GetKbDismNames(*CreateUpdateHost()));
 }
 
 PyRef WuauservStatus(const TArguments& call) {
-  call.Parse(":get_wuauserv_status() -> Dict");
+  call.ParseNothing(":get_wuauserv_status() -> Dict");
   return ToPy(ZorvWuaForThread()->client.GetWuauservStatus());
 }
 
 PyRef StoredStatus(const TArguments& call) {
-  call.Parse(":get_stored_zorv_wua_status() -> str");
+  call.ParseNothing(":get_stored_zorv_wua_status() -> str");
   return ToPy(ZorvWuaForThread()->client.GetStoredStatus());
 }
 
 PyRef StoredRules(const TArguments& call) {
-  call.Parse(":get_stored_zorv_wua_rules() -> str");
+  call.ParseNothing(":get_stored_zorv_wua_rules() -> str");
   return ToPy(ZorvWuaForThread()->client.GetStoredRules());
 }
 
 PyRef StoredUpdates(const TArguments& call) {
-  call.Parse(":get_stored_updates() -> List");
+  call.ParseNothing(":get_stored_updates() -> List");
   return ToPy(ZorvWuaForThread()->client.GetStoredUpdates());
 }
 
 PyRef StoredLocalStatus(const TArguments& call) {
-  call.Parse(":get_stored_updates_local_status() -> str");
+  call.ParseNothing(":get_stored_updates_local_status() -> str");
   return ToPy(ZorvWuaForThread()->client.GetStoredUpdatesLocalStatus());
 }
 
 PyRef UpdateHistory(const TArguments& call) {
-  call.Parse(":update_history() -> List[Dict]");
+  call.ParseNothing(":update_history() -> List[Dict]");
   return ToPy(RunUnlocked(&TZorvWUA::UpdateHistory));
 }
 
 PyRef InstalledWindowsUpdates(const TArguments& call) {
-  call.Parse(":installed_windows_updates() -> List[Dict]");
+  call.ParseNothing(":installed_windows_updates() -> List[Dict]");
   return ToPy(WithoutInterpreterLock([] { return GetInstalledWindowsUpdates(*CreateUpdateHost()); }));
 }
 
 PyRef CheckRescanNeeded(const TArguments& call) {
-  call.Parse(":check_rescan_needed() -> bool");
+  call.ParseNothing(":check_rescan_needed() -> bool");
   return ToPy(ZorvWuaForThread()->client.CheckRescanNeeded());
 }
 
 PyRef FreeInstance(const TArguments& call) {
-  call.Parse(":free_instance() -> None");
+  call.ParseNothing(":free_instance() -> None");
   FreeZorvWuaOfThread();
   return None();
 }
 
 PyRef SetCertificatesPath(const TArguments& call) {
   std::string certificate, private_key;
-  call.Parse("ss:set_certificates_path(certificate_path: str, privatekey_path: str) -> None", {"certificate_path", "privatekey_path"}, certificate, private_key);
+  call.Parse("ss:set_certificates_path(certificate_path: str, privatekey_path: str) -> None",
+             {"certificate_path", "privatekey_path"}, certificate, private_key);
   ZorvWuaForThread()->client.SetCertificatePaths(certificate, private_key);
   return None();
 }
@@ -182,36 +192,72 @@ struct TPyWuaContextManager {
 
 std::span<const PyMethodDef> Functions() {
   static const PyMethodDef table[] = {
-      Keywords<UpdateFromZorv>("update_from_zorv", "update_from_zorv(zorv: Zorv) -> None\r\nLoad the ZorvWUA configuration from a Zorv instance"),
-      Keywords<ScanUpdatesStatus>("scan_updates_status", "scan_updates_status(force: bool = False, update_ids: List[str] = None) -> Dict[str, int]\r\nRun a WUA updates scan. Returns a dict with the number of updates installed/pending/discarded"),
+      Keywords<UpdateFromZorv>(
+          "update_from_zorv",
+          "update_from_zorv(zorv: Zorv) -> None\r\nLoad the ZorvWUA configuration from a Zorv instance"),
+      Keywords<ScanUpdatesStatus>(
+          "scan_updates_status",
+          "scan_updates_status(force: bool = False, update_ids: List[str] = None) -> Dict[str, int]\r\nRun a "
+          "WUA updates scan. Returns a dict with the number of updates installed/pending/discarded"),
       Keywords<ZorvwuaParams>("zorvwua_params", "zorvwua_params() -> Dict"),
-      Keywords<DownloadUpdates>("download_updates", "download_updates() -> Dict[str, List[str]]\r\nDownload the missing WUA updates. Returns the list of downloaded updates."),
-      Keywords<InstallUpdates>("install_updates", "install_updates(force: bool = False, update_ids: List[str] = None) -> List[str]\r\nInstall pending windows updates. Returns the list of installed updates.\r\nThe callback has the following arguments: CurrentIndex, KbCount, CurrentProgress, OverallProgress: Integer. Returning a truth value from the callback will request the abortion of running install."),
-      Keywords<UninstallUpdates>("uninstall_updates", "uninstall_updates(update_ids: List[str]) -> List[str]\r\nUninstall specified updates. Returns the list of uninstalled updates."),
-      Positional<SummaryStatus>("summary_status", "summary_status() -> str\r\nGet the summary of the WUA status"),
-      Positional<ApplySettingsToHost>("apply_zorvwua_settings_to_host", "apply_zorvwua_settings_to_host() -> None\r\nEnable or disable Ms WUA service based on zorvwua_enabled value."),
-      Positional<EnableMsService>("enable_ms_windows_update_service", kEnableFormat + 1),
-      Positional<DisableMsService>("disable_ms_windows_update_service", kDisableFormat + 1),
-      Positional<KbDismNames>("get_kb_dism_names", "get_kb_dism_names()->Dict[str,str]"),
-      Positional<WuauservStatus>("get_wuauserv_status", "get_wuauserv_status() -> dict"),
-      Positional<StoredStatus>("stored_zorvwua_status", "stored_zorvwua_status() -> str"),
-      Positional<StoredRules>("stored_zorvwua_rules", "stored_zorvwua_rules() -> str"),
-      Positional<StoredUpdates>("stored_updates", "stored_updates() -> str"),
-      Positional<StoredLocalStatus>("stored_updates_localstatus", "stored_updates_localstatus() -> str"),
-      Positional<UpdateHistory>("update_history", "update_history() -> list"),
-      Positional<InstalledWindowsUpdates>("installed_windows_updates", "installed_windows_updates() -> List[Dict]\r\nReturns the Win32_QuickFixEngineering"),
-      Positional<CheckRescanNeeded>("check_rescan_needed", "check_rescan_needed() -> None\r\nCheck if a WUA scan is required (ie wsusscn2.cab changed)"),
-      Positional<FreeInstance>("free_instance", "free_instance() -> None"),
-      Positional<GetSearchProgressCallback>("get_search_progress_callback", "get_search_progress_callback() -> Callable[[float, int, bool], bool])"),
-      Keywords<SetSearchProgressCallback>("set_search_progress_callback", "set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None"),
-      Keywords<SetInstallProgressCallback>("set_install_progress_callback", "set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None"),
-      Keywords<SetUpdateServerStatusCallback>("set_update_server_status_callback", "set_update_server_status_callback(callback: Callable[[bool], None]) -> None"),
-      Keywords<SetCertificatesPath>("set_certificates_path", "set_certificates_path(certificate_path: str, privatekey_path: str) -> None"),
+      Keywords<DownloadUpdates>("download_updates",
+                                "download_updates() -> Dict[str, List[str]]\r\nDownload the missing WUA "
+                                "updates. Returns the list of downloaded updates."),
+      Keywords<InstallUpdates>(
+          "install_updates",
+          "install_updates(force: bool = False, update_ids: List[str] = None) -> List[str]\r\nInstall "
+          "pending windows updates. Returns the list of installed updates.\r\nThe callback has the following "
+          "arguments: CurrentIndex, KbCount, CurrentProgress, OverallProgress: Integer. Returning a truth "
+          "value from the callback will request the abortion of running install."),
+      Keywords<UninstallUpdates>("uninstall_updates",
+                                 "uninstall_updates(update_ids: List[str]) -> List[str]\r\nUninstall "
+                                 "specified updates. Returns the list of uninstalled updates."),
+      Keywords<SummaryStatus>("summary_status",
+                              "summary_status() -> str\r\nGet the summary of the WUA status"),
+      Keywords<ApplySettingsToHost>("apply_zorvwua_settings_to_host",
+                                    "apply_zorvwua_settings_to_host() -> None\r\nEnable or disable Ms WUA "
+                                    "service based on zorvwua_enabled value."),
+      Keywords<EnableMsService>("enable_ms_windows_update_service", kEnableFormat + 1),
+      Keywords<DisableMsService>("disable_ms_windows_update_service", kDisableFormat + 1),
+      Keywords<KbDismNames>("get_kb_dism_names", "get_kb_dism_names()->Dict[str,str]"),
+      Keywords<WuauservStatus>("get_wuauserv_status", "get_wuauserv_status() -> dict"),
+      Keywords<StoredStatus>("stored_zorvwua_status", "stored_zorvwua_status() -> str"),
+      Keywords<StoredRules>("stored_zorvwua_rules", "stored_zorvwua_rules() -> str"),
+      Keywords<StoredUpdates>("stored_updates", "stored_updates() -> str"),
+      Keywords<StoredLocalStatus>("stored_updates_localstatus", "stored_updates_localstatus() -> str"),
+      Keywords<UpdateHistory>("update_history", "update_history() -> list"),
+      Keywords<InstalledWindowsUpdates>(
+          "installed_windows_updates",
+          "installed_windows_updates() -> List[Dict]\r\nReturns the Win32_QuickFixEngineering"),
+      Keywords<CheckRescanNeeded>(
+          "check_rescan_needed",
+          "check_rescan_needed() -> None\r\nCheck if a WUA scan is required (ie wsusscn2.cab changed)"),
+      Keywords<FreeInstance>("free_instance", "free_instance() -> None"),
+      Keywords<GetSearchProgressCallback>(
+          "get_search_progress_callback",
+          "get_search_progress_callback() -> Callable[[float, int, bool], bool])"),
+      Keywords<SetSearchProgressCallback>(
+          "set_search_progress_callback",
+          "set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None"),
+      Keywords<SetInstallProgressCallback>(
+          "set_install_progress_callback",
+          "set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None"),
+      Keywords<SetUpdateServerStatusCallback>(
+          "set_update_server_status_callback",
+          "set_update_server_status_callback(callback: Callable[[bool], None]) -> None"),
+      Keywords<SetCertificatesPath>(
+          "set_certificates_path",
+          "set_certificates_path(certificate_path: str, privatekey_path: str) -> None"),
       Keywords<SetLogLevel>("set_loglevel", "set_loglevel(loglevel: str) -> None"),
-      Keywords<SetOnGetRepoUrl>("set_on_get_repo_url", "set_on_get_repo_url(callback: Callable[[str], Tuple[str,str]]) -> None"),
-      Keywords<SetOnOverrideDownloadUrls>("set_on_override_download_urls", "set_on_override_download_urls=(callback: Callable[[str,List[str]], List[str]]) -> None"),
-      Keywords<SetOnWuaStep>("set_on_wua_step", "set_on_wua_step=(callback: Callable[[str,List[str,str]]]) -> None"),
-      Keywords<SetOnZorvDbSetParam>("set_on_zorvdb_setparam", "set_on_zorvdb_setparam =(callback: Callable[[str,object]]) -> None")};
+      Keywords<SetOnGetRepoUrl>("set_on_get_repo_url",
+                                "set_on_get_repo_url(callback: Callable[[str], Tuple[str,str]]) -> None"),
+      Keywords<SetOnOverrideDownloadUrls>(
+          "set_on_override_download_urls",
+          "set_on_override_download_urls=(callback: Callable[[str,List[str]], List[str]]) -> None"),
+      Keywords<SetOnWuaStep>("set_on_wua_step",
+                             "set_on_wua_step=(callback: Callable[[str,List[str,str]]]) -> None"),
+      Keywords<SetOnZorvDbSetParam>("set_on_zorvdb_setparam",
+                                    "set_on_zorvdb_setparam =(callback: Callable[[str,object]]) -> None")};
   return table;
 }
 
@@ -223,7 +269,9 @@ TPythonModule CreatePyZorvWuaModule() {
   TPythonModule module("pyzorvwua", "Module to represent Zorv WUA client as python methods");
   module.AddFunctions(py::wua::Functions());
   AddRuntimeInfoFunctions(module);
-  TPythonType<TPyWuaContextManager>("PyWuaContextManager", "Context handler which ensures wuauserv service is running. restore start type and status at exit")
+  TPythonType<TPyWuaContextManager>(
+      "PyWuaContextManager",
+      "Context handler which ensures wuauserv service is running. restore start type and status at exit")
       .Init<&TPyWuaContextManager::Init>()
       .Positional<&TPyWuaContextManager::Enter>("__enter__", nullptr)
       .Keywords<&TPyWuaContextManager::Exit>("__exit__", nullptr)

@@ -1,10 +1,9 @@
 #include "winupdate/windows/dispatch.h"
 
-#include "platform/windows/com.h"
-
 #include <atomic>
 
 #include "base/owners.h"
+#include "platform/windows/com.h"
 #include "winupdate/log.h"
 
 namespace zorv {
@@ -17,7 +16,8 @@ void Check(HRESULT result) {
 [[noreturn]] void ThrowException(EXCEPINFO& info) {
   if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
   const TBstr source(info.bstrSource), description(info.bstrDescription), help_file(info.bstrHelpFile);
-  throw EAgentError(info.scode != 0 ? info.scode : DISP_E_EXCEPTION, FromBstr(source.Get()), FromBstr(description.Get()));
+  throw EAgentError(info.scode != 0 ? info.scode : DISP_E_EXCEPTION, FromBstr(source.Get()),
+                    FromBstr(description.Get()));
 }
 
 TVariant ToVariant(const TAgentValue& value);
@@ -30,7 +30,9 @@ class TDispatchObject : public IAgentObject {
   TAgentValue Call(const std::string& name, const TAgentValues& arguments) override {
     return Invoke(name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, arguments);
   }
-  void Put(const std::string& name, const TAgentValue& value) override { Invoke(name, DISPATCH_PROPERTYPUT, {value}); }
+  void Put(const std::string& name, const TAgentValue& value) override {
+    Invoke(name, DISPATCH_PROPERTYPUT, {value});
+  }
   TComPtr<IDispatch> Object() const { return object_; }
 
  private:
@@ -43,7 +45,8 @@ class TDispatchObject : public IAgentObject {
     std::vector<TVariant> last_first;
     std::transform(arguments.rbegin(), arguments.rend(), std::back_inserter(last_first), ToVariant);
     const bool is_put = kind == DISPATCH_PROPERTYPUT;
-    DISPPARAMS parameters{reinterpret_cast<VARIANT*>(last_first.data()), is_put ? &put : nullptr, last_first.size(), is_put};
+    DISPPARAMS parameters{reinterpret_cast<VARIANT*>(last_first.data()), is_put ? &put : nullptr,
+                          last_first.size(), is_put};
     TVariant answer;
     EXCEPINFO exception{};
     const HRESULT result = object_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters,
@@ -82,11 +85,13 @@ class TCallbackObject final : public IDispatch {
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
 
-  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*, UINT*) override {
+  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
     if (member != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
     try {
       TAgentValues arguments;
-      for (UINT i = parameters ? parameters->cArgs : 0; i > 0; --i) arguments.push_back(FromVariant(parameters->rgvarg[i - 1]));
+      for (UINT i = parameters ? parameters->cArgs : 0; i > 0; --i)
+        arguments.push_back(FromVariant(parameters->rgvarg[i - 1]));
       callback_(arguments);
     } catch (const std::exception& error) {
       ZorvwuaLog().Log(sllDebug, "A callback of the agent failed: %", error.what());
@@ -119,8 +124,12 @@ TVariant ToVariant(const TAgentValue& value) {
     }
   };
   std::visit(TOverloaded{set_scalar,
-                         [&](const std::shared_ptr<IAgentObject>& object) { set_object(static_cast<TDispatchObject&>(*object).Object().Release()); },
-                         [&](const TAgentCallback& callback) { set_object(std::make_unique<TCallbackObject>(callback).release()); }},
+                         [&](const std::shared_ptr<IAgentObject>& object) {
+                           set_object(static_cast<TDispatchObject&>(*object).Object().Release());
+                         },
+                         [&](const TAgentCallback& callback) {
+                           set_object(std::make_unique<TCallbackObject>(callback).release());
+                         }},
              value.Value());
   return result;
 }

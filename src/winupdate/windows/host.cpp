@@ -1,7 +1,5 @@
 #include "winupdate/host.h"
 
-#include "platform/windows/com.h"
-
 #include <versionhelpers.h>
 
 #include "base/format.h"
@@ -11,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/reboots.h"
 #include "platform/system_error.h"
+#include "platform/windows/com.h"
 #include "platform/windows/registry.h"
 #include "platform/wow64.h"
 #include "sysinfo/wmi.h"
@@ -35,8 +34,11 @@ std::string ProductVersion(const std::wstring& file) {
   UINT size = 0;
   if (!VerQueryValueW(resource.data(), LR"(\VarFileInfo\Translation)", &value, &size) || size < 4) return {};
   const auto* language = static_cast<const WORD*>(value);
-  const std::wstring name = ToWide(Sprintf(R"(\StringFileInfo\%04x%04x\ProductVersion)", language[0], language[1]));
-  return VerQueryValueW(resource.data(), name.c_str(), &value, &size) && size > 0 ? FromWide(static_cast<const wchar_t*>(value)) : "";
+  const std::wstring name =
+      ToWide(Sprintf(R"(\StringFileInfo\%04x%04x\ProductVersion)", language[0], language[1]));
+  return VerQueryValueW(resource.data(), name.c_str(), &value, &size) && size > 0
+             ? FromWide(static_cast<const wchar_t*>(value))
+             : "";
 }
 
 class TWindowsHost : public IUpdateHost {
@@ -48,11 +50,14 @@ class TWindowsHost : public IUpdateHost {
     return {system.windows_major, system.windows_minor, IsWindowsServer() != 0};
   }
   std::string SystemFolder() override { return GetSystemDir(); }
-  std::string RunTool(const std::string& program, const TStrings& arguments, std::chrono::milliseconds timeout) override {
+  std::string RunTool(const std::string& program, const TStrings& arguments,
+                      std::chrono::milliseconds timeout) override {
     const TWow64RedirectionOff native_files;
     return OemToUtf8(RunAndWait(ToolCommandLine(program, arguments), {.timeout = timeout}));
   }
-  std::string LibraryVersion(const std::string& name) override { return ProductVersion(ToWide(JoinPath({GetSystemDir(), name}))); }
+  std::string LibraryVersion(const std::string& name) override {
+    return ProductVersion(ToWide(JoinPath({GetSystemDir(), name})));
+  }
   TJsonArray QueryWmi(const std::string& class_name, const TStrings& properties) override {
     return WmiQuery(class_name, properties, "", kDefaultWmiNamespace);
   }
@@ -74,7 +79,8 @@ class TWindowsHost : public IUpdateHost {
     TRegistryKey opened = TRegistryKey::Create(key);
     if (!opened) throw EError(Format("Unable to open the registry key % for writing", key));
     const int64_t* number = value.If<int64_t>();
-    number ? opened.WriteInteger(name, static_cast<uint32_t>(*number)) : opened.WriteString(name, value.AsText());
+    number ? opened.WriteInteger(name, static_cast<uint32_t>(*number))
+           : opened.WriteString(name, value.AsText());
   }
   void DeleteKey(const std::string& key) override { TRegistryKey::Delete(key); }
 

@@ -12,7 +12,8 @@ std::string detail::PlatformErrorText(int32_t code) {
   if (name != "ERROR") return std::string(name);
   for (const DWORD language : {1033, 0}) {
     TLocalMemory<wchar_t> message;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         code, language, reinterpret_cast<wchar_t*>(message.Receive()), 0, nullptr);
     if (length == 0) continue;
     std::string text = FromWide({message.Get(), length});

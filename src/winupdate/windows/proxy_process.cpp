@@ -12,7 +12,8 @@ class TProxyProcess : public IProxyProcess {
     std::wstring command = ToWide(command_line);
     STARTUPINFOW startup{.cb = sizeof startup};
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &started)) {
       ThrowLastSystemError("Unable to run", command_line);
     }
     const THandle thread(started.hThread);

@@ -24,7 +24,9 @@ class TScriptedObject : public IAgentObject {
     object = {};
   }
 
-  TAgentValue Call(const std::string& name, const TAgentValues& arguments) override { return Invoke(name, arguments, false); }
+  TAgentValue Call(const std::string& name, const TAgentValues& arguments) override {
+    return Invoke(name, arguments, false);
+  }
   void Put(const std::string& name, const TAgentValue& value) override { Invoke(name, {value}, true); }
 
   PyRef object;
@@ -32,8 +34,10 @@ class TScriptedObject : public IAgentObject {
  private:
   TAgentValue Invoke(const std::string& name, const TAgentValues& arguments, bool put) const {
     const THeldLock lock;
-    const TPythonClass answer = TPythonClass(object).CallMethod("invoke", name, ListToPy(arguments, ToPython), put);
-    if (const int64_t code = answer.GetItem(0).AsInt64()) throw EAgentError(static_cast<int32_t>(code), "Agent", "");
+    const TPythonClass answer =
+        TPythonClass(object).CallMethod("invoke", name, ListToPy(arguments, ToPython), put);
+    if (const int64_t code = answer.GetItem(0).AsInt64())
+      throw EAgentError(static_cast<int32_t>(code), "Agent", "");
     return FromPython(answer.GetItem(1).GetPyObject());
   }
 };
@@ -43,7 +47,9 @@ TAgentValue FromPython(PyObject* object) {
   return std::shared_ptr<IAgentObject>(std::make_shared<TScriptedObject>(object));
 }
 
-TAgentCallback* CallbackIn(PyObject* capsule) { return static_cast<TAgentCallback*>(PyCapsule_GetPointer(capsule, nullptr)); }
+TAgentCallback* CallbackIn(PyObject* capsule) {
+  return static_cast<TAgentCallback*>(PyCapsule_GetPointer(capsule, nullptr));
+}
 
 PyObject* RunCallback(PyObject* capsule, PyObject* tuple) {
   return Guarded<PyObject*>("", nullptr, [&] {
@@ -57,54 +63,75 @@ PyObject* RunCallback(PyObject* capsule, PyObject* tuple) {
 
 PyRef CallbackToPython(const TAgentCallback& callback) {
   static PyMethodDef definition{"callback", RunCallback, METH_VARARGS, nullptr};
-  const PyRef capsule = PyRef::Own(PyCapsule_New(std::make_unique<TAgentCallback>(callback).release(), nullptr,
+  const PyRef capsule = PyRef::Own(PyCapsule_New(
+      std::make_unique<TAgentCallback>(callback).release(), nullptr,
       [](PyObject* ending) { const std::unique_ptr<TAgentCallback> owned(CallbackIn(ending)); }));
   return PyRef::Own(PyCFunction_New(&definition, capsule.Get()));
 }
 
 PyRef ToPython(const TAgentValue& value) {
   return std::visit(TOverloaded{[](const TJson& scalar) { return ToPy(scalar); },
-                                [](const std::shared_ptr<IAgentObject>& object) { return static_cast<TScriptedObject&>(*object).object; },
+                                [](const std::shared_ptr<IAgentObject>& object) {
+                                  return static_cast<TScriptedObject&>(*object).object;
+                                },
                                 [](const TAgentCallback& callback) { return CallbackToPython(callback); }},
                     value.Value());
 }
 
 TAgentValue AskForValue(const char* method, const auto&... arguments) {
   const THeldLock lock;
-  return FromPython(TPythonClass(module_object).GetAttrObject("host").CallMethod(method, arguments...).GetPyObject());
+  return FromPython(
+      TPythonClass(module_object).GetAttrObject("host").CallMethod(method, arguments...).GetPyObject());
 }
 
-TJson Ask(const char* method, const auto&... arguments) { return std::get<TJson>(AskForValue(method, arguments...).Value()); }
+TJson Ask(const char* method, const auto&... arguments) {
+  return std::get<TJson>(AskForValue(method, arguments...).Value());
+}
 
 template <class T>
-T As(const TJson& number) { return static_cast<T>(number.AsInteger().value_or(0)); }
+T As(const TJson& number) {
+  return static_cast<T>(number.AsInteger().value_or(0));
+}
 
 class TScriptedHost : public IUpdateHost {
  public:
-  TAgentValue CreateAgentObject(const std::string& prog_id) override { return AskForValue("create", prog_id); }
+  TAgentValue CreateAgentObject(const std::string& prog_id) override {
+    return AskForValue("create", prog_id);
+  }
   TWindowsVersion Version() override {
     const TJsonArray parts = Ask("version").Items();
     return {As<uint32_t>(parts.at(0)), As<uint32_t>(parts.at(1)), As<bool>(parts.at(2))};
   }
   std::string SystemFolder() override { return Ask("system_folder").AsText(); }
-  std::string RunTool(const std::string& program, const TStrings& arguments, std::chrono::milliseconds) override {
+  std::string RunTool(const std::string& program, const TStrings& arguments,
+                      std::chrono::milliseconds) override {
     const TJsonArray answer = Ask("run_tool", program, arguments).Items();
     if (const auto code = As<int32_t>(answer.at(0))) throw EOSError(code, "");
     return answer.at(1).AsText();
   }
   std::string LibraryVersion(const std::string&) override { return "10.0"; }
-  TJsonArray QueryWmi(const std::string& class_name, const TStrings&) override { return Ask("wmi", class_name).Items(); }
+  TJsonArray QueryWmi(const std::string& class_name, const TStrings&) override {
+    return Ask("wmi", class_name).Items();
+  }
   bool IsRebootPending() override { return As<bool>(Ask("is_reboot_pending")); }
   char DateSeparator() override { return '.'; }
 
   bool KeyExists(const std::string& key) override { return As<bool>(Ask("key_exists", key)); }
-  TJson ReadValue(const std::string& key, const std::string& name) override { return Ask("read_value", key, name); }
-  void WriteValue(const std::string& key, const std::string& name, const TJson& value) override { Ask("write_value", key, name, value); }
+  TJson ReadValue(const std::string& key, const std::string& name) override {
+    return Ask("read_value", key, name);
+  }
+  void WriteValue(const std::string& key, const std::string& name, const TJson& value) override {
+    Ask("write_value", key, name, value);
+  }
   void DeleteKey(const std::string& key) override { Ask("delete_key", key); }
 
   TServiceState ServiceState() override { return As<TServiceState>(Ask("service", "state")); }
-  std::optional<TServiceStartType> ServiceStartType() override { return As<TServiceStartType>(Ask("service", "start_type")); }
-  bool SetStartType(TServiceStartType type) override { return As<bool>(Ask("set_service", "start_type", static_cast<int>(type))); }
+  std::optional<TServiceStartType> ServiceStartType() override {
+    return As<TServiceStartType>(Ask("service", "start_type"));
+  }
+  bool SetStartType(TServiceStartType type) override {
+    return As<bool>(Ask("set_service", "start_type", static_cast<int>(type)));
+  }
   bool StartUpdateService() override { return As<bool>(Ask("set_service", "state", 4)); }
   bool StopUpdateService() override { return As<bool>(Ask("set_service", "state", 1)); }
 
