@@ -10,6 +10,7 @@
 #include "module/memcache/memcache_module.h"
 #include "module/openidconnect/openid_module.h"
 #include "module/pyldap/pyldap.h"
+#include "module/wua/wua_module.h"
 #include "platform/host.h"
 #include "python/binding.h"
 
@@ -28,9 +29,9 @@ std::string LoadLibraries(const std::string& base_dir) {
   }
 }
 
-void AddSubmodule(TPythonModule& parent, TPythonModule submodule) {
+void AddSubmodule(TPythonModule& parent, TPythonModule submodule, const char* attribute = nullptr) {
   submodule.SetModuleVar("__version__", SplitOnce(ZORV_VERSION, "-").first);
-  parent.SetModuleVar(submodule.Name(), submodule);
+  parent.SetModuleVar(attribute ? attribute : submodule.Name(), submodule);
 }
 
 TPythonModule CreateMainModule() {
@@ -43,6 +44,7 @@ TPythonModule CreateMainModule() {
   module.SetModuleVar("pyldap", CreatePyLdapModule());
   AddSubmodule(module, CreateOpenIdConnectModule());
   AddSubmodule(module, CreateZorvMemcacheModule());
+  AddSubmodule(module, CreatePyZorvWuaModule(), "zorvwua");
   return module;
 }
 

@@ -42,6 +42,7 @@ template <class T>
 struct TSlot {
   static constexpr std::string_view kUnits = std::is_same_v<T, PyObject*> ? "O"
                                              : std::is_same_v<T, int>     ? "i"
+                                             : std::is_same_v<T, uint8_t> ? "b"
                                              : std::is_same_v<T, int64_t> ? "L"
                                              : std::is_same_v<T, double>  ? "d"
                                                                           : "";

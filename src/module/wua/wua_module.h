@@ -1,0 +1,10 @@
+#pragma once
+
+#include "python/module.h"
+
+namespace zorv {
+
+// The module "pyzorvwua".
+TPythonModule CreatePyZorvWuaModule();
+
+}  // namespace zorv

@@ -1,0 +1,77 @@
+#include "base/owners.h"
+#include "common/run.h"
+#include "net/uri.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "winupdate/client.h"
+
+namespace zorv {
+namespace {
+
+constexpr char kCatalogueName[] = "wsusscn2.cab";
+
+std::string FetchDigest(TZorvRepo& repo, const std::string& url) {
+  std::string digest = repo.HttpGetFile(url + ".sha1");
+  if (digest.size() != 40 || !IsHexDigits(digest))
+    throw EError(Format("%.sha1 is not sha1: %", MaskUrlPassword(url), digest));
+  return digest;
+}
+
+}  // namespace
+
+std::string TZorvWUA::WsusScanCabPath() { return JoinPath({CacheDir(), kCatalogueName}); }
+
+bool TZorvWUA::UsesPublicSite() {
+  return Params().direct_download || Contains(Repo()->GetRepoURL(), PublicDownloadHost());
+}
+
+std::string TZorvWUA::GetWsusScanCabUrl() {
+  if (UsesPublicSite())
+    return Format("http://%/microsoftupdate/v6/wsusscan/%", PublicDownloadHost(), kCatalogueName);
+  const std::string repo_url = Repo()->GetRepoURL();
+  return repo_url.empty() ? "" : JoinUrl({repo_url, kCatalogueName});
+}
+
+bool TZorvWUA::WsusScanCabNeedsRefresh() {
+  const std::string url = GetWsusScanCabUrl();
+  if (url.empty()) throw EError("Cannot find wsusscn2.cab download url");
+  return Repo()->FileIsNewerOrDifferentOnServer(url, WsusScanCabPath());
+}
+
+std::string TZorvWUA::RefreshWsusScanCab() {
+  if (!WsusScanCabNeedsRefresh()) {
+    LogStep(sllInfo, "wsusscn2.cab file unchanged");
+    return {};
+  }
+  const std::string url = GetWsusScanCabUrl(), path = WsusScanCabPath();
+  LogStep(sllInfo, "Downloading wsusscn2.cab file from %", MaskUrlPassword(url));
+
+  // The old catalogue stays until the new one has passed every check.
+  const std::string candidate = JoinPath({CacheDir(), "wsusscn2-unchecked.cab"});
+  const TScopeExit discard([&] { RemoveFile(candidate); });
+  Repo()->DownloadFile(url, candidate, UsesPublicSite() ? "" : FetchDigest(*Repo(), url));
+  if (const std::string tool = JoinPath({BaseDir(), "utils", "signtool.exe"}); FileExists(tool)) {
+    RunAndWait(Format(R"("%" verify /pa "%")", tool, candidate));
+  }
+  RenameReplacing(candidate, path);
+
+  std::string date = UtcToLocal(FileAgeUtc(path)).IsoText();
+  Store("wsusscn2cab_date", date);
+  LogStep(sllInfo, "New wsusscn2.cab date: %", date);
+  return date;
+}
+
+std::string TZorvWUA::RefreshWsusScanCabSafe() {
+  try {
+    return RefreshWsusScanCab();
+  } catch (const std::exception& error) {
+    if (!FileExists(WsusScanCabPath())) {
+      LogStep(sllError, "Unable to get wsusscan cab, aborting. (%)", error.what());
+      throw;
+    }
+    LogStep(sllError, "Unable to refresh wsusscan cab, using old one. (Error: %)", error.what());
+    return {};
+  }
+}
+
+}  // namespace zorv

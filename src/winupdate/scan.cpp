@@ -1,0 +1,186 @@
+#include <set>
+
+#include "base/json_text.h"
+#include "net/uri.h"
+#include "winupdate/client.h"
+#include "winupdate/error_texts.h"
+#include "winupdate/records.h"
+#include "winupdate/supersedence.h"
+
+namespace zorv {
+namespace {
+
+// Month first, else day first. A year that is left out is this one; a short one lies within fifty years.
+std::optional<TDateTime> ReadHotfixDate(std::string text, IUpdateHost& host) {
+  std::erase(text, ' ');
+  std::ranges::replace(text, host.DateSeparator(), '/');
+  const std::vector<std::string_view> parts = Split(text, "/");
+  if (parts.size() < 2 || parts.size() > 3 || !std::ranges::all_of(parts, IsDigits)) return std::nullopt;
+  const auto number = [&](size_t index) { return ParseInteger<int>(parts[index]).value_or(0); };
+  const int this_year = host.Now().Calendar().year;
+  int year = parts.size() == 3 ? number(2) : this_year;
+  if (parts.size() == 3 && parts[2].size() <= 2) year += (this_year + 49 - year) / 100 * 100;
+  const std::optional<TDateTime> date = TDateTime::FromCalendar({year, number(0), number(1)});
+  return date ? date : TDateTime::FromCalendar({year, number(1), number(0)});
+}
+
+std::string InstallDate(const TAgentValue& update, const TJson& last_entry, const TJsonArray& hotfixes,
+                        IUpdateHost& host) {
+  if (last_entry["operation"] == TJson(1) && last_entry["result_code"] == TJson("Succeeded") &&
+      last_entry.Members().Has("date")) {
+    return last_entry["date"].AsText();
+  }
+  const TStrings numbers = update.Texts("KBArticleIDs");
+  std::string install_date;
+  for (const TJson& row : hotfixes) {
+    if (!row.IsObject()) throw EError("Invalid WMI data shape");
+    const std::string id = row["HotFixID"].AsText();
+    if (!id.starts_with("KB") || !TextInList(id.substr(2), numbers)) continue;
+    if (const auto date = ReadHotfixDate(row["InstalledOn"].AsText(), host)) install_date = date->IsoText();
+  }
+  return install_date;
+}
+
+TJsonObject SimpleList(std::span<const TScannedUpdate> updates, const TJsonArray& hotfixes) {
+  TJsonObject list;
+  for (const auto& [record, status] : updates) {
+    const TJsonArray& numbers = record["kbids"].Items();
+    if (status["installed"] == TJson(true) && !numbers.empty())
+      list.Set(numbers.front().AsText(), record["title"]);
+  }
+  for (const TJson& row : hotfixes) {
+    if (!row.IsObject()) throw EError("Invalid InstalledWindowsUpdates return");
+    if (const std::string id = row["HotFixID"].AsText(); !list.Has(id)) list.Set(id, row["Description"]);
+  }
+  return list;
+}
+
+bool IsWebUrl(const std::string& url) {
+  return url.starts_with("http") && Contains(url, "://") && TUri::Parse(url);
+}
+
+}  // namespace
+
+TScanCounters TZorvWUA::ApplyRules(const TAgentValues& updates, const TStrings& update_ids) {
+  const TZorvWUAParams params = Params();
+  TScanCounters counters;
+  for (const TAgentValue& update : updates) {
+    is_downloaded_[UpdateKey(update)] = update.Flag("IsDownloaded");
+    if (!enabled) continue;
+    if (update.Flag("IsInstalled")) {
+      ZorvwuaLog().Log(sllDebug, "Already installed % : %", UpdateId(update), update.Text("Title"));
+      ++counters.installed;
+      continue;
+    }
+    const bool allowed = !params.IsInstallDelayed(update, host_->Now()) && Rules()->IsUpdateAllowed(update) &&
+                         (update_ids.empty() || IsListed(update, update_ids));
+    if (update.Flag("IsHidden") == allowed) {
+      LogStep(sllInfo, allowed ? "Enable % : %" : "Disable % : %", UpdateId(update), update.Text("Title"));
+      update.Put("IsHidden", !allowed);
+    }
+    ++(allowed ? counters.pending : counters.discarded);
+  }
+  return counters;
+}
+
+// The stored history stands in for one that the agent has lost.
+TJsonArray TZorvWUA::HistoryByDate() {
+  TJsonArray history;
+  try {
+    history = UpdateHistory();
+    if (!history.empty()) Store("update_history", history);
+  } catch (const std::exception& error) {
+    ZorvwuaLog().Log(sllWarning, "WARNING: Unable to get windows update history: %", error.what());
+  }
+  if (history.empty()) history = Stored("update_history").Items();
+  if (!std::ranges::all_of(history, &TJson::IsObject)) throw EError("Expected DocVariant");
+  std::ranges::stable_sort(history, {}, [](const TJson& entry) { return entry["date"].AsText(); });
+  return history;
+}
+
+TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
+                                             const TJsonArray& hotfixes) {
+  const TJson key = UpdateKey(update);
+  TJsonArray entries;
+  std::ranges::copy_if(history, std::back_inserter(entries),
+                       [&](const TJson& entry) { return entry["update_id"] == key; });
+  const TJson last = entries.empty() ? TJson() : entries.back();
+  const bool installed = update.Flag("IsInstalled"), hidden = update.Flag("IsHidden");
+  const char* waiting = last["result_code"] == TJson("Failed") ? "ERROR" : "PENDING";
+  return {{"update_id", key},
+          {"installed", installed},
+          {"present", update.Flag("IsPresent")},
+          {"hidden", hidden},
+          {"downloaded", is_downloaded_[key.AsText()]},
+          {"allowed", Rules()->IsUpdateAllowed(update)},
+          {"history", entries},
+          {"delayed", Params().IsInstallDelayed(update, host_->Now())},
+          {"status", installed ? "OK"
+                     : hidden  ? "DISCARDED"
+                               : waiting},
+          {"install_date", installed ? InstallDate(update, last, hotfixes, *host_) : ""}};
+}
+
+void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
+  const TJsonArray history = HistoryByDate();
+  LogStep(sllInfo, "Merging installation history into scan results.");
+  const TJsonArray hotfixes = GetInstalledWindowsUpdates(*host_);
+  std::vector<TScannedUpdate> scanned;
+  for (const TAgentValue& update : updates) {
+    TStrings urls = GetUpdateDownloadUrls(update, true);
+    std::erase_if(urls, std::not_fn(IsWebUrl));
+    scanned.push_back({UpdateToDoc(update, urls), BuildUpdateLocalStatus(update, history, hotfixes)});
+  }
+  if (Params().include_potentially_superseded_updates) {
+    MarkSuperseded(scanned, [&](const std::string& key) {
+      LogStep(sllError, "SetStatusSupersed error. More than 15 recursion levels for %", key);
+    });
+  }
+
+  TJsonArray records, statuses;
+  std::set<std::string> words, keys;
+  for (size_t i = 0; i < updates.size(); ++i) {
+    auto& [record, status] = scanned[i];
+    const std::string word = status["status"].AsText();
+    const bool unwanted = word == "SUPERSEDED" || word == "DISCARDED";
+    if (updates[i].Flag("IsHidden") != unwanted) updates[i].Put("IsHidden", unwanted);
+    if (unwanted) status.Set("allowed", false);
+    words.insert(word);
+    records.emplace_back(record);
+    if (keys.insert(status["update_id"].AsText()).second) statuses.emplace_back(status);
+  }
+
+  LogStep(sllInfo, "Writing status in local zorv DB");
+  Store("last_scan_date", host_->Now().IsoText());
+  Store("status", words.contains("ERROR") ? "ERROR" : words.contains("PENDING") ? "PENDING_UPDATES" : "OK");
+  Store("updates_localstatus", std::move(statuses));
+  Store("updates", std::move(records));
+  Store("simple.list", SimpleList(scanned, hotfixes));
+}
+
+TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
+  LogStep(sllInfo, "Scanning with windows updates rules: \r\n%", JsonToText(Rules()->AsJson()));
+  if (Params().IsOffline()) {
+    RefreshWsusScanCabSafe();
+  } else {
+    force = true;
+  }
+  Store("status", "SCANNING");
+  NotifyServerStatus(false);
+  TScanCounters counters;
+  try {
+    DiscardAgentObjects();
+    ZorvwuaLog().Log(sllDebug, "Scanning installed / not installed Updates");
+    const TAgentValues updates = SearchUpdates();
+    counters = ApplyRules(updates, update_ids);
+    StoreScanResults(updates);
+  } catch (const std::exception& error) {
+    StoreError(WuaExceptionText(error));
+    NotifyServerStatus(force);
+    throw;
+  }
+  NotifyServerStatus(force);
+  return counters;
+}
+
+}  // namespace zorv

@@ -1,0 +1,62 @@
+"""The shipped DLL, with a COM server in the agent's place and a registry of its own."""
+
+import pytest
+from support import wine
+
+pytestmark = pytest.mark.drives_wine
+
+SCRIPT = r"""
+    import functools, pathlib, sys, winreg
+    from zorvlicences import zorvwua as wua
+    sys.path.append(sys.argv[1])
+    import com_server
+    from update_agent import Agent, Object, Update, configure
+
+    def registry(key, name):
+        return winreg.QueryValueEx(winreg.OpenKey(winreg.HKEY_LOCAL_MACHINE, key), name)
+
+    agent, folder, calls = Agent(), pathlib.Path("C:/agent"), []
+    for name in ["Microsoft.Update.Session", "Microsoft.Update.UpdateColl"]:
+        com_server.register(name, functools.partial(agent.create, name))
+    agent.updates = [Update("a", "1", Title="Mise à jour"), Update("b", "2")]
+    folder.mkdir()
+    configure(wua, folder, scan_service="WSUS", allowed_kbs="KB1")
+
+    assert wua.scan_updates_status() == {"installed": 0, "pending": 1, "discarded": 1}
+    assert agent.updates[1].IsHidden is True and agent.searcher.ServerSelection == 1
+    record = wua.stored_updates()[0]
+    assert (record["title"], record["changetime"]) == ("Mise à jour", "2024-03-12T17:00:00"), record
+    assert (record["max_download_size"], record["uninstallation_impact"]) == (5_000_000_000, None), record
+
+    wua.set_search_progress_callback(lambda *progress: False)
+    wua.set_install_progress_callback(lambda *progress: calls.append(progress))
+    assert wua.install_updates() == ["a_1"], wua.stored_zorvwua_status()
+    assert calls == [(0, 1, 100, 40)] and wua.summary_status()["installed"] == 1, wua.summary_status()
+    results = r"SOFTWARE\Microsoft\Windows\CurrentVersion\WindowsUpdate\Auto Update\Results\Install"
+    assert registry(results, "LastError") == (0, winreg.REG_DWORD)
+
+    Object.failures["BeginSearch"] = 0x80070643
+    assert wua.install_updates() == []
+    assert wua.stored_zorvwua_status()["last_error"] == '0x80070643 "Fatal error" Agent'
+
+    policies = r"SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate"
+    service = r"SYSTEM\CurrentControlSet\services\wuauserv"
+    wua.disable_ms_windows_update_service()
+    assert registry(policies, "WUServer") == ("http://127.0.0.1:8098", winreg.REG_SZ)
+    assert registry(policies + r"\AU", "NoAutoUpdate") == (1, winreg.REG_DWORD)
+    with wua.PyWuaContextManager(proxy_cmd=f'"{sys.executable}" -c "import time; time.sleep(300)"'):
+        assert registry(service, "Start")[0] == 3
+    assert registry(service, "Start")[0] == 4
+    wua.enable_ms_windows_update_service()
+    assert registry(service, "Start")[0] == 2
+    try:
+        registry(policies, "WUServer")
+    except FileNotFoundError:
+        print("done")
+    wua.free_instance()
+"""
+
+
+def test_scan_install_and_policies():
+    result = wine.run_python(SCRIPT, wine.ROOT / "tests" / "support", own_wine=True)
+    assert result.stdout.strip() == "done" and "Traceback" not in result.stderr, result.stdout + result.stderr

@@ -1,0 +1,356 @@
+"""The client's decisions, through the Python API, with a scripted agent and host and a real mirror."""
+
+import contextlib
+import datetime
+import functools
+import hashlib
+import http.server
+import json
+import os
+import sqlite3
+import threading
+import time
+
+import pytest
+import scripted_wua as wua
+from support import raises
+from support.update_agent import CHANGED, FAILED, Agent, Object, Update, configure
+
+pytestmark = pytest.mark.linux_only("the module with the scripted host is built for Linux")
+
+POLICIES = r"SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate"
+RESULTS = r"SOFTWARE\Microsoft\Windows\CurrentVersion\WindowsUpdate\Auto Update\Results\Install"
+
+
+class Host(Agent):
+    def __init__(self, folder):
+        super().__init__()
+        self.folder, self.registry, self.commands = folder, {}, []
+        self.exit_code, self.reboot, self.windows, self.packages = 0, False, (10, 0, False), ""
+        self.rows = {"Win32_QuickFixEngineering": [], "Win32_LogicalDisk": []}
+        self.wuauserv, self.starts = {"state": 1, "start_type": 4}, True
+        self.clock = int(CHANGED.replace(tzinfo=datetime.timezone.utc).timestamp()) + 36 * 3600
+        self.wmi, self.service, self.key_exists = self.rows.get, self.wuauserv.get, self.registry.__contains__
+        self.version, self.now = lambda: self.windows, lambda: self.clock
+        self.is_reboot_pending, self.system_folder = lambda: self.reboot, lambda: str(folder / "System32")
+
+    def run_tool(self, program, arguments):
+        if "/Get-Packages" in arguments:
+            return 0, self.packages
+        self.commands.append(" ".join([os.path.basename(program), *arguments]))
+        return self.exit_code, ""
+
+    def read_value(self, key, name):
+        return self.registry.get(key, {}).get(name)
+
+    def write_value(self, key, name, value):
+        self.registry.setdefault(key, {})[name] = value
+
+    def delete_key(self, key):
+        for name in [name for name in self.registry if name.startswith(key)]:
+            del self.registry[name]
+
+    def set_service(self, name, value):
+        if (name, value) == ("state", 4) and not self.starts:
+            return False
+        self.wuauserv[name] = value
+        return True
+
+    def pause(self, milliseconds):
+        self.clock += milliseconds // 1000
+        time.sleep(0.001)
+
+
+@pytest.fixture
+def host(tmp_path, monkeypatch):
+    monkeypatch.setattr(Object, "failures", {})
+    wua.host = Host(tmp_path)
+    yield wua.host
+    wua.free_instance()
+
+
+@pytest.fixture
+def mirror(tmp_path):
+    """The folder that is served beside the repository at `url`; `setup` configures the client for it."""
+    folder = tmp_path / "www" / "zorvwua"
+    folder.mkdir(parents=True)
+
+    def publish(name, content):
+        (folder / name).write_bytes(content)
+        (folder / f"{name}.sha1").write_text(hashlib.sha1(content).hexdigest())
+        return "http://download.windowsupdate.com/d/" + name
+
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder.parent)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+        threading.Thread(target=server.serve_forever, args=[0.01]).start()
+        address = f"127.0.0.1:{server.server_port}"
+        publish("wsusscn2.cab", b"catalogue")
+        setup = functools.partial(configure, wua, tmp_path, f"http://{address}/zorv", default_allow=1)
+        yield Object(folder=folder, address=address, publish=publish, setup=setup, cache=tmp_path / "private/cache/wua")
+        server.shutdown()
+
+
+def statuses():
+    return {each["update_id"][:-2]: each["status"] for each in wua.stored_updates_localstatus()}
+
+
+def outcome():
+    status = wua.stored_zorvwua_status()
+    return status["status"], status["last_error"]
+
+
+@pytest.mark.parametrize(
+    "rules, allowed",
+    [
+        ({}, ""),
+        ({"default_allow": 1, "forbidden_updates": "a,b_1"}, "c"),
+        ({"allowed_updates": "a,b_1"}, "b"),
+        ({"allowed_kbs": "KB1, KB3"}, "a"),
+        ({"allowed_kbs": "KB1", "forbidden_kbs": "KB2"}, "a"),
+        ({"allowed_kbs": "KB2", "forbidden_kbs": "KB1"}, ""),
+        ({"allowed_products": "Office"}, "b"),
+        ({"allowed_severities": "Critical"}, "c"),
+        ({"allowed_classifications": "Updates"}, "abc"),
+        ({"default_allow": 1, "install_delay": "1d"}, "abc"),
+        ({"default_allow": 1, "install_delay": "2d"}, ""),
+        ({"default_allow": 1, "install_delay": "soon"}, ""),
+    ],
+)
+def test_rules_hide_and_show_updates(host, tmp_path, rules, allowed):
+    host.updates = [
+        Update("a", "1 2", product="Windows,Office"),
+        Update("b", "3", product="Office", IsHidden=True),
+        Update("c", MsrcSeverity="Critical"),
+    ]
+    configure(wua, tmp_path, scan_service="WU", **rules)
+    assert wua.scan_updates_status() == {"installed": 0, "pending": len(allowed), "discarded": 3 - len(allowed)}
+    assert "".join(each.Identity.UpdateID for each in host.updates if not each.IsHidden) == allowed
+    assert statuses() == {name: "PENDING" if name in allowed else "DISCARDED" for name in "abc"}
+
+
+def test_rules_of_installed_packages_are_merged_from_safe_folders_only(host, tmp_path):
+    host.updates = [Update("a", "1"), Update("b", "2")]
+    configure(wua, tmp_path, scan_service="WU")
+    with contextlib.closing(sqlite3.connect(tmp_path / "local.db")) as database, database:
+        for uuid, kb in [("good", "KB1"), ("../outside", "KB2")]:
+            database.execute("insert into zorv_localstatus values (?, 'p', '1', 'wsus', 'OK', '')", [uuid])
+            (tmp_path / "persistent" / uuid).mkdir(parents=True)
+            rules = json.dumps({"allowed_kbs": [kb], "default_allow": True})
+            (tmp_path / "persistent" / uuid / "zorvwua_rules.json").write_text(rules)
+    wua.scan_updates_status()
+    assert wua.summary_status()["status"] == "PENDING_UPDATES, 1 pending, 1 discarded"
+
+
+def test_scan_stores_records_history_and_install_dates(host, mirror):
+    good = ["http://other.example/a.cab", "http://au.windowsupdate.com/b.MSU"]
+    bad = ["http://windowsupdate.com.example/b.MSU", "http://tlu.dl.delivery.mp.microsoft.com/c.cab", "host/d.cab"]
+    host.updates = [
+        Update("a", urls=good[:1] + bad, BundledUpdates=[Update("part", urls=good[1:])]),
+        *(Update(kb, kb, IsInstalled=True) for kb in "123"),
+    ]
+    host.rows["Win32_QuickFixEngineering"] += [
+        {"HotFixID": "KB1", "InstalledOn": "3/14/2024"},
+        {"HotFixID": "KB2", "InstalledOn": "14.3.24"},
+    ]
+    for update, code in [(3, FAILED), (3, 2), (0, FAILED)]:
+        host.record(host.updates[update], code)
+    mirror.setup()
+    assert wua.scan_updates_status() == {"installed": 3, "pending": 1, "discarded": 0}
+    assert (host.catalogue, host.searcher.ServerSelection, host.searcher.ServiceID) == (b"catalogue", 3, "offline")
+    assert wua.stored_updates()[0].items() >= {
+        "changetime": "2024-03-12T17:00:00",
+        "max_download_size": 5_000_000_000,
+        "download_urls": good,
+        "reboot_behaviour": "Can Request Reboot",
+        "installation_impact": 3,
+        "uninstallation_impact": None,
+    }.items()
+    dates = [each["install_date"] for each in wua.stored_updates_localstatus()]
+    assert dates == ["", "2024-03-14T00:00:00", "2024-03-14T00:00:00", "2024-03-14T17:00:00"]
+    assert statuses()["a"] == outcome()[0] == "ERROR"
+    assert wua.update_history()[0]["error_code"] == "0x00000000 Successful"
+
+
+@pytest.mark.parametrize("cumulative, marked", [(False, 16), (True, 39)])
+def test_supersedence_follows_sixteen_levels_and_copes_with_cumulative_updates(host, mirror, cumulative, marked):
+    names = [f"u{number:02}" for number in range(40)]
+    older = [names[i + 1 : None if cumulative else i + 2] for i in range(40)]
+    host.updates = [Update(name, SupersededUpdateIDs=ids) for name, ids in zip(names, older)]
+    steps = mirror.setup(include_potentially_superseded_updates=1)
+    wua.scan_updates_status(update_ids=["u00_1"])
+    assert list(statuses().values()) == ["PENDING"] + ["SUPERSEDED"] * marked + ["DISCARDED"] * (39 - marked)
+    assert "SetStatusSupersed error. More than 15 recursion levels for u16_1" in steps
+
+
+@pytest.mark.parametrize("installed, status", [(False, "OK"), (True, "SUPERSEDED")])
+def test_an_installed_update_is_superseded_only_by_an_installed_one(host, mirror, installed, status):
+    host.updates = [Update("new", SupersededUpdateIDs=["old"], IsInstalled=installed), Update("old", IsInstalled=True)]
+    mirror.setup(include_potentially_superseded_updates=1)
+    wua.scan_updates_status()
+    assert (statuses()["old"], host.updates[1].IsHidden) == (status, installed)
+
+
+@pytest.mark.parametrize("member", ["Search", "IsHidden"])
+def test_a_failed_scan_is_stored_notified_and_raised(host, tmp_path, member):
+    host.updates, Object.failures[member] = [Update("a")], 0x80070643
+    configure(wua, tmp_path, scan_service="MU")
+    seen = []
+    wua.set_update_server_status_callback(lambda force: seen.append((force, outcome()[0])))
+    with raises("0x80070643"):
+        wua.scan_updates_status()
+    assert seen == [(False, "SCANNING"), (True, "ERROR")]
+    assert outcome()[1] == '0x80070643 "Fatal error" Agent'
+
+
+def test_search_reports_progress_and_can_be_stopped(host, mirror):
+    host.search_polls, calls = 2, []
+    mirror.setup()
+    wua.set_search_progress_callback(lambda percent, *rest: calls.append((round(percent, 2), *rest)))
+    wua.scan_updates_status()
+    assert calls == [(-1, 0, False), (1.67, 0, False), (3.33, 5, False), (100, 10, True)]
+    Object.failures["EndSearch"] = 0x8024000B
+    wua.set_search_progress_callback(lambda percent, *rest: percent > 0)
+    with raises("Stop requested"):
+        wua.scan_updates_status()
+    assert host.job.aborted and host.job.cleaned and outcome() == ("ERROR", "Stop requested")
+
+
+@pytest.mark.parametrize("fault", ["digest", "signature", "gone"])
+def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault):
+    steps = mirror.setup()
+    wua.scan_updates_status()
+    assert steps.count("wsusscn2.cab file unchanged") == 1
+    mirror.publish("wsusscn2.cab", b"a newer catalogue")
+    if fault == "digest":
+        (mirror.folder / "wsusscn2.cab.sha1").write_text("0" * 40)
+    elif fault == "gone":
+        (mirror.folder / "wsusscn2.cab").unlink()
+    else:
+        (tmp_path / "utils").mkdir()
+        (tmp_path / "utils/signtool.exe").symlink_to("/bin/false")
+    wua.scan_updates_status()
+    assert host.catalogue == b"catalogue" and os.listdir(mirror.cache) == ["wsusscn2.cab"]
+
+
+def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
+    cab = mirror.publish(f"a_{hashlib.sha1(b'cab').hexdigest()}.cab", b"cab")
+    part = Update("part", urls=[cab])
+    host.updates = [Update("a", BundledUpdates=[part]), Update("b", "7", [mirror.publish("kb7.MSU", b"msu")]), Update("c")]
+    steps, calls = mirror.setup(), []
+    wua.set_install_progress_callback(lambda *values: calls.append((*values, threading.current_thread().name)))
+    assert wua.install_updates(True, ["a", "b_1"]) == ["a_1", "b_1"]
+    assert part.cached == [b"cab"] and host.installer.IsForced and os.listdir(mirror.cache) == ["wsusscn2.cab"]
+    assert host.commands == [f"dism.exe /Online /Quiet /NoRestart /Add-Package /PackagePath:{mirror.cache}/kb7.MSU"]
+    assert calls[0][:4] == (0, 2, 100, 40) and calls[0][4] != threading.current_thread().name
+    assert "Installing update 1 / 2 40% completed" in steps
+    status = wua.stored_zorvwua_status()
+    assert (status["last_install_batch"], status["last_install_result"]) == (["b_1", "a_1"], "Succeeded 0x00000000")
+    assert outcome() == ("PENDING_UPDATES", "") and statuses()["a"] == "OK"
+    assert host.registry[RESULTS].keys() == {"LastError", "LastSuccessTime"}
+
+
+@pytest.mark.parametrize(
+    "code, reboot, status, error",
+    [(3010, True, "PENDING_REBOOT", ""), (0x800F081F, False, "ERROR", "-2146498529 Component Store corruption")],
+)
+def test_exit_codes_of_dism(host, mirror, code, reboot, status, error):
+    host.updates, host.exit_code, host.reboot = [Update("a", "7", [mirror.publish("kb7.msu", b"msu")])], code, reboot
+    mirror.setup()
+    wua.install_updates()
+    assert outcome()[0] == status and outcome()[1].endswith(error)
+    assert (mirror.cache / "kb7.msu").exists() == bool(error)
+
+
+@pytest.mark.parametrize("name", ["absent.cab", "a_" + "0" * 40 + ".cab", "..\\up.cab", 'a".msu', "c:a.cab"])
+def test_a_file_that_is_absent_damaged_or_unsafe_is_missing(host, mirror, name):
+    url = mirror.publish(name, b"content")
+    (mirror.folder / "absent.cab").unlink(missing_ok=True)
+    host.updates = [Update("a", urls=[url]), Update("b")]
+    mirror.setup()
+    assert wua.download_updates() == ["b_1"] and outcome()[0] == "PENDING_UPDATES"
+    assert wua.install_updates() == ["b_1"]
+    assert outcome() == ("ERROR", f"  ERROR 1 Missing files for update a_1 : {url}")
+
+
+def test_runs_store_what_stopped_them(host, tmp_path, monkeypatch):
+    host.updates, host.download_result = [Update("a")], FAILED
+    configure(wua, tmp_path, scan_service="WSUS", default_allow=1)
+    assert wua.download_updates() == []
+
+    host.download_result, host.wants_reboot = 2, True
+    wua.install_updates()
+    assert outcome() == ("ERROR", "Reboot is needed before installing Windows updates")
+
+    host.wants_reboot = False
+    wua.set_install_progress_callback(lambda *values: True)
+    wua.install_updates()
+    assert outcome() == ("ERROR", "Aborted 0x8024000b The operation was cancelled.")
+    assert host.registry[RESULTS] == {"LastError": 0x8024000B}
+
+    monkeypatch.setenv("SystemDrive", "C:")
+    for free, result in [(2**31, ["a_1"]), (2**31 - 1, [])]:
+        host.rows["Win32_LogicalDisk"] = [{"Name": "D:", "FreeSpace": "0"}, {"Name": "C:", "FreeSpace": str(free)}]
+        assert wua.download_updates() == result
+    assert outcome() == ("DISK_SPACE_ERROR", "Not enough free disk space")
+
+
+def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
+    url = mirror.publish("other.cab", b"other")
+    host.updates = [Update("a", urls=["http://refused.example/a.txt"])]
+    wua.set_on_get_repo_url(lambda name, old: [f"http://{mirror.address}/{name}"])
+    wua.set_on_override_download_urls(lambda record, urls: [url] * len(urls))
+    configure(wua, tmp_path, "http://127.0.0.1:1/zorv", default_allow=1)
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"other"]
+
+
+def test_a_callback_may_free_the_running_client(host, mirror):
+    host.updates = [Update("a")]
+    mirror.setup()
+    wua.set_update_server_status_callback(lambda force: (wua.installed_windows_updates(), wua.free_instance()))
+    assert wua.install_updates() == ["a_1"] and host.updates[0].IsInstalled
+
+
+@pytest.mark.parametrize(
+    "windows, code, commands, errors",
+    [
+        ((6, 1, False), 3010, [f"wusa.exe /kb:{kb} /uninstall /Quiet /NoRestart" for kb in "12"], 0),
+        ((6, 1, False), 5, ["wusa.exe /kb:1 /uninstall /Quiet /NoRestart"], 1),
+        ((6, 1, True), 0, ["dism.exe /Online /Remove-Package /PackageName:P1~t~x86~~1.0 /Quiet /NoRestart"], 1),
+    ],
+)
+def test_removal(host, mirror, tmp_path, windows, code, commands, errors):
+    (tmp_path / "servicing/Packages").mkdir(parents=True)
+    for kb in "12":
+        (tmp_path / f"servicing/Packages/{kb}.mum").write_text(
+            f'<assembly><assemblyIdentity name="P{kb}" publicKeyToken="t" processorArchitecture="x86" version="1.0"/>'
+            f'<package identifier="KB{kb}"/></assembly>'
+        )
+    host.updates = [Update("a", "1 2", IsInstalled=True), Update("b", "3")]
+    host.windows, host.exit_code, host.reboot = windows, code, True
+    host.packages = "Package Identity : P1~t~x86~~1.0 \r\nState : Installed\r\n"
+    mirror.setup()
+    assert wua.uninstall_updates(["a", "b"]) == ["a_1"]
+    assert host.commands == commands and host.updates[0].IsHidden
+    assert (outcome()[0], len(outcome()[1] or [])) == ("ERROR" if errors else "PENDING_REBOOT", errors)
+
+
+@pytest.mark.parametrize("service, server", [("OFFLINE", "https://127.0.0.1"), ("WSUS", "http://127.0.0.1:8098"), ("WU", "")])
+def test_policies_are_set_and_only_our_own_are_removed(host, tmp_path, service, server):
+    host.registry[POLICIES] = {"Foreign": 1}
+    for enabled, start_type in [(False, 2), (True, 4)]:
+        configure(wua, tmp_path, enabled=enabled, scan_service=service)
+        wua.apply_zorvwua_settings_to_host()
+        assert host.read_value(POLICIES, "Foreign") and host.wuauserv["start_type"] == start_type
+    status = wua.get_wuauserv_status()
+    assert (status["wu_server"], status["use_wuserver"], status["running"]) == (server, bool(server), False)
+    configure(wua, tmp_path, enabled=False)
+    wua.apply_zorvwua_settings_to_host()
+    assert "wu_server" not in wua.get_wuauserv_status()
+
+
+@pytest.mark.parametrize("state, starts", [(1, True), (1, False), (4, True)])
+def test_the_context_restores_the_service(host, state, starts):
+    host.wuauserv["state"], host.starts = state, starts
+    with wua.PyWuaContextManager():
+        assert host.wuauserv == {"state": 4 if starts else 1, "start_type": 3}
+    assert host.wuauserv == {"state": state, "start_type": 4}
