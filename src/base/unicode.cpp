@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "base/bytes.h"
+
 namespace zorv {
 namespace {
 
@@ -44,6 +46,14 @@ void AppendUtf8(std::string& text, char32_t code_point) {
   }
 }
 
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const size_t before = text.size();
+    if (TakeCodePoint(text) == kReplacementCharacter && before - text.size() == 1) return false;
+  }
+  return true;
+}
+
 size_t CountCodePoints(std::string_view text) {
   size_t count = 0;
   for (; !text.empty(); ++count) TakeCodePoint(text);
@@ -82,6 +92,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     AppendUtf8(result, code_point);
   }
   return result;
+}
+
+std::string Utf16BytesToUtf8(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  TByteReader reader(bytes);
+  for (char16_t& unit : units) unit = reader.ReadLittleEndian<char16_t>();
+  return Utf16ToUtf8(units);
 }
 
 }  // namespace zorv

@@ -20,10 +20,10 @@ constexpr int64_t kFileBlockSize = 256 * 1024;
 // Looking an algorithm up costs more than hashing a short text, so each is fetched once and for good.
 const EVP_MD* Algorithm(THashKind kind) {
   static const EVP_MD* const algorithms[] = {
-      EVP_MD_fetch(nullptr, "MD5", nullptr),     EVP_MD_fetch(nullptr, "SHA1", nullptr),
-      EVP_MD_fetch(nullptr, "SHA256", nullptr),  EVP_MD_fetch(nullptr, "SHA384", nullptr),
-      EVP_MD_fetch(nullptr, "SHA512", nullptr),  EVP_MD_fetch(nullptr, "SHA3-256", nullptr),
-      EVP_MD_fetch(nullptr, "SHA3-512", nullptr)};
+      EVP_MD_fetch(nullptr, "MD5", nullptr),      EVP_MD_fetch(nullptr, "SHA1", nullptr),
+      EVP_MD_fetch(nullptr, "SHA256", nullptr),   EVP_MD_fetch(nullptr, "SHA384", nullptr),
+      EVP_MD_fetch(nullptr, "SHA512", nullptr),   EVP_MD_fetch(nullptr, "SHA3-256", nullptr),
+      EVP_MD_fetch(nullptr, "SHA3-512", nullptr), EVP_MD_fetch(nullptr, "SHA512-256", nullptr)};
   return CheckOpenSsl(algorithms[static_cast<size_t>(kind)], kFailure);
 }
 

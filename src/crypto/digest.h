@@ -10,7 +10,7 @@
 
 namespace zorv {
 
-enum class THashKind { Md5, Sha1, Sha256, Sha384, Sha512, Sha3_256, Sha3_512 };
+enum class THashKind { Md5, Sha1, Sha256, Sha384, Sha512, Sha3_256, Sha3_512, Sha512_256 };
 
 size_t DigestSize(THashKind kind);
 

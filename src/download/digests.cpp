@@ -31,6 +31,7 @@ std::string_view DigestName(THashKind kind) {
     case THashKind::Sha512: return "sha512";
     case THashKind::Sha3_256: return "sha3-256";
     case THashKind::Sha3_512: return "sha3-512";
+    case THashKind::Sha512_256: return "sha512-256";
   }
   return {};
 }

@@ -102,14 +102,14 @@ const PyMethodDef kFunctions[] = {
         "    idx (int): battery index\r\n"
         "  Returns:\r\n"
         "     dict"),
-//~ Keywords<py::GetDjoinInfos>("get_djoin_infos",
-//~     "get_djoin_infos(filename: str, base64: str = None)->dict\r\n"
-//~     "Informations on a djoin base64 file.\r\n"
-//~     "Args:\r\n"
-//~     "    filename (str): filename containing the djoin in base64 format. Exclusive with base64.\r\n"
-//~     "    base64 (str): base64 string of the djoin. Exclusive with filename.\r\n"
-//~     "Returns:\r\n"
-//~     "    dict\r\n"),
+    Keywords<py::GetDjoinInfos>("get_djoin_infos",
+        "get_djoin_infos(filename: str, base64: str = None)->dict\r\n"
+        "Informations on a djoin base64 file.\r\n"
+        "Args:\r\n"
+        "    filename (str): filename containing the djoin in base64 format. Exclusive with base64.\r\n"
+        "    base64 (str): base64 string of the djoin. Exclusive with filename.\r\n"
+        "Returns:\r\n"
+        "    dict\r\n"),
     Keywords<py::CheckPasswordComplexity>("check_password_complexity",
         "check_password_complexity(password: str, complex: boolean) -> boolean"),
     Keywords<py::SignJsonData>("sign_json_data",

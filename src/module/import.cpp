@@ -9,6 +9,7 @@
 #include "module/functions.h"
 #include "module/memcache/memcache_module.h"
 #include "module/openidconnect/openid_module.h"
+#include "module/pyldap/pyldap.h"
 #include "platform/host.h"
 #include "python/binding.h"
 
@@ -39,6 +40,7 @@ TPythonModule CreateMainModule() {
   py::AddPowerRequestType(module);
   for (size_t i = 0; i < kLoginMethodNames.size(); ++i) module.SetModuleVar(kLoginMethodNames[i], i);
   module.SetModuleVar("__version__", ZORV_VERSION);
+  module.SetModuleVar("pyldap", CreatePyLdapModule());
   AddSubmodule(module, CreateOpenIdConnectModule());
   AddSubmodule(module, CreateZorvMemcacheModule());
   return module;

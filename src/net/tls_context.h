@@ -20,7 +20,10 @@ struct TNetTlsContext {
   bool ignore_certificate_errors = false;
   bool with_peer_info = false;
   bool allow_deprecated_tls = false;  // TLS 1.0 and 1.1
-  std::string certificate_file;       // PEM, with any intermediates; or PKCS#12, which holds the key too
+  // For a server only: ask the client for a certificate, and do so just once.
+  bool client_certificate_authentification = false;
+  bool client_verify_one = false;
+  std::string certificate_file;  // PEM, with any intermediates; or PKCS#12, which holds the key too
   std::string private_key_file;
   TSecret private_password;
   // Its self-signed certificates are the only anchors. Empty stands for the system's bundle.

@@ -120,6 +120,12 @@ class TArguments {
          detail::TSlot<Variables>{variables}...);
   }
 
+  // For a method that has no arguments, and so no keywords.
+  void ParseNothing(TFormat<> format) const {
+    char* names[] = {nullptr};
+    Fill([&] { return PyArg_ParseTupleAndKeywords(positional_, keywords_, format.text, names); });
+  }
+
   template <size_t Count, class... Variables>
   void Parse(TFormat<Variables...> format, const char* const (&keywords)[Count],
              Variables&... variables) const {

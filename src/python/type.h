@@ -87,14 +87,15 @@ PyRef AsPyObject(T& instance) {
 }
 
 // Declares the one Python type of T. Python's __new__ makes a default T, so every member copes with that.
-// Bodies are free functions that take the T first, or member functions of T.
+// Bodies are free functions that take the T first, or member functions of T. The prefix goes before the
+// errors of attributes and methods, unless a method names another.
 template <class T, const char* ErrorPrefix = kNoErrorPrefix>
 class TPythonType {
  public:
   TPythonType(const char* name, const char* docstring) : tables_(detail::TTypeTables::New(name, docstring)) {
     Slot(
         Py_tp_new, +[](PyTypeObject* type, PyObject*, PyObject*) {
-          return Guarded<PyObject*>(ErrorPrefix, nullptr, [&] { return TLayout::Create(type).Release(); });
+          return Guarded<PyObject*>(kNoErrorPrefix, nullptr, [&] { return TLayout::Create(type).Release(); });
         });
     Slot(
         Py_tp_dealloc, +[](PyObject* self) {
@@ -118,12 +119,12 @@ class TPythonType {
   // PyRef Body(T&, const TArguments&)
   template <auto Body>
   TPythonType& Positional(const char* name, const char* docstring) {
-    tables_.methods.push_back(detail::PositionalRow<EnterMethod<Body>>(name, docstring));
+    tables_.methods.push_back(detail::PositionalRow<EnterMethod<Body, ErrorPrefix>>(name, docstring));
     return *this;
   }
-  template <auto Body>
+  template <auto Body, const char* Prefix = ErrorPrefix>
   TPythonType& Keywords(const char* name, const char* docstring) {
-    tables_.methods.push_back(detail::KeywordsRow<EnterMethod<Body>>(name, docstring));
+    tables_.methods.push_back(detail::KeywordsRow<EnterMethod<Body, Prefix>>(name, docstring));
     return *this;
   }
 
@@ -186,7 +187,7 @@ class TPythonType {
   TPythonType& Length() {
     return Slot(
         Py_mp_length, +[](PyObject* self) {
-          return Guarded<Py_ssize_t>(ErrorPrefix, -1, [&] {
+          return Guarded<Py_ssize_t>(kNoErrorPrefix, -1, [&] {
             return static_cast<Py_ssize_t>(std::invoke(Body, *TLayout::Of(self)));
           });
         });
@@ -208,18 +209,21 @@ class TPythonType {
 
   template <auto Body, class... Arguments>
   static PyObject* Enter(PyObject* self, Arguments... arguments) {
-    return Guarded<PyObject*>(ErrorPrefix, nullptr,
+    return Guarded<PyObject*>(kNoErrorPrefix, nullptr,
                               [&] { return std::invoke(Body, *TLayout::Of(self), arguments...).Release(); });
   }
 
   template <auto Body, class... Arguments>
   static int EnterForStatus(PyObject* self, Arguments... arguments) {
-    return Guarded(ErrorPrefix, -1, [&] { return std::invoke(Body, *TLayout::Of(self), arguments...), 0; });
+    return Guarded(kNoErrorPrefix, -1,
+                   [&] { return std::invoke(Body, *TLayout::Of(self), arguments...), 0; });
   }
 
-  template <auto Body>
+  template <auto Body, const char* Prefix>
   static PyObject* EnterMethod(PyObject* self, PyObject* positional, PyObject* keywords) {
-    return Enter<Body>(self, TArguments(positional, keywords));
+    return Guarded<PyObject*>(Prefix, nullptr, [&] {
+      return std::invoke(Body, *TLayout::Of(self), TArguments(positional, keywords)).Release();
+    });
   }
 
   detail::TTypeTables& tables_;

@@ -1,0 +1,46 @@
+// Search filters (RFC 4515) and the request that carries them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "directory/ldap/named_enum.h"
+
+namespace zorv {
+
+// A value for a filter, in which nothing but the wildcards of a match keeps a special meaning.
+std::string LdapEscape(std::string_view value);
+std::string LdapEscapeMatch(std::string_view value);
+// As LdapEscape, but these raise ELdap for an invalid name.
+std::string LdapEscapeName(std::string_view name);
+std::string LdapEscapeDN(std::string_view dn);
+std::string LdapUnescape(std::string_view value);
+
+// The BER form; empty for a blank text. A malformed one raises ELdap.
+std::string RawLdapTranslateFilter(std::string_view text);
+
+// Terms for entries that have all the included bits, and not all the excluded ones.
+std::string ObjectFlagsFilter(std::string_view attribute, uint32_t included, uint32_t excluded);
+
+ZORV_NAMED_ENUM(TLdapSearchScope, lssBaseObject, lssSingleLevel, lssWholeSubtree)
+ZORV_NAMED_ENUM(TLdapSearchAliases, lsaNeverDeref, lsaInSearching, lsaFindingBaseObj, lsaAlways)
+
+struct TSearchOptions {
+  TLdapSearchScope scope = lssWholeSubtree;
+  TLdapSearchAliases aliases = lsaAlways;
+  int32_t size_limit = 0;
+  int32_t time_limit = 0;  // seconds
+};
+
+struct TLdapQuery {
+  std::string base_dn;
+  std::string filter;   // empty: every entry
+  TStrings attributes;  // none: all
+  bool types_only = false;
+};
+
+std::string BuildSearchRequest(const TLdapQuery& query, const TSearchOptions& options);
+
+}  // namespace zorv

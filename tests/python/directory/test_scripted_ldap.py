@@ -1,0 +1,99 @@
+"""What no real server here does: ranges, and answers that are wrong."""
+
+import pytest
+from support import raises
+from support.ldap_script import ber, done, entry, result, scripted
+from zorvlicences import pyldap
+
+DN = "CN=g,DC=x"
+RANGES = [pyldap.roAutoRange, pyldap.roObjectNameAtRoot, pyldap.roNoSddlDomainRid]
+FIRST_PART = [entry(DN, {"member": [], "member;range=0-1": ["a", "b"]}), done()]
+
+
+def connect(server, **settings):
+    settings = pyldap.PyLdapClientSettings("127.0.0.1", str(server.port), timeout=60_000, **settings)
+    client = pyldap.PyLdapClient(settings)
+    assert client.connect()
+    return client
+
+
+def part(span, *values):
+    return [entry(DN, {f"member;range={span}": values}), done()]
+
+
+READERS = {
+    "all": lambda client: client.search_all(DN, "", options=RANGES)[DN]["member"],
+    "object": lambda client: client.search_object(DN, "", "member").values,
+    "group": lambda client: client.get_group_info("g", "", DN, True)[1].member,
+}
+
+
+@pytest.mark.parametrize("reader", READERS)
+def test_ranges_are_completed(reader):
+    with scripted(FIRST_PART, part("2-3", "c", "d"), part("4-*", "e")) as server:
+        assert READERS[reader](connect(server)) == list("abcde")
+    assert b"member;range=2-3" in server.requests[1] and b"member;range=4-5" in server.requests[2]
+
+
+def test_a_cut_list_is_no_success():
+    answers = [[done(51)], part("2-3"), part("0-1", "a", "b")]
+    with scripted(*(a for answer in answers for a in [FIRST_PART, answer] * 3)) as server:
+        client = connect(server)
+        for _ in answers:
+            assert client.search_all(DN, "", options=RANGES) == [] and client.result_code() != 0
+            assert client.search_object(DN, "", "member").values == []
+            assert client.get_group_info("g", "", DN, True) == (False, None)
+
+
+def test_a_failed_page_fails_the_list():
+    page = [entry(DN, {"sAMAccountName": ["u"]}), done(cookie=b"\0\xff")]
+    with scripted(page, [done(51)], page, [done()]) as server:
+        client = connect(server)
+        assert (client.get_users(base_dn=DN), client.result_code()) == ([], 51)
+        assert (client.get_groups(base_dn=DN), client.result_code()) == ([], -1)
+    assert b"\x04\x02\0\xff" in server.requests[1]
+
+
+def test_wrong_answers():
+    cases = [
+        (b"HTTP/1.1 400", "Malformed response: missing ASN.1 SEQ"),
+        (b"\x30\x85\0\0\0\0\1x", "Malformed response: missing ASN.1 SEQ"),
+        (ber(0x30, ber(2, b"\x09"), done()), "Unexpected SEQ=9 expected=1"),
+        ([b"\x64\x84\xff\xff\xff\xff"], "Malformed response: an ASN.1 element is cut short"),
+        ([ber(0x64, ber(4, DN), ber(0x31))], "Malformed response: ASN.1 tag 31 in place of 30"),
+        ([result(0x61)], "Malformed response: unexpected operation 61"),
+    ]
+    with scripted(*(answer for answer, _ in cases), [done()], b"\x30\x84\xff\xff\xff\xffabc") as server:
+        for _, message in cases:
+            client = connect(server)
+            assert (client.search(DN, False, "", []), client.result_code(), client.result_string()) == (False, -1, message)
+        assert not connect(server).bind()
+        with raises("Exception occured: TLdapCheckMember.ReceivePacket: error #0 nrClosed from 127.0.0.1:"):
+            connect(server).delete(DN)
+
+
+def test_refusals_are_explained():
+    message = "80090308: LdapErr: DSID-0C09042A, comment: AcceptSecurityContext error, data 52e, v3839"
+    with scripted([result(0x61, 49, message)], [result(0x6B, 10, "", ber(0xA3, ber(4, "ldap://b")))]) as server:
+        client = connect(server)
+        assert not client.bind()
+        assert client.result_string() == f"invalidCredentials (#49) 1326 ERROR_LOGON_FAILURE [{message}]"
+        assert not client.delete(DN) and client.referals() == ["ldap://b"]
+
+
+def test_a_digest_server_must_prove_itself():
+    challenge, proof = ber(0x87, 'nonce="n",realm="r"'), ber(0x87, "rspauth=00")
+    with scripted([result(0x61, 14, "", challenge)], [result(0x61, 0, "", proof)]) as server:
+        client = connect(server, username="u", password="p")
+        assert not client.bind_sasl_digest() and "rspauth" in client.result_string()
+
+
+def test_a_lost_connection_is_restored_with_its_bind_or_not_at_all():
+    with scripted([result(0x61)], b"", [result(0x61, 49)], [result(0x61)], [result(0x6B)]) as server:
+        client = connect(server, username="u", password="p", allow_unsafe_password_bin=True)
+        assert client.bind()
+        with raises("Exception occured: TLdapCheckMember.ReceivePacket"):
+            client.delete(DN)
+        assert (client.delete(DN), client.result_code(), client.connected()) == (False, 49, False)
+        assert client.delete(DN) and client.bound()
+    assert [request[3] for request in server.requests] == [0x60, 0x4A, 0x60, 0x60, 0x4A]
