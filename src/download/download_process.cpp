@@ -6,6 +6,10 @@
 
 namespace zorv {
 
+TSecret TPeerCacheSetup::PlainSecret() const {
+  return secret.Empty() ? TSecret(FromHex(secret_hexa.Reveal()).value_or("")) : secret;
+}
+
 TDigestAndUrl SplitDigestFromUrl(std::string_view text) {
   const auto [digest, url] = SplitOnce(text, "@");
   if (digest != text && HashAlgoFromHexLength(digest) && FromHex(digest)) return {digest, url};
@@ -84,17 +88,29 @@ TRunningPeerCache TMGetProcess::StartPeerCache() {
   const std::lock_guard lock(mutex_);
   if (peer_cache_.source && options_.track_network && peer_cache_.source->NetworkInterfaceChanged()) {
     const TLogScope scope(log, "StartPeerCache: NetworkInterfaceChanged");
-    peer_cache_ = {};
+    DropPeerCache();
   }
-  if (peer_cache_.source) return peer_cache_;
+  if (peer_cache_.source || retired_) return peer_cache_;
+  FlushNetAddressCaches();
   const TLogScope scope(log, "StartPeerCache: THttpPeerCache.Create");
   try {
-    if (setup_.secret.Empty()) setup_.secret = TSecret(FromHex(setup_.secret_hexa.Reveal()).value_or(""));
+    setup_.secret = setup_.PlainSecret();
     peer_cache_ = options_.create_peer_cache(setup_);
   } catch (const std::exception& error) {
     log.Log(sllDebug, "StartPeerCache raised %: will retry next time", error.what());
   }
   return peer_cache_;
+}
+
+void TMGetProcess::RetirePeerCache() {
+  const std::lock_guard lock(mutex_);
+  retired_ = true;
+  DropPeerCache();
+}
+
+void TMGetProcess::DropPeerCache() {
+  if (peer_cache_.stop) peer_cache_.stop();
+  peer_cache_ = {};
 }
 
 TRunningPeerCache TMGetProcess::PeerCache() const {

@@ -11,18 +11,25 @@
 
 namespace zorv {
 
+// May change how a direct request asks the remote server. Any status but 200 refuses the request.
+using TOnDirectOptions = std::function<int(const TUri& remote, THttpHeaders&, THttpClientOptions&)>;
+
 // What a peer cache is made from.
 struct TPeerCacheSetup {
+  TSecret PlainSecret() const;
+
   THttpPeerCacheSettings settings;
   TSecret secret;
   TSecret secret_hexa;  // counts when there is no plain one
   TNetTlsContext server_tls;
   TNetTlsContext client_tls;
+  TOnDirectOptions on_direct_options;
 };
 
 struct TRunningPeerCache {
   std::shared_ptr<IWGetAlternate> source;  // none when it does not run
   std::string ip_port;
+  std::function<void()> stop;  // ends its threads and frees its port; downloads that hold it go on
 };
 
 // Raises when the peer cache cannot start. The setup that it gets has its secret in plain form.
@@ -74,6 +81,8 @@ class TMGetProcess {
 
   // A peer cache that cannot start is logged, and tried again the next time.
   TRunningPeerCache StartPeerCache();
+  // For good: later downloads go to the server.
+  void RetirePeerCache();
   TRunningPeerCache PeerCache() const;
   bool UsesPeerCache() const { return options_.use_peer_cache; }
   TPeerCacheSetup Setup() const;
@@ -82,6 +91,7 @@ class TMGetProcess {
 
  private:
   THttpClientSocketWGet EngineParameters(const TMGetDownload& download, std::string_view digest) const;
+  void DropPeerCache();
   std::unique_ptr<THttpClientSocket> TakeClient();
   void KeepClient(std::unique_ptr<THttpClientSocket> client);
 
@@ -89,6 +99,7 @@ class TMGetProcess {
   mutable std::mutex mutex_;
   TPeerCacheSetup setup_;
   TRunningPeerCache peer_cache_;
+  bool retired_ = false;
   std::unique_ptr<THttpClientSocket> idle_client_;
 };
 

@@ -4,6 +4,7 @@
 #include "common/base_dir.h"
 #include "common/log_setup.h"
 #include "common/settings.h"
+#include "download/peers/peer_cache.h"
 
 namespace zorv {
 namespace {
@@ -34,7 +35,9 @@ void PeerCacheInit(std::string host_uuid, TPeerCacheSetup setup) {
   SetLogFamilyLevel(PeercacheLog(), level, "peercache");
   setup.settings.uuid = std::move(host_uuid);
   Slot().process = std::make_shared<TMGetProcess>(
-      std::move(setup), TMGetProcessOptions{.use_peer_cache = true, .track_network = true});
+      std::move(setup),
+      TMGetProcessOptions{
+          .create_peer_cache = CreatePeerCache, .use_peer_cache = true, .track_network = true});
 }
 
 bool PeerCacheStart(std::string host_uuid, TPeerCacheSetup setup) {
@@ -46,6 +49,8 @@ bool PeerCacheStart(std::string host_uuid, TPeerCacheSetup setup) {
 
 bool PeerCacheFree() {
   const auto lock = LockDownloadProcess();
+  // A download may keep the process alive, but not the old secret in use or the port from its successor.
+  if (Slot().process) Slot().process->RetirePeerCache();
   return std::exchange(Slot().process, nullptr) != nullptr;
 }
 

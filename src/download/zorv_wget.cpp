@@ -5,6 +5,7 @@
 #include "base/json_text.h"
 #include "base/owners.h"
 #include "download/digests.h"
+#include "download/peers/direct_address.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -136,6 +137,39 @@ bool ZorvWget(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOpti
   TWatchedDownload download(url, options);
   options.process ? download.ThroughProcess(target) : download.Direct(target);
   return FileExists(target.path);
+}
+
+bool LocalPeerCacheWget(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOptions& options) {
+  DefaultLog().Log(sllDebug, "try local peer cache");
+  // Its certificate is self-signed, and the connection does not leave this machine.
+  TZorvWgetOptions local{.hash = options.hash,
+                         .http = {.server_ca_bundle = "0", .timeout = options.http.timeout}};
+  bool in_callback = false;
+  if (options.on_print_progress) {
+    local.on_print_progress = [&](const TStreamProgress& progress) {
+      in_callback = true;
+      options.on_print_progress(progress);
+      in_callback = false;
+    };
+  }
+  try {
+    if (options.hash.empty() || IsFileUrl(url) || !options.process) return false;
+    THttpClientOptions remote = HttpClientOptionsFor(ParseUrl(url), options.http);
+    if (!options.bearer_token.Empty())
+      remote.authorization = BearerAuthorization(options.bearer_token.Reveal());
+    const std::optional<TDirectAddress> direct =
+        GetDirectPeerCacheArgs(options.process.get(), {std::string(url), options.hash, std::move(remote)});
+    if (!direct) return false;
+    DefaultLog().Log(sllDebug, "Local wget %", SplitOnce(direct->url, "?").first);
+    local.bearer_token = direct->bearer;
+    const bool done = ZorvWget(direct->url, target, local);
+    DefaultLog().Log(sllDebug, "Local wget result: %", done);
+    return done;
+  } catch (const std::exception& error) {
+    if (in_callback) throw;
+    DefaultLog().Log(sllWarning, "Unable to get local peer file %: %", MaskUrlPassword(url), error.what());
+    return false;
+  }
 }
 
 TOnWgetAudit SetOnWgetAudit(TOnWgetAudit hook) { return on_wget_audit.exchange(hook); }

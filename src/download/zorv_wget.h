@@ -32,6 +32,10 @@ struct TZorvWgetTarget {
 // True when the file is there afterwards. A "file:" URL is copied, and a failed copy only gives false.
 bool ZorvWget(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOptions& options = {});
 
+// The same through this machine's peer cache, which fetches the URL with these options. False when that
+// cannot be done; only what the progress callback raises is passed on.
+bool LocalPeerCacheWget(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOptions& options);
+
 struct TWgetAudit {
   std::string_view source_type;
   std::string_view source;

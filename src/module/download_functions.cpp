@@ -107,7 +107,10 @@ PyRef Zorvwget(const TArguments& call) {
   DefaultLog().Log(sllDebug, "zorvwget(%, %)", MaskUrlPassword(SplitDigestFromUrl(url).url), target.path);
   bool done = false;
   try {
-    done = WithoutInterpreterLock([&] { return ZorvWget(url, target, options); });
+    done = WithoutInterpreterLock([&] {
+      return (try_local_peercache && LocalPeerCacheWget(url, target, options)) ||
+             ZorvWget(url, target, options);
+    });
   } catch (const std::exception&) {
     append_statistics();
     throw;

@@ -208,26 +208,26 @@ const PyMethodDef kFunctions[] = {
         "hashhexa:str=None, cache_dir:str=None, limit_bandwidth:int=None, use_peer_cache:bool=True, "
         "progress_callback:[Callable[[received:int, total:int, speed, url:str],bool]]=None, stats: "
         "list=None, bearer_token:str=None, try_local_peercache: bool=False ) -> str"),
-//~ Keywords<py::LocalpeercacheArgs>("localpeercache_args",
-//~     "localpeercache_args(url:str, hash:str, ca_certificate_file, certificate_file, private_key_file, "
-//~     "ignore_certificate_errors: bool=True, http_proxy:str=None, bearer_token:str=None)->Dict\r\n"
-//~     "Get Local URL and bearer token to trigger download of file pointed by url\r\n"
-//~     "And set downloader ca and ssl auth for peercache download.\r\n"
-//~     "Returns\r\n"
-//~     "   Dict[str,str] of kind {\"direct_uri\": \"https://192.0.2.10:8099/https/example.com/file.zip\", "
-//~     "\"direct_bearer\": \"Authorization: Bearer ...\"}"),
+    Keywords<py::LocalpeercacheArgs>("localpeercache_args",
+        "localpeercache_args(url:str, hash:str, ca_certificate_file, certificate_file, private_key_file, "
+        "ignore_certificate_errors: bool=True, http_proxy:str=None, bearer_token:str=None)->Dict\r\n"
+        "Get Local URL and bearer token to trigger download of file pointed by url\r\n"
+        "And set downloader ca and ssl auth for peercache download.\r\n"
+        "Returns\r\n"
+        "   Dict[str,str] of kind {\"direct_uri\": \"https://192.0.2.10:8099/https/example.com/file.zip\", "
+        "\"direct_bearer\": \"Authorization: Bearer ...\"}"),
     Keywords<py::SetWgetAuditCallback>("set_wget_audit_callback",
         "set_wget_audit_callback(callback: Callable[[source_type, source, url:str, total_downloaded, "
         "startime, endtime: int], None]) -> None"),
     Keywords<py::PeercacheInit>("peercache_init",
         "peercache_init(host_uuid, inifilename, secret, interface_name: str)->bool"),
     Positional<py::PeercacheStatus>("peercache_status", "peercache_status() -> dict"),
-//~ Positional<py::PeercacheStart>("peercache_start", "peercache_start() -> bool"),
-//~ Keywords<py::PeercacheSetSecret>("peercache_set_secret", "peercache_set_secret(secret: str)"),
+    Positional<py::PeercacheStart>("peercache_start", "peercache_start() -> bool"),
+    Keywords<py::PeercacheSetSecret>("peercache_set_secret", "peercache_set_secret(secret: str)"),
     Positional<py::PeercacheFree>("peercache_free", "peercache_free()"),
-//~ Positional<py::InterfacesCacheFlush>("interfaces_cache_flush",
-//~     "interfaces_cache_flush()\r\n"
-//~     "Clear the internal network interfaces cache"),
+    Positional<py::InterfacesCacheFlush>("interfaces_cache_flush",
+        "interfaces_cache_flush()\r\n"
+        "Clear the internal network interfaces cache"),
     Keywords<py::GetMacAddresses>("get_mac_addresses",
         "get_mac_addresses(up_and_down: bool, flush_cache:bool=True) -> list[dict]"),
     Keywords<py::GetMainMacAddress>("get_main_mac_address",

@@ -15,4 +15,7 @@ void AllowPromptRebind(intptr_t socket);
 // Probes the connection once it has been silent for that long.
 void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle);
 
+// Whether a UDP socket that is bound to an interface's address also receives its network's broadcasts.
+bool BoundSocketsHearBroadcasts();
+
 }  // namespace zorv

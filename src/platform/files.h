@@ -144,6 +144,9 @@ bool CreateFolder(const std::string& path, TAccess access = TAccess::Default);
 // Creates the folder and its missing parents.
 void EnsureFolder(const std::string& path);
 
+// The bytes that this account may still write to the folder's volume.
+int64_t FreeDiskSpace(const std::string& folder);
+
 // Sorted by name, without "." and "..".
 std::vector<TFolderEntry> ListFolder(const std::string& path);
 

@@ -21,4 +21,6 @@ void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle) {
   setsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds);
 }
 
+bool BoundSocketsHearBroadcasts() { return false; }
+
 }  // namespace zorv

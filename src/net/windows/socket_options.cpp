@@ -21,4 +21,6 @@ void EnableTcpKeepAlive(intptr_t socket, std::chrono::seconds idle) {
            nullptr, nullptr);
 }
 
+bool BoundSocketsHearBroadcasts() { return true; }
+
 }  // namespace zorv

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -161,6 +162,12 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 bool RemoveEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+int64_t FreeDiskSpace(const std::string& folder) {
+  struct statvfs volume {};
+  if (statvfs(folder.c_str(), &volume) != 0) ThrowLastSystemError("Unable to measure", folder);
+  return static_cast<int64_t>(volume.f_bavail * volume.f_frsize);
+}
 
 bool CreateFolder(const std::string& path, TAccess access) {
   if (mkdir(path.c_str(), access == TAccess::OwnerOnly ? 0700 : 0777) == 0) return true;

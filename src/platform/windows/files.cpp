@@ -291,6 +291,13 @@ bool RemoveFile(const std::string& path) {
 
 bool RemoveEmptyFolder(const std::string& path) { return Remove(path, RemoveDirectoryW); }
 
+int64_t FreeDiskSpace(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  Check(GetDiskFreeSpaceExW(ToWidePath(WithTrailingSeparator(folder)).c_str(), &available, nullptr, nullptr),
+        "Unable to measure", folder);
+  return static_cast<int64_t>(available.QuadPart);
+}
+
 bool CreateFolder(const std::string& path, TAccess access) {
   TSecurity security(access);
   if (CreateDirectoryW(ToWidePath(path).c_str(), security.Attributes())) return true;

@@ -1,0 +1,192 @@
+#include "download/peers/cache_files.h"
+
+#include <numeric>
+
+#include "base/encoding.h"
+#include "crypto/random.h"
+#include "platform/folders.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::string_view kExtension = ".cache";
+// No algorithm has this number, so a draft is never served; yet one that a crash has left is cleaned up.
+constexpr std::string_view kDraftPrefix = "ff";
+constexpr size_t kShortestStem = 2 * (1 + 16);
+constexpr std::chrono::hours kAgeOfAbandonedDraft{24};
+
+bool IsCacheName(std::string_view name) {
+  const std::string_view stem = WithoutExtension(name);
+  return name.ends_with(kExtension) && stem.size() >= kShortestStem && IsHexDigits(stem);
+}
+
+std::string UsableFolder(const std::string& setting, const std::string& default_folder) {
+  if (setting.empty()) return "";
+  try {
+    std::string folder = AbsolutePath(setting == "*" ? default_folder : setting);
+    EnsureFolder(folder);
+    return folder;
+  } catch (const ESystemError&) {
+    return "";
+  }
+}
+
+std::string DefaultPermFolder() {
+  return JoinPath({CommonAppDataFolder(), WithoutExtension(FileName(HostExecutablePath())), "permcache"});
+}
+
+int64_t TotalSize(const std::vector<TFolderEntry>& files) {
+  return std::accumulate(files.begin(), files.end(), int64_t{0},
+                         [](int64_t sum, const TFolderEntry& file) { return sum + file.status.size; });
+}
+
+}  // namespace
+
+std::string CachedFileName(const THashDigest& digest) {
+  return ToHex(static_cast<char>(digest.algo) + digest.bytes).append(kExtension);
+}
+
+TCacheFiles::TDraft::TDraft(TCacheFiles& owner, std::string path, std::string destination)
+    : owner_(owner),
+      path_(std::move(path)),
+      destination_(std::move(destination)),
+      file_(path_, TOpenMode::CreateNew, TAccess::OwnerOnly) {}
+
+TCacheFiles::TDraft::~TDraft() {
+  const std::lock_guard lock(owner_.mutex_);
+  if (owner_.drafts_.erase(path_) > 0) RemoveFile(path_);
+}
+
+void TCacheFiles::TDraft::Commit() {
+  file_.Close();
+  const std::lock_guard lock(owner_.mutex_);
+  RenameReplacing(path_, destination_);
+  const int64_t size = owner_.drafts_.extract(path_).mapped();
+  if (owner_.temp_total_) *owner_.temp_total_ += size;
+}
+
+TCacheFiles::TCacheFiles(const THttpPeerCacheSettings& settings, TLogFamily& log)
+    : settings_(settings),
+      log_(log),
+      temp_folder_(UsableFolder(settings.cache_temp_path, SystemTempFolder())),
+      perm_folder_(UsableFolder(settings.cache_perm_path, DefaultPermFolder())) {
+  if (temp_folder_.empty() && perm_folder_.empty()) {
+    throw EHttpPeerCache("THttpPeerCache.Create: no cache defined");
+  }
+  DeleteExpired();
+  if (!temp_folder_.empty()) ChooseMaximum();
+}
+
+void TCacheFiles::ChooseMaximum() {
+  temp_maximum_ = int64_t{settings_.cache_temp_max_mb} * (1 << 20);
+  const int64_t available = FreeDiskSpace(temp_folder_);
+  const int64_t existing = TotalSize(List(temp_folder_));
+  log_.Log(sllDebug, "Create: % folder has % available, with % existing cache", temp_folder_,
+           SizeToText(available), SizeToText(existing));
+  const int64_t quarter = (available + existing) / 4;
+  if (settings_.options.Has(pcoCacheTempNoCheckSize) || quarter >= temp_maximum_) return;
+  temp_maximum_ = std::max<int64_t>(quarter, 1);  // 0 would lift the limit
+  log_.Log(sllDebug, "Create: trim CacheTempMax=%", SizeToText(temp_maximum_));
+}
+
+std::string TCacheFiles::PathFor(const THashDigest& digest, bool permanent) const {
+  const std::string name = CachedFileName(digest);
+  if (!IsPermanent(permanent)) return temp_folder_.empty() ? "" : JoinPath({temp_folder_, name});
+  if (!settings_.options.Has(pcoCacheTempSubFolders)) return JoinPath({perm_folder_, name});
+  return JoinPath({perm_folder_, name.substr(2, 1), name});
+}
+
+int64_t TCacheFiles::MinimumSize(bool permanent) const {
+  return IsPermanent(permanent) ? settings_.cache_perm_min_bytes : settings_.cache_temp_min_bytes;
+}
+
+std::optional<TFile> TCacheFiles::Open(const THashDigest& digest, bool use) const {
+  for (const bool permanent : {true, false}) {
+    const std::string path = PathFor(digest, permanent);
+    // Anybody may write to the system's temporary folder: a link there must not get another file served.
+    const std::optional<TFileStatus> status = FileStatus(path, TLinks::Keep);
+    if (!status || status->kind != TFileKind::File || status->size == 0) continue;
+    std::optional<TFile> file;
+    try {
+      if (TFile opened(path, TOpenMode::Read); opened.Status().id == status->id) file = std::move(opened);
+      if (file && use && !IsPermanent(permanent)) SetFileDateUtc(path, NowUtc());
+    } catch (const ESystemError& error) {
+      log_.Log(sllTrace, "LocalFileName: %", error.what());
+    }
+    if (file) return file;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<TCacheFiles::TDraft> TCacheFiles::Begin(const THashDigest& digest, int64_t size,
+                                                        bool permanent) {
+  permanent = IsPermanent(permanent);
+  const std::string destination = PathFor(digest, permanent);
+  const std::lock_guard lock(mutex_);
+  if (destination.empty() || (!permanent && !MakeRoom(size))) return nullptr;
+  EnsureFolder(std::string(ParentPath(destination)));
+  const std::string path = JoinPath({permanent ? perm_folder_ : temp_folder_,
+                                     Format("%%%", kDraftPrefix, ToHex(RandomBytes(16)), kExtension)});
+  auto draft = std::make_unique<TDraft>(*this, path, destination);
+  drafts_[path] = permanent ? 0 : size;
+  return draft;
+}
+
+bool TCacheFiles::MakeRoom(int64_t size) {
+  if (temp_maximum_ <= 0) return true;
+  int64_t room = temp_maximum_ - size;  // for the finished files
+  for (const auto& draft : drafts_) room -= draft.second;
+  if (room <= 0) return false;
+  if (temp_total_ && *temp_total_ < room) return true;
+  const std::vector<TFolderEntry> files = List(temp_folder_);
+  const int64_t total = TotalSize(files);
+  int64_t deleted = 0;
+  for (const TFolderEntry& file : files) {
+    if (total - deleted < room) break;
+    if (RemoveFile(JoinPath({temp_folder_, file.name}))) deleted += file.status.size;
+  }
+  if (deleted > 0) log_.Log(sllTrace, "OnDownloaded: deleted %", SizeToText(deleted));
+  temp_total_ = total - deleted;
+  return total - deleted < room;
+}
+
+bool TCacheFiles::Remove(const THashDigest& digest) {
+  const std::lock_guard lock(mutex_);
+  temp_total_.reset();
+  const bool permanent = RemoveFile(PathFor(digest, true));
+  return RemoveFile(PathFor(digest, false)) || permanent;
+}
+
+bool TCacheFiles::DeleteExpired() {
+  const std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock) return false;
+  temp_total_.reset();
+  int64_t deleted = 0;
+  const auto delete_older = [&](const std::string& folder, std::string_view prefix,
+                                std::chrono::minutes age) {
+    for (const TFolderEntry& file : List(folder)) {
+      if (!file.name.starts_with(prefix) || NowUtc() - file.status.modified <= age) continue;
+      if (RemoveFile(JoinPath({folder, file.name}))) deleted += file.status.size;
+    }
+  };
+  const std::chrono::minutes age(settings_.cache_temp_max_min);
+  if (age.count() >= 1) delete_older(temp_folder_, "", age);
+  delete_older(perm_folder_, kDraftPrefix, kAgeOfAbandonedDraft);
+  if (deleted > 0) log_.Log(sllTrace, "OnIdle: deleted %", SizeToText(deleted));
+  return true;
+}
+
+std::vector<TFolderEntry> TCacheFiles::List(const std::string& folder) const {
+  if (!FolderExists(folder)) return {};
+  std::vector<TFolderEntry> files = ListFolder(folder);
+  std::erase_if(files, [&](const TFolderEntry& file) {
+    return file.status.kind != TFileKind::File || !IsCacheName(file.name) ||
+           drafts_.contains(JoinPath({folder, file.name}));
+  });
+  std::ranges::stable_sort(files, {}, [](const TFolderEntry& file) { return file.status.modified; });
+  return files;
+}
+
+}  // namespace zorv

@@ -1,0 +1,188 @@
+#include "download/peers/direct_download.h"
+
+#include "base/encoding.h"
+#include "download/peers/direct_address.h"
+
+namespace zorv {
+
+// Only ever appends: readers may have had any byte already, and the digest must cover just what they got.
+class TDirectDownload::TSink : public IHttpSink {
+ public:
+  TSink(TFile& file, THashKind hasher, int64_t full_size)
+      : file_(file), hasher_(hasher), full_size_(full_size) {}
+
+  void Begin(const THttpResponse& head) override { to_skip_ = head.status == 200 ? size_ : 0; }
+
+  void Write(std::string_view bytes) override {
+    const int64_t skipped = std::min<int64_t>(to_skip_, std::ssize(bytes));
+    to_skip_ -= skipped;
+    bytes.remove_prefix(static_cast<size_t>(skipped));
+    if (std::ssize(bytes) > full_size_ - size_) throw EHttpPeerCache("The file is longer than announced");
+    file_.Write(bytes);
+    hasher_.Update(bytes);
+    size_ += std::ssize(bytes);
+  }
+
+  int64_t Size() const { return size_; }
+  std::string Finish() { return hasher_.Finish(); }
+
+ private:
+  TFile& file_;
+  THasher hasher_;
+  const int64_t full_size_;
+  int64_t size_ = 0;
+  int64_t to_skip_ = 0;
+};
+
+TDirectDownload::TDirectDownload(TDirectServices& services, THttpServerRequest request,
+                                 THttpPeerCacheMessage bearer)
+    : services_(services), agent_(services.agent), request_(std::move(request)), wanted_(std::move(bearer)) {}
+
+void TDirectDownload::Close() {
+  origin_.Close();
+  peer_.Close();
+}
+
+void TDirectDownload::Abort() {
+  origin_.Abort();
+  peer_.Abort();
+}
+
+int TDirectDownload::AskOrigin() {
+  const std::optional<TUri> remote = DecodeDirectUri(request_.url);
+  std::optional<THttpClientOptions> options = DirectOptionsOf(agent_.crypt, request_.BearerToken());
+  if (!remote || !options) return 400;
+  origin_request_ = {.method = "HEAD", .address = remote->address, .keep_alive = kPeerKeepAlive};
+  try {
+    if (services_.on_direct_options) {
+      const int status = services_.on_direct_options(*remote, origin_request_.headers, *options);
+      if (status != 200) return status;
+    }
+    origin_.Reset(*remote, std::move(*options));
+    origin_head_ = origin_.Request(origin_request_);
+  } catch (const std::exception& error) {
+    agent_.log.Log(sllDebug, "DirectFileNameHead(%)=%", ShownUrl(), error.what());
+    return 502;
+  }
+  if (!origin_head_.redirections.empty()) origin_request_.location = origin_head_.redirections.back().to;
+  return origin_head_.status;
+}
+
+THttpServerAnswer TDirectDownload::DirectFileNameHead() {
+  THttpServerAnswer answer{.status = AskOrigin()};
+  if (!origin_head_.IsSuccess()) return answer;
+  answer.size = std::max<int64_t>(origin_head_.content_length, 0);
+  answer.headers = origin_head_.headers;
+  for (const char* name : {"Connection", "Content-Length", "Keep-Alive", "Server", "Transfer-Encoding"}) {
+    answer.headers.Remove(name);
+  }
+  return answer;
+}
+
+THolding TDirectDownload::DirectFileName() {
+  if (!wanted_.hash.Hasher()) return {400};
+  const int status = AskOrigin();
+  if (!origin_head_.IsSuccess()) return {status};
+  if (origin_head_.content_length <= 0) return {411};
+  wanted_.size = origin_head_.content_length;
+  try {
+    THolding file = Claim();
+    agent_.Verbose("DirectFileName=% % (from %)", file.status, file.path, file.partial ? "partial" : "local");
+    return file;
+  } catch (const std::exception& error) {
+    agent_.log.Log(sllDebug, "DirectFileName(% %)=%", request_.method, ShownUrl(), error.what());
+    draft_.reset();
+    return {404};
+  }
+}
+
+THolding TDirectDownload::Claim() {
+  TPeerHoldings& holdings = services_.holdings;
+  const std::lock_guard lock(services_.claim_mutex);
+  THolding found = holdings.Find(wanted_);
+  if (found.status == 200) return found;
+  if (holdings.partials.Find(wanted_.hash)) return {409};
+  if (found.status == 406) {
+    agent_.log.Log(sllWarning, "DirectFileName delete % size: from local=% remote=%", found.path, found.size,
+                   wanted_.size);
+    found.content.reset();
+    if (!holdings.files.Remove(wanted_.hash)) return {409};
+  }
+  draft_ = holdings.files.Begin(wanted_.hash, wanted_.size, wanted_.kind == pcfBearerDirectPermanent);
+  if (!draft_) return {413};
+  registration_ = holdings.partials.Add(draft_->File().Path(), wanted_.hash, wanted_.size);
+  return holdings.PartialFileName(wanted_);
+}
+
+void TDirectDownload::ChoosePeer() {
+  if (wanted_.size <= agent_.settings.broadcast_direct_min_bytes || agent_.Has(pcoHttpDirectNoBroadcast))
+    return;
+  THttpPeerCacheMessage request = services_.udp.MessageInit(pcfRequest);
+  request.hash = wanted_.hash;
+  request.size = wanted_.size;
+  const auto confirms = [&](const THttpPeerCacheMessage& answer) {
+    agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
+                   agent_.Port());
+    try {
+      services_.peers.Connect(peer_, answer);
+      const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
+      return answer.ip4 != agent_.Ip4() && peer_.Request(head).status == 200;
+    } catch (const ESocketError&) {
+      return false;
+    }
+  };
+  if (agent_.Has(pcoHttpDirectTryLastPeer)) {
+    const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
+    has_peer_ = last && confirms(*last);
+  }
+  has_peer_ = has_peer_ || std::ranges::any_of(services_.udp.Broadcast(request).answers, confirms);
+}
+
+void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const {
+  request.method = "GET";
+  request.range = {.start = sink.Size()};
+  request.sink = &sink;
+  const THttpResponse response = client.Request(std::move(request));
+  if (!response.IsSuccess()) throw EHttpPeerCache(Format("GET % failed as %", ShownUrl(), response.status));
+}
+
+void TDirectDownload::FetchAndVerify() {
+  TSink sink(draft_->File(), wanted_.hash.Hasher().value(), wanted_.size);
+  ChoosePeer();
+  try {
+    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink);
+  } catch (const std::exception& error) {
+    agent_.log.Log(sllDebug, "DirectFileName(%) back to the server after %", ShownUrl(), error.what());
+  }
+  const bool has_peer_bytes = sink.Size() > 0;
+  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink);
+  const std::string digest = sink.Finish();
+  if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
+  // The caller has had the wrong bytes already, and its next attempt must not get them again.
+  if (has_peer_bytes) agent_.instable.Ban(peer_.Server().host);
+  throw EHttpPeerCache(
+      Format("GET % hash failed: %<>%", ShownUrl(), ToHex(digest), ToHex(wanted_.hash.bytes)));
+}
+
+void TDirectDownload::DirectFileNameBackgroundGet() {
+  if (!draft_) return;
+  THttpPartials& partials = services_.holdings.partials;
+  const std::string name = CachedFileName(wanted_.hash);
+  bool verified = false;
+  try {
+    FetchAndVerify();
+    verified = true;
+    draft_->Commit();
+    agent_.log.Log(sllTrace, "DirectFileNameBackgroundGet(%)=200 size=%", name, wanted_.size);
+  } catch (const std::exception& error) {
+    agent_.log.Log(sllDebug, "DirectFileName(%) raised %", name, error.what());
+  }
+  draft_.reset();
+  if (verified) {
+    partials.Done(registration_);
+  } else {
+    partials.Abort(registration_);
+  }
+}
+
+}  // namespace zorv

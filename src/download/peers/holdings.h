@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "download/peers/agent.h"
+#include "download/peers/cache_files.h"
+#include "download/peers/partials.h"
+
+namespace zorv {
+
+// What a search by digest has found.
+struct THolding {
+  int status = 404;  // 200, or 406 for a file of another size than the one asked for
+  bool partial = false;
+  std::string path;
+  int64_t size = 0;
+  std::shared_ptr<IHttpContent> content;
+};
+
+// All that an agent can give to others: finished files and growing ones.
+class TPeerHoldings {
+ public:
+  explicit TPeerHoldings(TPeerAgent& agent);
+
+  // Both go by the message's digest and size.
+  THolding LocalFileName(const THttpPeerCacheMessage& message, bool use) const;
+  THolding PartialFileName(const THttpPeerCacheMessage& message);
+  // To serve it: a growing file, or else a finished one.
+  THolding Find(const THttpPeerCacheMessage& message);
+
+  TCacheFiles files;
+  THttpPartials partials;
+
+ private:
+  TPeerAgent& agent_;
+};
+
+}  // namespace zorv

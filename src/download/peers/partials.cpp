@@ -1,0 +1,107 @@
+#include "download/peers/partials.h"
+
+namespace zorv {
+namespace {
+
+using std::chrono::steady_clock;
+
+class TPartialReader : public IHttpContent {
+ public:
+  TPartialReader(std::shared_ptr<THttpPartial> partial, TLogFamily& log, const TPartialReading& options)
+      : partial_(std::move(partial)), log_(log), options_(options) {}
+
+  size_t Read(int64_t position, std::span<char> buffer) override {
+    const int64_t allowed = partial_->full_size - (options_.hold_back_last_byte && !partial_->done ? 1 : 0);
+    const auto wanted = static_cast<size_t>(std::clamp<int64_t>(allowed - position, 0, std::ssize(buffer)));
+    const size_t count = wanted > 0 ? partial_->file.ReadAt(position, buffer.first(wanted)) : 0;
+    // Only now, since the file of a withdrawn download may already hold something else.
+    if (partial_->aborted) throw EHttpPeerCache("The download was withdrawn");
+    if (count == 0) {
+      CheckPatience();
+      return 0;
+    }
+    deadline_ = steady_clock::now() + options_.patience;
+    if (position + static_cast<int64_t>(count) == partial_->full_size) SetFileTime();
+    return count;
+  }
+
+ private:
+  void CheckPatience() {
+    // A reader who waits for a late range is served by any growth.
+    if (const int64_t size = partial_->file.Size(); std::exchange(seen_size_, size) != size) {
+      deadline_ = steady_clock::now() + options_.patience;
+    }
+    if (steady_clock::now() <= deadline_) return;
+    log_.Log(sllWarning, "ProcessBody: ProgressiveID=% timeout % at %/%", partial_->id, partial_->file.Path(),
+             seen_size_, partial_->full_size);
+    throw EHttpPeerCache("The download has stalled");
+  }
+
+  void SetFileTime() const {
+    if (partial_->file_time.IsZero() || partial_->dated.exchange(true)) return;
+    try {
+      SetFileDateUtc(partial_->file.Path(), partial_->file_time);
+    } catch (const ESystemError&) {
+      log_.Log(sllTrace, "Remove(%) FileSetDate failed", partial_->id);
+    }
+  }
+
+  const std::shared_ptr<THttpPartial> partial_;
+  TLogFamily& log_;
+  const TPartialReading options_;
+  int64_t seen_size_ = -1;
+  steady_clock::time_point deadline_;
+};
+
+}  // namespace
+
+std::unique_lock<std::mutex> THttpPartials::LockAndPrune() {
+  std::unique_lock lock(mutex_);
+  std::erase_if(entries_, [](const TEntry& entry) { return entry.partial.expired(); });
+  return lock;
+}
+
+int THttpPartials::Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
+                       TDateTime file_time) {
+  if (full_size <= 0) return 0;
+  const std::shared_ptr<THttpPartial> partial(
+      new THttpPartial{TFile(part_file, TOpenMode::Read), digest, full_size, file_time});
+  const auto lock = LockAndPrune();
+  partial->id = ++last_id_;
+  entries_.push_back({partial, partial});
+  if (log_) log_->Log(sllTrace, "Add(%,size=%)=% used=%", part_file, full_size, last_id_, entries_.size());
+  return last_id_;
+}
+
+std::shared_ptr<THttpPartial> THttpPartials::Find(const THashDigest& digest) {
+  const auto lock = LockAndPrune();
+  for (const TEntry& entry : entries_) {
+    std::shared_ptr<THttpPartial> partial = entry.partial.lock();
+    if (partial && !partial->aborted && partial->digest == digest) return partial;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<THttpPartial> THttpPartials::End(int id, std::atomic<bool> THttpPartial::*outcome,
+                                                 std::string_view name) {
+  const auto lock = LockAndPrune();
+  for (TEntry& entry : entries_) {
+    if (!entry.writer || entry.writer->id != id) continue;
+    (*entry.writer).*outcome = true;
+    if (log_) log_->Log(sllTrace, "%(%) n=% used=%", name, id, entry.writer.use_count() - 1, entries_.size());
+    return std::exchange(entry.writer, nullptr);
+  }
+  return nullptr;
+}
+
+size_t THttpPartials::Used() {
+  const auto lock = LockAndPrune();
+  return entries_.size();
+}
+
+std::shared_ptr<IHttpContent> ReadPartial(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
+                                          const TPartialReading& options) {
+  return std::make_shared<TPartialReader>(std::move(partial), log, options);
+}
+
+}  // namespace zorv

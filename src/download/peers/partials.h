@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "download/peers/message.h"
+#include "net/http_server_message.h"
+#include "platform/files.h"
+
+namespace zorv {
+
+// A file that is still being written. It stays open, so that its readers do not notice its renaming.
+struct THttpPartial {
+  const TFile file;
+  const THashDigest digest;
+  const int64_t full_size;
+  const TDateTime file_time;  // unless zero, the file gets it when a reader has had it whole
+  int id = 0;
+  std::atomic<bool> done = false;  // complete, and with the right digest
+  std::atomic<bool> aborted = false;
+  std::atomic<bool> dated = false;
+};
+
+// The downloads that others may read while they grow. For any thread.
+class THttpPartials {
+ public:
+  explicit THttpPartials(TLogFamily* log = nullptr) : log_(log) {}
+
+  // Gives the registration number; 0 for a size that is not known.
+  int Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
+          TDateTime file_time = {});
+  // One that is done is found for as long as somebody reads it.
+  std::shared_ptr<THttpPartial> Find(const THashDigest& digest);
+  // Both end the writer's registration. After Abort its readers fail at their next step.
+  std::shared_ptr<THttpPartial> Done(int id) { return End(id, &THttpPartial::done, "Done"); }
+  void Abort(int id) { End(id, &THttpPartial::aborted, "Abort"); }
+  size_t Used();
+
+ private:
+  struct TEntry {
+    std::weak_ptr<THttpPartial> partial;
+    std::shared_ptr<THttpPartial> writer;
+  };
+
+  std::shared_ptr<THttpPartial> End(int id, std::atomic<bool> THttpPartial::*outcome, std::string_view name);
+  std::unique_lock<std::mutex> LockAndPrune();
+
+  TLogFamily* const log_;
+  std::mutex mutex_;
+  std::vector<TEntry> entries_;
+  int last_id_ = 0;
+};
+
+struct TPartialReading {
+  bool hold_back_last_byte = false;  // until the digest is known to match: for readers who do not check it
+  std::chrono::milliseconds patience{10000};  // with a file that has stopped growing
+};
+
+std::shared_ptr<IHttpContent> ReadPartial(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
+                                          const TPartialReading& options = {});
+
+}  // namespace zorv

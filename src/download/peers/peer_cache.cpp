@@ -1,0 +1,233 @@
+#include "download/peers/peer_cache.h"
+
+#include "download/digests.h"
+#include "download/peers/peer_server.h"
+
+namespace zorv {
+namespace {
+
+constexpr size_t kCopyBlockSize = 256 << 10;
+
+bool HasFile(int status) { return status == 200 || status == 206; }
+
+std::optional<THashDigest> DigestOf(const THttpClientSocketWGet& params) {
+  return params.hasher ? THashDigest::FromHexText(*params.hasher, params.hash) : std::nullopt;
+}
+
+// `read` takes a position and a buffer, and gives the count of bytes.
+void CopyBytes(int64_t start, int64_t end, const auto& read, auto& destination) {
+  std::string block(kCopyBlockSize, '\0');
+  while (start < end) {
+    const size_t count = read(start, block);
+    if (count == 0) throw EHttpPeerCache("The file has shrunk");
+    destination.Write({block.data(), count});
+    start += static_cast<int64_t>(count);
+  }
+}
+
+class THttpPeerCache : public IWGetAlternate {
+ public:
+  THttpPeerCache(const TPeerCacheSetup& setup, TLogFamily& log)
+      : agent_(setup, log),
+        holdings_(agent_),
+        peers_(agent_, setup.client_tls),
+        udp_(agent_, holdings_, [this] { return CurrentConnections(); }),
+        services_{agent_, holdings_, udp_, peers_, setup.on_direct_options} {
+    if (!agent_.Has(pcoNoServer)) ExchangeServer(std::make_unique<TPeerServer>(services_, setup));
+    log.Log(sllDebug, "Create: started %", IpPort());
+  }
+
+  ~THttpPeerCache() override { Stop(); }
+
+  std::string IpPort() const { return agent_.IpPort(); }
+
+  void Stop() {
+    udp_.Stop();
+    if (ExchangeServer(nullptr)) agent_.log.Log(sllDebug, "Destroy %", IpPort());
+  }
+
+  int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params, std::string_view address,
+                 int64_t expected_size, TStreamRedirect& stream) override {
+    if (!params.HasDigest()) return 0;
+    const TLogScope scope(agent_.log, "OnDownload % % % %", SizeToText(expected_size, true),
+                          DigestName(*params.hasher), params.hash, SplitOnce(address, "?").first);
+    const std::optional<THashDigest> digest = DigestOf(params);
+    if (!digest) {
+      agent_.log.Log(sllWarning, "OnDownload: invalid hash=%", params.hash);
+      return 0;
+    }
+    THttpPeerCacheMessage request = udp_.MessageInit(pcfRequest);
+    request.hash = *digest;
+    request.size = expected_size;
+    request.range_start = stream.MissingRange().start;
+    if (const int status = FromOwnCache(request, params, stream)) return status;
+    if (expected_size > 0 && IsTooSmall(params, expected_size, "OnDownload")) return 0;
+    // Peers only log the target, so they need not see a query, which may hold a token.
+    const std::string target = Format("?%=%", client.Server().host, SplitOnce(address, "?").first);
+    if (const int status = FromLastPeer(request, params, stream, target)) return status;
+    return FromAnswers(AskNetwork(request, params), params, stream, target);
+  }
+
+  int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file,
+                    int64_t expected_size) override {
+    const std::optional<THashDigest> digest = DigestOf(params);
+    if (agent_.Has(pcoNoServer) || params.alternate_options.Has(waoNoProgressiveDownloading) || !digest ||
+        IsTooSmall(params, expected_size, "OnDownloading")) {
+      return 0;
+    }
+    return holdings_.partials.Add(part_file, *digest, expected_size);
+  }
+
+  void OnDownloaded(THttpClientSocketWGet& params, const std::string& part_file,
+                    const std::string& final_file, int registration) override {
+    // Holding it keeps the file on offer until its copy is.
+    const std::shared_ptr<THttpPartial> offered = holdings_.partials.Done(registration);
+    if (!agent_.Has(pcoNoServer)) KeepInCache(params, part_file);
+    if (final_file.empty()) return;
+    try {
+      RenameReplacing(part_file, final_file);
+    } catch (const ESystemError& error) {
+      return params.SetStep(wgsAlternateFailedRename,
+                            Format("% as % %", part_file, final_file, error.what()));
+    }
+    params.SetStep(wgsAlternateRename, final_file);
+  }
+
+  void OnDowloadFailed(THttpClientSocketWGet& params) override {
+    const std::optional<THashDigest> digest = DigestOf(params);
+    if (!digest) return agent_.log.Log(sllWarning, "OnDowloadFailed: missing hash");
+    const bool deleted = holdings_.files.Remove(*digest);
+    agent_.log.Log(deleted ? sllTrace : sllLastError, "OnDowloadFailed: % %",
+                   deleted ? "deleted" : "error deleting", CachedFileName(*digest));
+  }
+
+  void OnDownloadingFailed(int registration) override { holdings_.partials.Abort(registration); }
+  bool NetworkInterfaceChanged() override { return agent_.NetworkInterfaceChanged(); }
+
+  unsigned ActivityFlags() override {
+    const std::lock_guard lock(server_mutex_);
+    return (server_ && server_->IsBusy() ? 1U : 0U) | (holdings_.partials.Used() > 0 ? 2U : 0U);
+  }
+
+ private:
+  std::unique_ptr<TPeerServer> ExchangeServer(std::unique_ptr<TPeerServer> server) {
+    const std::lock_guard lock(server_mutex_);
+    return std::exchange(server_, std::move(server));
+  }
+
+  int CurrentConnections() {
+    const std::lock_guard lock(server_mutex_);
+    return server_ ? server_->Connections() : 0;
+  }
+
+  bool IsTooSmall(const THttpClientSocketWGet& params, int64_t size, std::string_view context) const {
+    const int64_t minimum = holdings_.files.MinimumSize(params.alternate_options.Has(waoPermanentCache));
+    if (size >= minimum || params.alternate_options.Has(waoNoMinimalSize)) return false;
+    agent_.Verbose("%: size < minsize=%", context, minimum);
+    return true;
+  }
+
+  bool Wants(const THttpClientSocketWGet& params, THttpPeerCacheOption always,
+             TWGetAlternateOption now) const {
+    return agent_.Has(always) || params.alternate_options.Has(now);
+  }
+
+  int FromOwnCache(const THttpPeerCacheMessage& request, THttpClientSocketWGet& params,
+                   TStreamRedirect& stream) const {
+    if (agent_.Has(pcoNoServer)) return 0;
+    const THolding file = holdings_.LocalFileName(request, true);
+    if (file.status != 200 || request.range_start > file.size) return 0;
+    agent_.log.Log(sllDebug, "OnDownload: from local %", file.path);
+    const int status = request.range_start > 0 ? 206 : 200;
+    stream.SetLimitBandwidth(0);
+    stream.Begin({.status = status, .content_length = file.size - request.range_start});
+    CopyBytes(request.range_start, file.size, std::bind_front(&IHttpContent::Read, file.content), stream);
+    params.SetStep(wgsAlternateFromCache, file.path);
+    return status;
+  }
+
+  int FromLastPeer(const THttpPeerCacheMessage& request, THttpClientSocketWGet& params,
+                   TStreamRedirect& stream, const std::string& target) {
+    if (!Wants(params, pcoTryLastPeer, waoTryLastPeer)) return 0;
+    const std::optional<THttpPeerCacheMessage> answer = peers_.LastPeerAnswer(request);
+    const int status = answer ? peers_.OnDownloadFromPeer(*answer, false, &stream, target) : 0;
+    if (!HasFile(status)) return 0;
+    params.SetStep(wgsAlternateLastPeer, Ip4ToText(answer->ip4));
+    return status;
+  }
+
+  std::vector<THttpPeerCacheMessage> AskNetwork(const THttpPeerCacheMessage& request,
+                                                THttpClientSocketWGet& params) {
+    const bool may_skip = Wants(params, pcoBroadcastNotAlone, waoBroadcastNotAlone);
+    const int64_t second = MonotonicSecond();
+    if (may_skip && alone_in_second_ == second) return {};
+    params.SetStep(wgsAlternateBroadcast, Format("%:%", agent_.identity.adapter.Broadcast(), agent_.Port()));
+    TBroadcastResult result = udp_.Broadcast(request);
+    if (may_skip && result.counted == 0) alone_in_second_ = second;
+    if (!result.answers.empty()) alone_in_second_ = -1;
+    return std::move(result.answers);
+  }
+
+  int FromAnswers(const std::vector<THttpPeerCacheMessage>& answers, THttpClientSocketWGet& params,
+                  TStreamRedirect& stream, const std::string& target) {
+    const int most = Wants(params, pcoTryAllPeers, waoTryAllPeers) ? agent_.settings.try_all_peers_count : 1;
+    int rank = 0;
+    for (const THttpPeerCacheMessage& answer : answers) {
+      const std::string ip = Ip4ToText(answer.ip4);
+      if (++rank > 1 && (rank > most || agent_.instable.IsBanned(ip))) continue;
+      params.SetStep(rank == 1 ? wgsAlternateGet : wgsAlternateGetNext, ip);
+      if (const int status = peers_.OnDownloadFromPeer(answer, true, &stream, target); HasFile(status)) {
+        return status;
+      }
+    }
+    return 0;
+  }
+
+  void KeepInCache(THttpClientSocketWGet& params, const std::string& part_file) {
+    const int64_t size = FileStatus(part_file).value_or(TFileStatus()).size;
+    if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return;
+    const std::optional<THashDigest> digest = DigestOf(params);
+    if (!digest) return agent_.log.Log(sllWarning, "OnDownloaded: no hash specified for %", part_file);
+    const bool permanent = params.alternate_options.Has(waoPermanentCache);
+    const std::string path = holdings_.files.PathFor(*digest, permanent);
+    if (const std::optional<TFileStatus> old = FileStatus(path)) {
+      agent_.log.Log(sllTrace, "OnDownloaded: % already in cache", part_file);
+      if (old->size == size) return params.SetStep(wgsAlternateAlreadyInCache, path);
+      params.SetStep(wgsAlternateWrongSizeInCache, Format("% %<>%", path, old->size, size));
+      holdings_.files.Remove(*digest);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      const std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, size, permanent);
+      if (!draft)
+        return agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%)", part_file, SizeToText(size));
+      const TFile source(part_file, TOpenMode::Read);
+      CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
+      draft->Commit();
+    } catch (const EError& error) {
+      return params.SetStep(wgsAlternateFailedCopyInCache,
+                            Format("% into % %", part_file, path, error.what()));
+    }
+    params.SetStep(wgsAlternateCopiedInCache, path);
+    agent_.log.Log(sllTrace, "OnDownloaded: % copied % into % in %ms", SizeToText(size), part_file, path,
+                   (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
+  }
+
+  TPeerAgent agent_;
+  TPeerHoldings holdings_;
+  TPeerClient peers_;
+  std::atomic<int64_t> alone_in_second_ = -1;
+  std::mutex server_mutex_;  // the UDP threads start before the server, and look at it
+  std::unique_ptr<TPeerServer> server_;
+  THttpPeerCacheThread udp_;
+  TDirectServices services_;
+};
+
+}  // namespace
+
+TRunningPeerCache CreatePeerCache(const TPeerCacheSetup& setup) {
+  const auto cache = std::make_shared<THttpPeerCache>(setup, PeercacheLog());
+  return {cache, cache->IpPort(), [cache] { cache->Stop(); }};
+}
+
+}  // namespace zorv

@@ -1,0 +1,130 @@
+#include "base/bytes.h"
+#include "base/encoding.h"
+#include "download/peers/direct_address.h"
+#include "download/peers/partials.h"
+#include "native/testing.h"
+#include "net/ban_list.h"
+
+namespace zorv {
+namespace {
+
+TPeerIdentity At(uint32_t ip) { return {.adapter = {.addresses = {{ip, 24}}}}; }
+
+TEST(PeerMessage, HasItsLayout) {
+  const THttpPeerCacheMessage message{
+      .kind = pcfRequest,
+      .seq = 0x0102,
+      .uuid = TPeerUuid::Parse("{00112233-4455-6677-8899-AABBCCDDEEFF}").value(),
+      .ip4 = 0x0A000001,
+      .hash = THashDigest::FromHexText(std::string(64, 'e')).value(),
+      .size = 7,
+      .opaque = 9};
+  const std::string bytes = message.Bytes();
+  ASSERT_EQ(bytes.size(), 192U);
+  EXPECT_EQ(ToHex(bytes.substr(0, 29)), "020201000033221100554477668899aabbccddeeff000000000a000001");
+  EXPECT_EQ(ToHex(bytes.substr(52, 2) + bytes[117] + bytes[141]), "02ee0709");
+  EXPECT_EQ(THttpPeerCacheMessage::FromBytes(bytes).Bytes().substr(0, 150), bytes.substr(0, 150));
+  EXPECT_EQ(Crc32c(Crc32c(0, "1234"), "56789"), 0xE3069283);
+}
+
+TEST(PeerCrypt, TellsWhatIsWrong) {
+  THttpPeerCrypt crypt(TSecret("secret"), At(1));
+  const THttpPeerCacheMessage good = crypt.MessageInit(pcfBearer);
+  const std::string frame = crypt.MessageEncrypt(good), bearer = crypt.BearerEncode(good);
+  const auto changed = [&](auto change) {
+    THttpPeerCacheMessage message = good;
+    change(message);
+    return crypt.MessageDecrypt(crypt.MessageEncrypt(message)).result;
+  };
+  EXPECT_EQ(crypt.MessageDecrypt(frame + "x").result, mdLen);
+  EXPECT_EQ(THttpPeerCrypt(TSecret("other")).MessageDecrypt(frame).result, mdCrc);
+  EXPECT_EQ(changed([](auto& m) { m = {.kind = pcfPong, .seq = m.seq + 1, .dest_ip4 = 1}; }), mdSeq);
+  EXPECT_EQ(changed([](auto& m) { m = {.kind = pcfPong, .seq = m.seq + 1, .dest_ip4 = 2}; }), mdOk);
+  EXPECT_EQ(changed([](auto& m) { m.kind = pcfInvalid; }), mdKind);
+  EXPECT_EQ(changed([](auto& m) { m.hardware = static_cast<TMacAddressKind>(7); }), mdHw);
+  EXPECT_EQ(changed([](auto& m) { m.hash.algo = static_cast<THashAlgo>(15); }), mdAlgo);
+  EXPECT_EQ(crypt.BearerDecode(bearer, pcfBearer).result, mdOk);
+  EXPECT_EQ(crypt.BearerDecode(bearer, pcfBearerDirect).result, mdBearer);
+  EXPECT_EQ(crypt.BearerDecode(bearer.substr(1)).result, mdBLen);
+  EXPECT_EQ(crypt.BearerDecode(bearer + "x").result, mdBParam);
+  EXPECT_EQ(crypt.BearerDecode("*" + bearer.substr(1)).result, mdB64);
+
+  // A CRC is linear, so anybody can mend it after a change.
+  std::string forged = frame.substr(0, 240), difference(240, '\0');
+  forged[20] = static_cast<char>(forged[20] ^ 1);
+  difference[20] = 1;
+  AppendLittleEndian(forged, TByteReader(frame).Seek(240).ReadLittleEndian<uint32_t>() ^
+                                 Crc32c(0, difference) ^ Crc32c(0, std::string(240, '\0')));
+  EXPECT_EQ(crypt.MessageDecrypt(forged).result, mdAes);
+
+  const std::string parameters = crypt.BearerEncode(good, "{}").substr(THttpPeerCrypt::kBearerSize);
+  EXPECT_FALSE(crypt.BearerParameters(bearer + parameters));
+}
+
+TEST(PeerOrder, GoesByKindHardwareSpeedAndLoad) {
+  const THttpPeerCacheMessage best_first[] = {
+      {.kind = pcfResponseFull, .speed = 100, .hardware = makEthernet, .connections = 1},
+      {.kind = pcfResponseFull, .speed = 100, .hardware = makEthernet, .connections = 2},
+      {.kind = pcfResponseFull, .speed = 10, .hardware = makEthernet},
+      {.kind = pcfResponseFull, .speed = 300, .hardware = makWifi},
+      {.kind = pcfResponseFull, .hardware = makPpp},
+      {.kind = pcfResponseFull, .hardware = makTunnel},
+      {.kind = pcfResponsePartial, .speed = 1000, .hardware = makEthernet}};
+  for (size_t i = 1; i < std::size(best_first); ++i) {
+    EXPECT_TRUE(std::is_lt(ComparePeerResponses(best_first[i - 1], best_first[i]))) << i;
+  }
+}
+
+TEST(DirectAddress, LeadsBackToItsUrl) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://host:8443/a/b?c=d", "/https/host_8443/a/b?c=d"},
+      {"https://my_repo/a", "/https/my_repo/a"},
+      {"http://repo_2/a", "/http/repo_2_80/a"},
+      {"http://[::1]:81/a", "/http/[::1]_81/a"}};
+  for (const auto& [url, path] : cases) {
+    EXPECT_EQ(HttpDirectUri(TSecret("secret"), {url, std::string(32, '0')}).value().url, path);
+    EXPECT_EQ(DecodeDirectUri(path).value().Text(), url);
+  }
+  EXPECT_FALSE(HttpDirectUri(TSecret("secret"), {"http://host/a", std::string(31, '0')}));
+}
+
+TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
+  const TScratchFolder folder;
+  const THashDigest digest{hfMD5, "digest"};
+  const std::string path = folder.Write("file.part", "abc");
+  std::string buffer(8, '\0');
+  THttpPartials partials;
+  EXPECT_EQ(partials.Add(path, digest, 0), 0);
+  const int id = partials.Add(path, digest, 3);
+  EXPECT_EQ(ReadPartial(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
+
+  auto reader = ReadPartial(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
+  EXPECT_EQ(reader->Read(0, buffer), 2U);
+  EXPECT_EQ(reader->Read(2, buffer), 0U);
+  partials.Done(id);
+  RenameReplacing(path, folder / "file");
+  EXPECT_EQ(reader->Read(2, buffer), 1U);
+  reader.reset();
+  EXPECT_EQ(partials.Used(), 0U);
+
+  const int stalled = partials.Add(folder / "file", digest, 9);
+  reader = ReadPartial(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
+  EXPECT_EQ(ERROR_OF(reader->Read(3, buffer)), "The download has stalled");
+  partials.Abort(stalled);
+  EXPECT_EQ(ERROR_OF(reader->Read(0, buffer)), "The download was withdrawn");
+  EXPECT_FALSE(partials.Find(digest));
+}
+
+TEST(BanList, ForgetsAfterItsPeriods) {
+  TBanList bans(3, "10.0.0.1");
+  EXPECT_FALSE(bans.Ban("10.0.0.1"));
+  bans.Ban("10.0.0.2");
+  for (int period = 0; period < 4; ++period) {
+    EXPECT_TRUE(bans.IsBanned("10.0.0.2"));
+    bans.Rotate();
+  }
+  EXPECT_FALSE(bans.IsBanned("10.0.0.2"));
+}
+
+}  // namespace
+}  // namespace zorv

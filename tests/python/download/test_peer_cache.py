@@ -1,0 +1,211 @@
+"""Real agents, each in a network namespace of its own."""
+
+import base64
+import os
+import sys
+import time
+
+import pytest
+import zorvlicences as z
+from support import raises
+from support.lan import SECRET, Lan, wait_until
+
+pytestmark = pytest.mark.linux_only("needs network namespaces")
+
+PLAIN = ["pcoTryLastPeer", "pcoTryAllPeers", "pcoNoBanIP", "pcoHttpDirect"]
+
+
+@pytest.fixture
+def lan(tmp_path):
+    with Lan(tmp_path) as network:
+        yield network
+
+
+def curl(machine, direct, *options):
+    """The exit code, the status and the body."""
+    result = machine.run("curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"],
+                         *options, direct["direct_uri"], check=False)  # fmt: skip
+    return result.returncode, int(result.stdout[-3:]), result.stdout[:-3]
+
+
+def direct_args(agent, file, options=""):
+    return agent(f"z.localpeercache_args({file.url!r}, {file.digest!r}, {options})")
+
+
+def test_a_file_leaves_the_origin_once(lan):
+    first, second, stranger = lan.agent(), lan.agent(), lan.agent(secret="another")
+    file, other, resumed, tiny = lan.publish("a"), lan.publish("b"), lan.publish("c"), lan.publish("tiny", 1000)
+    for each in file, other, resumed:
+        assert "wgsAlternateCopiedInCache" in first.fetch(each)
+    assert "wgsAlternateGet" in second.fetch(file)
+    assert "wgsAlternateLastPeer" in second.fetch(other)
+    for step in "wgsAlternateLastPeer", "wgsAlternateFromCache":
+        (second.folder / "c.part").write_bytes(resumed.content[:40000])
+        steps = second.fetch(resumed)
+        assert {step, "wgsResume"} <= set(steps) and "wgsAlternateReset" not in steps
+    assert [lan.downloaders(each) for each in (file, other, resumed)] == [[first.ip]] * 3
+
+    assert "wgsAlternateBroadcast" not in first.fetch(tiny) and not first.cached(tiny).exists()
+    stranger.fetch(file)
+    assert lan.downloaders(file) == [first.ip, stranger.ip]
+
+
+def test_a_growing_file_is_shared(lan):
+    first, second, file = lan.agent(), lan.agent(), lan.publish("slow", 4 << 20)
+    first.begin(file)
+    wait_until(lambda: first.has_begun(file))
+    second.begin(file)
+    first.finish(file), second.finish(file)
+    assert lan.downloaders(file) == [first.ip]
+
+
+def test_damaged_copies_cost_no_download(lan):
+    first, second, file = lan.agent(), lan.agent(), lan.publish("a")
+    first.fetch(file)
+    first.cached(file).write_bytes(bytes(len(file.content)))
+    assert "wgsAlternateReset" in second.fetch(file)
+    assert "wgsAlternateReset" in first.fetch(file)
+    first.cached(file).write_bytes(file.content[:5000])
+    assert "wgsAlternateWrongSizeInCache" in first.fetch(file)
+    assert first.cached(file).read_bytes() == file.content
+
+
+@pytest.mark.parametrize("direct", [False, True])
+def test_a_peer_that_dies_costs_no_download(lan, direct):
+    first, second, file = lan.agent(), lan.agent(), lan.publish("slow", 4 << 20)
+    first.begin(file)
+    wait_until(lambda: first.has_begun(file))
+    second.begin(file, f"try_local_peercache={direct}")
+    wait_until(lambda: second.has_begun(file))
+    first.process.kill()
+    steps = second.finish(file)
+    assert steps == [] if direct else {"wgsAlternateGet", "wgsGet"} <= set(steps)
+    assert lan.downloaders(file).count(second.ip) == 1
+
+
+def test_direct_addresses(lan):
+    first, second = lan.agent(), lan.agent(Options=[*PLAIN, "pcoHttpReprDigest"])
+    file = lan.publish("private")
+    assert curl(first.machine, direct_args(first, file))[1:] == (401, b"401 Unauthorized - oreDirectRemoteUriFailed")
+    direct = direct_args(first, file, "bearer_token='token'")
+    assert direct["direct_uri"] == f"https://{first.ip}:8099/http/10.77.0.1/private"
+    assert curl(first.machine, direct) == (0, 200, file.content)
+    assert curl(first.machine, direct, "-r", "5-9") == (0, 206, file.content[5:10])
+    assert curl(first.machine, direct, "-r", "300000-")[1] == 416
+    assert curl(second.machine, direct)[1] == 403
+    assert curl(first.machine, direct, "-X", "DELETE")[1] == 403
+    assert curl(first.machine, {**direct, "direct_uri": direct["direct_uri"] + "2"})[1] == 403
+    assert curl(first.machine, {**direct, "direct_bearer": direct["direct_bearer"][:-8]})[1] == 400
+
+    direct = direct_args(second, file, "bearer_token='token'")
+    head = curl(second.machine, direct, "-I")[2]
+    assert b"Content-Length: 300000" in head
+    assert b"Repr-Digest: sha-256=:%s:" % base64.b64encode(bytes.fromhex(file.digest)) in head
+    assert curl(second.machine, direct) == (0, 200, file.content)
+    assert lan.downloaders(file) == [first.ip]
+
+
+def test_wrong_direct_bytes_never_arrive_whole(lan):
+    agent, file = lan.agent(), lan.publish("a")
+    file.digest = "0" * 64
+    code, _, body = curl(agent.machine, direct_args(agent, file))
+    assert code != 0 and len(body) < len(file.content)
+    assert not list(agent.cache.iterdir())
+
+
+def test_the_local_hop(lan):
+    agent, file = lan.agent(), lan.publish("private")
+    options = "try_local_peercache=True, bearer_token='token'"
+    once = "progress_callback=lambda *_, calls=[]: calls.append(1) or 1 / (len(calls) - 1)"
+    with raises("ZeroDivisionError", RuntimeError):
+        agent.fetch(file, f"{options}, {once}")
+    assert agent.fetch(file, options) == []
+    assert agent.cached(file).exists() and lan.downloaders(file) == [agent.ip]
+
+
+def test_the_limits_of_the_cache(lan):
+    agent = lan.agent(CacheTempMaxMB=1, BroadcastTimeoutMS=1)
+    files, big = [lan.publish(name, 400_000) for name in "abc"], lan.publish("big", 1 << 20)
+    foreign = agent.cache / "thumbnails.cache"
+    foreign.write_bytes(bytes(2 << 20))
+    os.utime(foreign, (0, 0))
+    agent.fetch(files[0]), agent.fetch(files[1])
+    os.utime(agent.cached(files[1]), (0, time.time() - 60))
+    agent.fetch(files[2], "try_local_peercache=True")
+    agent.fetch(big)
+    assert curl(agent.machine, direct_args(agent, big))[1] == 413
+    assert set(agent.cache.iterdir()) == {foreign, agent.cached(files[0]), agent.cached(files[2])}
+
+    os.utime(agent.cached(files[0]), (0, time.time() - 11 * 60))
+    agent.init(CacheTempMaxMin=10)
+    assert agent("z.peercache_start()")
+    assert set(agent.cache.iterdir()) == {foreign, agent.cached(files[2])}
+
+
+ABUSE = """
+import os, socket, sys
+ip, path, bearer = sys.argv[1:]
+for size in [0, 1, 243, 244, 245, 60000] * 20:
+    socket.socket(type=socket.SOCK_DGRAM).sendto(os.urandom(size), (ip, 8099))
+def ask(text):
+    connection = socket.create_connection((ip, 8099))
+    connection.sendall(text)
+    return connection
+for text, status in [(os.urandom(99), 400), (b"GET / HTTP/1.1", 403),
+                     (b"GET / HTTP/1.1\\r\\nAuthorization: Bearer " + b"A" * 326, 403),
+                     (b"GET / HTTP/1.1\\r\\n" + bearer.encode(), 403)]:
+    assert ask(text + b"\\r\\n\\r\\n").recv(12) == b"HTTP/1.1 %d" % status
+held = [ask(f"GET {path} HTTP/1.1\\r\\n{bearer}\\r\\n\\r\\n".encode()) for _ in range(32)] + [ask(b"GE")]
+print({connection.recv(12) for connection in held[:-1]}, flush=True)
+sys.stdin.read()
+"""
+
+
+def test_abuse_leaves_the_agent_serving(lan):
+    first, second = lan.agent(Options=PLAIN, LimitClientCount=99), lan.agent(Options=PLAIN)
+    file = lan.publish("a", 16 << 20)
+    first.fetch(file)
+    direct = direct_args(first, file)
+    for machine, status in (first.machine, 200), (lan.machine(), 403):
+        abuser = machine.keep([*machine.enter, sys.executable, "-c", ABUSE, first.ip, "/http/10.77.0.1/a", direct["direct_bearer"]])
+        assert abuser.stdout.readline() == f"{{b'HTTP/1.1 {status}'}}\n"
+    second.fetch(file)
+    assert lan.downloaders(file) == [first.ip]
+    assert first("z.peercache_free()")
+
+
+def test_start_rekey_and_free_leave_nothing_behind(lan):
+    first, second = lan.agent(), lan.agent(secret="", start=False)
+    file, slow = lan.publish("a"), lan.publish("slow", 3 << 20)
+    first.fetch(file)
+    sockets = "sum('socket' in os.path.realpath(f'/proc/self/fd/{n}') for n in os.listdir('/proc/self/fd'))"
+    resources = f"len(os.listdir('/proc/self/task')), {sockets}"
+    before = second(resources)
+    assert second("z.peercache_start()") is False and direct_args(second, file) is None
+    second.init(secret="stale")
+    assert second("z.peercache_set_secret('00')") is None
+    assert second("z.peercache_start()")
+
+    rekey = f"z.peercache_set_secret({SECRET.encode().hex()!r})"
+    second.fetch(slow, f"progress_callback=lambda *_, done=[]: done or done.append({rekey})")
+    assert second("z.interfaces_cache_flush() or z.peercache_status()")["interface"] == f"{second.ip}:8099"
+    assert "wgsAlternateSuccess" in second.fetch(file)
+    assert second("z.peercache_free()")
+    wait_until(lambda: second(resources) == before)
+
+    endless = lan.publish("slow-endless", 32 << 20)
+    direct = direct_args(first, endless)
+    first.machine.keep([*first.machine.enter, "curl", "-sk", "--noproxy", "*", "-H", direct["direct_bearer"], direct["direct_uri"]])
+    wait_until(lambda: len(list(first.cache.iterdir())) == 2)
+    first.process.stdin.close()
+    assert first.process.wait(20) == 0
+    assert list(first.cache.iterdir()) == [first.cached(file)]
+
+
+def test_without_a_process():
+    assert z.localpeercache_args("http://host/file", "0" * 64) is None
+    for call in z.peercache_start, lambda: z.peercache_set_secret("00"):
+        with raises("Peercache not initialized"):
+            call()
+    with raises("secret can not be empty"):
+        z.peercache_set_secret("")

@@ -1,0 +1,21 @@
+import pytest
+from support import wine
+from support.lan import Lan
+
+pytestmark = pytest.mark.drives_wine
+
+
+def test_the_windows_agent_and_the_linux_agent_serve_each_other(tmp_path):
+    with Lan(tmp_path) as lan:
+        linux, windows = lan.agent(), lan.agent(wine)
+        for name, giver, taker, options in [
+            ("a", linux, windows, ""),
+            ("b", windows, linux, ""),
+            ("c", linux, windows, "try_local_peercache=True"),
+        ]:
+            file = lan.publish(name)
+            giver.fetch(file)
+            taker.fetch(file, options)
+            assert lan.downloaders(file) == [giver.ip] and taker.cached(file).exists()
+        windows.process.stdin.close()
+        assert windows.process.wait(60) == 0
