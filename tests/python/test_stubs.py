@@ -13,6 +13,8 @@ import pytest
 import zorvlicences
 
 STUBS = pathlib.Path(__file__).parents[2] / "stubs" / "zorvlicences"
+# The types that the parser itself converts, and so can refuse.
+SAMPLES = {"str": "", "_Data": b"", "int": 0, "bool": False}
 
 
 class Unconvertible:
@@ -50,10 +52,14 @@ def parameters_of(function):
     return [parameter for parameter in parameters if parameter.arg != "self"]
 
 
+def types_of(parameter):
+    return ast.unparse(parameter.annotation).split(" | ")
+
+
 def sample_for(parameter):
     """None wherever the stub allows it, which the parser must then accept."""
-    types = ast.unparse(parameter.annotation).split(" | ")
-    return None if "None" in types else {"str": "", "_Data": b"", "int": 0, "bool": False}.get(types[0], [])
+    types = types_of(parameter)
+    return None if "None" in types else SAMPLES.get(types[0], [])
 
 
 def bound(owner, name):
@@ -119,6 +125,6 @@ def test_parameters(owner, function):
     last = {names[-1]: samples[-1]}
     if len(names) - required > 1:
         assert "'unknown' is an invalid keyword" in refusal(call, *samples[:required], **last, unknown=0)
-    elif len(names) > required and isinstance(samples[-1], (str, bytes, int)):
+    elif len(names) > required and types_of(parameters_of(function)[-1])[0] in SAMPLES:
         wrong_type = refusal(call, *samples[:required], **{names[-1]: Unconvertible()})
         assert re.search("Unconvertible|not a flag", wrong_type)
