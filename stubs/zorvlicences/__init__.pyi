@@ -265,6 +265,8 @@ def get_ip_addresses(kind: int = 0) -> list[str]:
     """kind: 0 any, 1 IPv4, 2 IPv6; of IPv4, 3 public, 4 private, 5 DHCP, 6 DHCP public, 7 DHCP private."""
 def get_local_ip_address(remote: str) -> str:
     """The address from which this machine reaches remote."""
+def interfaces_cache_flush() -> None:
+    """Forgets the cached adapters and addresses."""
 
 # Downloads
 
@@ -289,10 +291,24 @@ def set_wget_audit_callback(callback: Callable[[str, str, str, int, int, int], o
 
 def peercache_init(host_uuid: str, inifilename: str, secret: str = ..., interface_name: str = ...) -> bool:
     """Sets the peer cache up from a settings file, which secret and interface_name override. Gives True."""
+def peercache_start() -> bool:
+    """Starts it now, and tells whether it runs. Raises before peercache_init."""
+def peercache_set_secret(secret: str) -> bool | None:
+    """Sets the secret, in hexadecimal, and restarts a running cache; None when none runs."""
 def peercache_status() -> dict[str, Any] | None:
     """Its "running", "settings" and "interface"; None when it is not set up."""
 def peercache_free() -> bool:
     """Ends the peer cache. False when it was not set up."""
+def localpeercache_args(
+    url: str, hash: str, ca_certificate_file: str | bool | None = ..., certificate_file: str | None = None,
+    private_key_file: str | None = None, ignore_certificate_errors: bool = True,
+    http_proxy: str | None = None, bearer_token: str | None = None,
+) -> dict[str, str] | None:
+    """The "direct_uri" and "direct_bearer" that fetch url through the local cache; None without a cache.
+
+    The server's certificate is NOT checked by default. ca_certificate_file (a path, or whether to check)
+    overrides ignore_certificate_errors.
+    """
 
 # The management server
 
