@@ -10,6 +10,7 @@ from typing import Any, Final, Self, TypeAlias
 from . import openidconnect as openidconnect
 from . import pyldap as pyldap
 from . import zorvmemcache as zorvmemcache
+from . import zorvwua as zorvwua
 
 # A str stands for its UTF-8 bytes.
 _Data: TypeAlias = str | bytes | bytearray | memoryview
