@@ -33,14 +33,17 @@ int64_t SecondsSince(IUpdateHost& host, TDateTime start) {
 }
 
 // The error that ended the wait counts, not what the agent says while it gives up.
-void Abandon(const TAgentValue& job) {
-  for (const char* method : {"RequestAbort", "CleanUp"}) {
+void Abandon(const TAgentValue& searcher, const TAgentValue& job) {
+  const auto attempt = [](const TAgentValue& object, const char* method, const TAgentValues& arguments) {
     try {
-      job.Call(method);
+      object.Call(method, arguments);
     } catch (const EError& error) {
       ZorvwuaLog().Log(sllDebug, "% of the search failed: %", method, error.what());
     }
-  }
+  };
+  attempt(job, "RequestAbort", TAgentValues());
+  attempt(job, "CleanUp", TAgentValues());
+  attempt(searcher, "EndSearch", TAgentValues{job});
 }
 
 }  // namespace
@@ -94,7 +97,7 @@ TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>
     }
     LogStep(sllInfo, "\r\nDone searching");
   } catch (const std::exception&) {
-    Abandon(job);
+    Abandon(searcher, job);
     throw;
   }
   job.Call("CleanUp");
