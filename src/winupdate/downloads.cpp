@@ -14,6 +14,11 @@ constexpr int64_t kLeastFreeSpace = int64_t{2} << 30;
 
 bool IsMsuUrl(const std::string& url) { return EndsWithIgnoreCase(SplitOnce(url, "?").first, ".msu"); }
 
+bool HostContains(const std::string& url, const std::string& name) {
+  const std::optional<TUri> uri = TUri::Parse(url);
+  return uri && Contains(uri->Authority(), name);
+}
+
 // It becomes a path in the cache and an argument of DISM.
 std::string CheckedFileName(const std::string& url) {
   const std::optional<TUri> uri = TUri::Parse(url);
@@ -64,7 +69,10 @@ void TZorvWUA::CheckFreeDiskSpace() {
 
 std::string TZorvWUA::DownloadUpdateFile(const std::string& url) {
   ZorvwuaLog().Log(sllDebug, "Downloading %", MaskUrlPassword(url));
-  const std::string name = CheckedFileName(url), source = UsesPublicSite() ? url : name;
+  const std::string name = CheckedFileName(url);
+  // Only the host counts: a mirror may have the public server's name in its path.
+  const bool direct = Params().direct_download || HostContains(Repo()->GetRepoURL(), PublicDownloadHost());
+  const std::string source = direct ? url : name;
   std::string target = JoinPath({CacheDir(), name});
   LogStep(sllInfo, "Downloading %", MaskUrlPassword(source));
   Repo()->DownloadFile(source, target, HashFromFileName(name));
