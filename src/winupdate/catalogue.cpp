@@ -1,5 +1,6 @@
 #include "base/owners.h"
 #include "common/run.h"
+#include "crypto/random.h"
 #include "net/uri.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -47,9 +48,12 @@ std::string TZorvWUA::RefreshWsusScanCab() {
   LogStep(sllInfo, "Downloading wsusscn2.cab file from %", MaskUrlPassword(url));
 
   // The old catalogue stays until the new one has passed every check.
-  const std::string candidate = JoinPath({CacheDir(), "wsusscn2-unchecked.cab"});
+  const std::string downloaded = JoinPath({CacheDir(), "wsusscn2-unchecked.cab"});
+  Repo()->DownloadFile(url, downloaded, UsesPublicSite() ? "" : FetchDigest(*Repo(), url));
+  // Under a name of its own, another refresh cannot swap the file once it has been checked.
+  const std::string candidate = JoinPath({CacheDir(), Format("wsusscn2-%.cab", RandomUuid())});
+  RenameReplacing(downloaded, candidate);
   const TScopeExit discard([&] { RemoveFile(candidate); });
-  Repo()->DownloadFile(url, candidate, UsesPublicSite() ? "" : FetchDigest(*Repo(), url));
   if (const std::string tool = JoinPath({BaseDir(), "utils", "signtool.exe"}); FileExists(tool)) {
     RunAndWait(Format(R"("%" verify /pa "%")", tool, candidate));
   }

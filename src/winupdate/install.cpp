@@ -55,11 +55,13 @@ int32_t ExitCodeOf(IUpdateHost& host, const std::string& program, const TStrings
   }
 }
 
-// Windows' own record of the last installation.
-void RecordInstallResult(IUpdateHost& host, std::optional<int32_t> failure) {
+// Windows' own record of the last installation. What was installed stays so when it cannot be written.
+void RecordInstallResult(IUpdateHost& host, std::optional<int32_t> failure) try {
   host.WriteValue(kResultsKey, "LastError", static_cast<uint32_t>(failure.value_or(0)));
   if (!failure)
     host.WriteValue(kResultsKey, "LastSuccessTime", ReplaceAll(UtcToLocal(host.Now()).IsoText(), "T", " "));
+} catch (const EError& error) {
+  ZorvwuaLog().Log(sllError, "Unable to record the result of the installation: %", error.what());
 }
 
 class TUpdateRun {
