@@ -121,12 +121,14 @@ void TDirectDownload::ChoosePeer() {
   request.hash = wanted_.hash;
   request.size = wanted_.size;
   const auto confirms = [&](const THttpPeerCacheMessage& answer) {
+    // The last peer is asked without a broadcast, so a ban has not yet kept it out.
+    if (answer.ip4 == agent_.Ip4() || agent_.instable.IsBanned(Ip4ToText(answer.ip4))) return false;
     agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
                    agent_.Port());
     try {
       services_.peers.Connect(peer_, answer);
       const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
-      return answer.ip4 != agent_.Ip4() && peer_.Request(head).status == 200;
+      return peer_.Request(head).status == 200;
     } catch (const ESocketError&) {
       return false;
     }

@@ -194,7 +194,7 @@ class THttpPeerCache : public IWGetAlternate {
       agent_.log.Log(sllTrace, "OnDownloaded: % already in cache", part_file);
       if (old->size == size) return params.SetStep(wgsAlternateAlreadyInCache, path);
       params.SetStep(wgsAlternateWrongSizeInCache, Format("% %<>%", path, old->size, size));
-      holdings_.files.Remove(*digest);
+      RemoveFile(path);  // this one alone: the other cache may hold a good copy
     }
     const auto start = std::chrono::steady_clock::now();
     try {
