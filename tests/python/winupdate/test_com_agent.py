@@ -39,6 +39,10 @@ SCRIPT = r"""
     assert wua.install_updates() == []
     assert wua.stored_zorvwua_status()["last_error"] == '0x80070643 "Fatal error" Agent'
 
+    Object.failures["BeginSearch"] = 0x800B0100
+    wua.install_updates()
+    assert wua.stored_zorvwua_status()["last_error"] == '0x800b0100 "TRUST_E_NOSIGNATURE" Agent'
+
     policies = r"SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate"
     service = r"SYSTEM\CurrentControlSet\services\wuauserv"
     wua.disable_ms_windows_update_service()

@@ -242,6 +242,7 @@ def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
     assert part.cached == [b"cab"] and host.installer.IsForced and os.listdir(mirror.cache) == ["wsusscn2.cab"]
     assert host.commands == [f"dism.exe /Online /Quiet /NoRestart /Add-Package /PackagePath:{mirror.cache}/kb7.MSU"]
     assert calls[0][:4] == (0, 2, 100, 40) and calls[0][4] != threading.current_thread().name
+    assert any(step.endswith(f'/Add-Package /PackagePath:"{mirror.cache}/kb7.MSU"') for step in steps)
     assert "Installing update 1 / 2 40% completed" in steps
     status = wua.stored_zorvwua_status()
     assert (status["last_install_batch"], status["last_install_result"]) == (["b_1", "a_1"], "Succeeded 0x00000000")
