@@ -31,6 +31,7 @@ http {{
   uwsgi_temp_path {folder}; scgi_temp_path {folder};
   server {{
     listen 80; root {folder}/www;
+    log_not_found off;
     location /slow {{ limit_rate 1m; }}
     location /private {{ if ($http_authorization != "Bearer token") {{ return 401; }} }}
   }}
@@ -71,7 +72,7 @@ class Machine:
 class Agent:
     def __init__(self, machine, folder, process, path):
         self.machine, self.folder, self.process, self.path = machine, folder, process, path
-        self.ip, self.cache = machine.ip, folder / "cache"
+        self.ip, self.cache = machine.ip, folder / "temp"
 
     def send(self, expression):
         print(expression, file=self.process.stdin, flush=True)
@@ -87,11 +88,13 @@ class Agent:
         return self.receive()
 
     def init(self, secret=SECRET, **settings):
-        folders = {"CacheTempPath": self.path(self.cache), "CachePermPath": self.path(self.folder / "permanent")}
         # A busy machine must not look like an empty network.
-        settings = {**folders, "BroadcastTimeoutMS": 1000, "BroadcastMaxResponses": 1, "HttpTimeoutMS": 10000, **settings}
+        settings = {"BroadcastTimeoutMS": 1000, "BroadcastMaxResponses": 1, "HttpTimeoutMS": 10000, **settings}
         ini = self.folder / "agent.ini"
-        ini.write_text(f"[global]\npeercache_server_enable=1\npeercache_settings={json.dumps(settings)}\n")
+        ini.write_text(
+            f"[global]\npackages_cache_dir={self.path(self.folder)}\n"
+            f"peercache_server_enable=1\npeercache_settings={json.dumps(settings)}\n"
+        )
         self(f"z.peercache_init({str(uuid.uuid4())!r}, {self.path(ini)!r}, {secret!r})")
 
     def begin(self, file, options=""):

@@ -84,7 +84,7 @@ def test_a_peer_that_dies_costs_no_download(lan, direct):
 
 
 def test_direct_addresses(lan):
-    first, second = lan.agent(), lan.agent(Options=[*PLAIN, "pcoHttpReprDigest"])
+    first, second = lan.agent(), lan.agent(Options=[*PLAIN, "pcoSelfSignedHttps", "pcoHttpReprDigest"])
     file = lan.publish("private")
     assert curl(first.machine, direct_args(first, file))[1:] == (401, b"401 Unauthorized - oreDirectRemoteUriFailed")
     direct = direct_args(first, file, "bearer_token='token'")
@@ -175,7 +175,8 @@ def test_abuse_leaves_the_agent_serving(lan):
 
 
 def test_start_rekey_and_free_leave_nothing_behind(lan):
-    first, second = lan.agent(), lan.agent(secret="", start=False)
+    # Otherwise the request made with the wrong secret would get its sender banned.
+    first, second = lan.agent(RejectInstablePeersMin=0), lan.agent(secret="", start=False)
     file, slow = lan.publish("a"), lan.publish("slow", 3 << 20)
     first.fetch(file)
     sockets = "sum('socket' in os.path.realpath(f'/proc/self/fd/{n}') for n in os.listdir('/proc/self/fd'))"
