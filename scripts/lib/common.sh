@@ -23,6 +23,8 @@ install_packages() {
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends \
     -o DPkg::Lock::Timeout=600 "${missing[@]}"
+  # Makes CMake look again: it leaves the tests out where it has not found GoogleTest.
+  touch CMakeLists.txt
 }
 
 # A Node that is there already may not be Debian's, whose packages would replace it.
