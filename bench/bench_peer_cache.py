@@ -29,7 +29,8 @@ def main():
                 rounds=3,
             )
 
-        agents, file = [lan.agent() for _ in range(16)], lan.publish("shared", 64 << 20)
+        agents = [lan.agent(BroadcastTimeoutMS=200, BroadcastMaxResponses=100) for _ in range(16)]
+        file = lan.publish("shared", 64 << 20)
         for agent in agents:
             agent.begin(file)
             time.sleep(1)
