@@ -116,7 +116,8 @@ class TArguments {
   TArguments(PyObject* positional, PyObject* keywords) : positional_(positional), keywords_(keywords) {}
 
   template <class... Variables>
-  void Parse(TFormat<Variables...> format, Variables&... variables) const {
+  requires(!std::is_array_v<Variables> && ...) void Parse(TFormat<Variables...> format,
+                                                          Variables&... variables) const {
     Fill([&](auto... addresses) { return PyArg_ParseTuple(positional_, format.text, addresses...); },
          detail::TSlot<Variables>{variables}...);
   }
