@@ -1,5 +1,7 @@
 #include "winupdate/host.h"
 
+#include <windows.h>
+
 #include <versionhelpers.h>
 
 #include "base/format.h"
