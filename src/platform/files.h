@@ -27,6 +27,9 @@ struct TFileStatus {
   TDateTime modified;
   bool is_system = false;  // has the "system" attribute of Windows
   uint64_t id = 0;         // tells it from the other files of its volume; a folder's listing may leave it out
+  // When its content, name or attributes last changed, in the system's finest unit: only for comparing. A
+  // file system may give a deleted file's id to the next new one, and this tells the two apart.
+  uint64_t changed = 0;
 };
 
 struct TFolderEntry {

@@ -98,7 +98,7 @@ bool ReplaceFolder(const std::string& fresh, const std::string& destination) {
 std::optional<TFileStamp> TFileStamp::Of(const std::string& path) {
   const std::optional<TFileStatus> status = FileStatus(path);
   if (!status) return std::nullopt;
-  return TFileStamp{status->modified, status->size, status->id};
+  return TFileStamp{status->modified, status->size, status->id, status->changed};
 }
 
 std::string TRepoCache::GetLocalPackagesFile() const { return JoinPath({root_, kPackagesName}); }

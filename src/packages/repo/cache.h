@@ -20,6 +20,7 @@ struct TFileStamp {
   TDateTime modified;
   int64_t size = 0;
   uint64_t id = 0;
+  uint64_t changed = 0;
 };
 
 struct TUpdateResult {

@@ -36,7 +36,9 @@ TFileStatus ToStatus(const struct stat& info) {
           .size = info.st_size,
           .modified = TDateTime::FromUnixSeconds(info.st_mtim.tv_sec) +
                       std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000),
-          .id = info.st_ino};
+          .id = info.st_ino,
+          .changed = static_cast<uint64_t>(info.st_ctim.tv_sec) * 1'000'000'000 +
+                     static_cast<uint64_t>(info.st_ctim.tv_nsec)};
 }
 
 bool SameIdentity(const struct stat& a, const struct stat& b) {

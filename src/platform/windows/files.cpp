@@ -105,6 +105,8 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   if (links == TLinks::Keep) GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
   TFileStatus status = ToStatus(info, tag.ReparseTag);
   status.id = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  if (FILE_BASIC_INFO basic{}; GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    status.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
   return status;
 }
 

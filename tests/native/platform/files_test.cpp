@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <tuple>
+
 #include "native/testing.h"
 #include "platform/paths.h"
 
@@ -36,6 +38,20 @@ TEST(Files, SizesAbove4GiBAndDatesAfter2038) {
   SetFileDateUtc(path, time);
   EXPECT_EQ(FileAgeUtc(path), time);
   EXPECT_EQ(FileStatus(path)->size, 5'000'000'003);
+}
+
+TEST(Files, AChangeShowsWhenSizeAndDateStay) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("a", "old");
+  const TDateTime date = *TDateTime::FromIsoText("2024-03-14T15:09:26");
+  SetFileDateUtc(path, date);
+  const TFileStatus before = *FileStatus(path);
+  TFile(path, TOpenMode::Update).Write("new");
+  SetFileDateUtc(path, date);
+  const TFileStatus after = *FileStatus(path);
+  EXPECT_EQ(std::tie(after.id, after.size, after.modified),
+            std::tie(before.id, before.size, before.modified));
+  EXPECT_NE(after.changed, before.changed);
 }
 
 TEST(Files, NamesThatAreTakenStayUntouched) {
