@@ -66,7 +66,12 @@ const TJson& TJsonObject::operator[](std::string_view name) const { return OrEmp
 
 TJson& TJsonObject::Set(std::string_view name, TJson value) {
   if (TJson* existing = Find(name)) return *existing = std::move(value);
-  members_.push_back({std::string(name), std::move(value)});
+  return Add(std::string(name), std::move(value));
+}
+
+TJson& TJsonObject::Add(std::string name, TJson value) {
+  members_.emplace_back(std::move(name), std::move(value));
+  if (size() <= kMaxScannedMembers) return members_.back().value;
   if (size() * 2 > slots_.size()) {
     Reindex();
   } else {

@@ -60,6 +60,9 @@ class TJsonObject {
 
   // Replaces the member of that name where it stands, or appends it.
   TJson& Set(std::string_view name, TJson value);
+  // Appends a member of a name that the object does not have yet.
+  TJson& Add(std::string name, TJson value);
+  void Reserve(size_t count) { members_.reserve(count); }
   bool Remove(std::string_view name);
   TStrings Names() const;
 

@@ -46,7 +46,19 @@ TJson FromPython(PyObject* object, TDialect dialect, int depth);
 TJson FromDict(PyObject* dict, TDialect dialect, int depth) {
   if (!PyDict_Check(dict)) throw EInvalidArgument("as_dict() did not give a dict");
   TJsonObject members;
+  members.Reserve(std::max<Py_ssize_t>(PyDict_Size(dict), 0));
+  // Keys of other types can share a text, as 1 and "1" do, and are then merged. Until the first such key, the
+  // keys are distinct texts.
+  bool distinct = true;
   ForEachPair(dict, [&](PyObject* key, PyObject* value) {
+    Py_ssize_t size = 0;
+    const char* text = distinct && PyUnicode_CheckExact(key) ? PyUnicode_AsUTF8AndSize(key, &size) : nullptr;
+    if (text) {
+      members.Add(std::string(text, static_cast<size_t>(size)), FromPython(value, dialect, depth));
+      return;
+    }
+    PyErr_Clear();  // a lone surrogate has no UTF-8 form
+    distinct = false;
     members.Set(PyObjectStrText(key), FromPython(value, dialect, depth));
   });
   return members;
@@ -60,6 +72,7 @@ TJson FromPythonOrRaise(PyObject* object, TDialect dialect, int depth) {
   if (PyBytes_CheckExact(object) && dialect == TDialect::Tree) return AnsiToUtf8(BytesFromPy(object));
   if (IsListOrTuple(object)) {
     TJsonArray items;
+    items.reserve(std::max<Py_ssize_t>(PyObject_Length(object), 0));
     ForEachItem(object, [&](PyObject* item) { items.push_back(FromPython(item, dialect, Deeper(depth))); });
     return items;
   }

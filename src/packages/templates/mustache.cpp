@@ -1,5 +1,8 @@
 #include "packages/templates/mustache.h"
 
+#include <array>
+
+#include "base/json_text.h"
 #include "base/owners.h"
 
 namespace zorv {
@@ -15,15 +18,20 @@ bool IsTruthy(const TJson& value) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char c : std::string_view("&\"<>")) special[c] = true;
+    return special;
+  }();
+  size_t plain = 0;  // the start of what needs no escaping
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!kSpecial[static_cast<unsigned char>(c)]) continue;
+    out.append(text, plain, i - plain);
+    out += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : "&gt;";
+    plain = i + 1;
   }
+  out.append(text, plain);
 }
 
 std::string Indented(std::string_view text, const std::string& indent) {
@@ -46,9 +54,13 @@ class TRenderer {
 
  private:
   void Render(const TNode& node) {
+    if (node.kind == TNode::TKind::Text) {
+      out_ += node.text;
+      return;
+    }
     TJson result;
     switch (node.kind) {
-      case TNode::TKind::Text: out_ += node.text; break;
+      case TNode::TKind::Text: break;
       case TNode::TKind::Value: Write(Evaluate(node.expression, result), TEscaping::Standard); break;
       case TNode::TKind::RawValue: Write(Evaluate(node.expression, result), TEscaping::Inverted); break;
       case TNode::TKind::Section: RenderSection(Evaluate(node.expression, result), node.children); break;
@@ -60,11 +72,15 @@ class TRenderer {
   }
 
   void Write(const TJson& value, TEscaping escaped_under) {
-    const std::string text = value.AsText();
+    // Texts and integers, the most common values, go straight to the output.
+    if (const auto* number = value.If<int64_t>()) return AppendJsonInteger(out_, *number);
+    std::string converted;
+    const auto* text = value.If<std::string>();
+    if (!text) text = &(converted = value.AsText());
     if (options_.escaping == escaped_under) {
-      AppendEscaped(out_, text);
+      AppendEscaped(out_, *text);
     } else {
-      out_ += text;
+      out_ += *text;
     }
   }
 
