@@ -70,7 +70,7 @@ TJson& TJsonObject::Set(std::string_view name, TJson value) {
 }
 
 TJson& TJsonObject::Add(std::string name, TJson value) {
-  members_.emplace_back(std::move(name), std::move(value));
+  members_.push_back({std::move(name), std::move(value)});
   if (size() <= kMaxScannedMembers) return members_.back().value;
   if (size() * 2 > slots_.size()) {
     Reindex();
@@ -79,6 +79,8 @@ TJson& TJsonObject::Add(std::string name, TJson value) {
   }
   return members_.back().value;
 }
+
+void TJsonObject::Reserve(size_t count) { members_.reserve(count); }
 
 bool TJsonObject::Remove(std::string_view name) {
   const auto member = std::ranges::find(members_, name, &TJsonMember::name);

@@ -62,7 +62,7 @@ class TJsonObject {
   TJson& Set(std::string_view name, TJson value);
   // Appends a member of a name that the object does not have yet.
   TJson& Add(std::string name, TJson value);
-  void Reserve(size_t count) { members_.reserve(count); }
+  void Reserve(size_t count);
   bool Remove(std::string_view name);
   TStrings Names() const;
 
