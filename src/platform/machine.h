@@ -43,6 +43,10 @@ struct TPartition {
 };
 
 TSystemIdentity ReadSystemIdentity();
+// What names this installation for good, as the hexadecimal text of 16 bytes, maybe with a GUID's dashes: the
+// firmware's UUID on Windows, /etc/machine-id on Linux, whose firmware tables only root may read. Empty when
+// the system gives none.
+std::string MachineIdentity();
 TProcessors ReadProcessors();
 TSystemMemory ReadSystemMemory();
 TProcessUse ReadProcessUse();

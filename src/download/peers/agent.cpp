@@ -2,13 +2,12 @@
 
 #include "base/json_text.h"
 #include "platform/machine.h"
-#include "platform/smbios.h"
 
 namespace zorv {
 namespace {
 
 TPeerUuid MachineUuid() {
-  const std::optional<TPeerUuid> uuid = TPeerUuid::Parse(GetBiosUuid());
+  const std::optional<TPeerUuid> uuid = TPeerUuid::Parse(MachineIdentity());
   if (uuid && !uuid->IsZero()) return *uuid;
   return {Digest(THashKind::Sha256, ReadSystemIdentity().host).substr(0, 16)};
 }

@@ -31,9 +31,13 @@ std::string GetLocalAppDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/sha
 std::string RoamingAppDataFolder() { return UserConfigFolder(); }
 std::string CommonAppDataFolder() { return "/var/lib"; }
 
+// TEMP and TMP, which name it on Windows, come before the TMPDIR of Linux.
 std::string SystemTempFolder() {
-  const std::string folder = GetEnvironment("TMPDIR").value_or("");
-  return folder.empty() ? "/tmp" : JoinPath({folder});
+  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+    if (const std::string folder = GetEnvironment(name).value_or(""); !folder.empty())
+      return JoinPath({folder});
+  }
+  return "/tmp";
 }
 
 std::string SystemLogFolder() {

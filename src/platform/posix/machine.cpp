@@ -8,6 +8,7 @@
 #include <ctime>
 #include <set>
 
+#include "base/encoding.h"
 #include "base/format.h"
 #include "base/owners.h"
 #include "platform/account.h"
@@ -49,6 +50,11 @@ TSystemIdentity ReadSystemIdentity() {
           .user = login.substr(0, login.rfind('@')),
           .description = name.empty() ? kernel : Format("% (%)", name, kernel),
           .short_version = kernel};
+}
+
+std::string MachineIdentity() {
+  const std::string id = ReadSystemText("/etc/machine-id");
+  return id.size() == 32 && FromHex(id) ? id : "";
 }
 
 TProcessors ReadProcessors() {

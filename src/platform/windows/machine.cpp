@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
+#include "platform/smbios.h"
 #include "platform/windows/registry.h"
 
 namespace zorv {
@@ -110,6 +111,8 @@ TSystemIdentity ReadSystemIdentity() {
   system.description = Describe(system);
   return system;
 }
+
+std::string MachineIdentity() { return GetBiosUuid(); }
 
 TProcessors ReadProcessors() {
   const TRegistryKey key = TRegistryKey::Open(R"(HARDWARE\DESCRIPTION\System\CentralProcessor\0)");

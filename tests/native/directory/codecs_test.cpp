@@ -99,6 +99,19 @@ TEST(Sddl, RefusesEveryShortenedDescriptor) {
     EXPECT_FALSE(SecurityDescriptorToSddl(bytes.substr(0, size)));
 }
 
+TEST(Sddl, NamesAccountsOfTheGivenDomainOnly) {
+  const std::string domain = "0105 000000000005 15000000 01000000 02000000 03000000";
+  const std::string bytes =
+      Bytes("0100 0480 14000000 30000000 00000000 4C000000" + domain + "00020000" + domain + "51040000" +
+            "0400 4400 0100 0000  05 02 3C00 00010000 01000000 70952900 6D24 D011 A76800AA006E0529"
+            "0106 000000000005 54000000 00000000 00000000 00000000 00000000 00000000");
+  constexpr char kEntry[] = "D:(OA;CI;CR;00299570-246d-11d0-a768-00aa006e0529;;UD)";
+  EXPECT_EQ(SecurityDescriptorToSddl(bytes, "S-1-5-21-1-2-3"),
+            std::string("O:DAG:S-1-5-21-1-2-3-1105") + kEntry);
+  EXPECT_EQ(SecurityDescriptorToSddl(bytes),
+            std::string("O:S-1-5-21-1-2-3-512G:S-1-5-21-1-2-3-1105") + kEntry);
+}
+
 TEST(NetLogon, FollowsPointersButNoLoop) {
   const auto parse = [](std::string_view names) {
     return TCldapDomainInfo::Parse(Bytes("19000000 07100000") + std::string(16, '\0') + Bytes(names));
