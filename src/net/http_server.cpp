@@ -14,6 +14,7 @@
 #include "base/format.h"
 #include "net/ban_list.h"
 #include "net/errors.h"
+#include "net/send_file.h"
 #include "net/socket_options.h"
 #include "net/tls_server.h"
 #include "net/uri.h"
@@ -30,6 +31,8 @@ using std::chrono::steady_clock;
 
 constexpr size_t kMaxHeadSize = 32 << 10;
 constexpr int64_t kBlockSize = 128 << 10;
+// Per step of a file that the system sends itself, so that the other connections get their turns.
+constexpr int64_t kFileStepSize = 2 << 20;
 constexpr int kMaxConnections = 512;  // the host program needs descriptors too
 constexpr int kBanSeconds = 4;
 constexpr auto kGrowthPollInterval = 10ms;
@@ -149,7 +152,8 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (answer.status / 100 == 4 && server_.bans.Ban(remote_ip_)) request_.keep_alive = false;
     answer.headers.Add("Server", server_.options.name);
     out_ = THttpTransmission(request_, std::move(answer));
-    block_.resize(static_cast<size_t>(std::min(kBlockSize, out_.end - out_.start)));
+    from_file_ = !tls_ && out_.content && out_.content->File() && CanSendFileBytes();
+    block_.resize(from_file_ ? 0 : static_cast<size_t>(std::min(kBlockSize, out_.end - out_.start)));
     ExtendDeadline();
     Send(out_.head, &TConnection::SendContent);
   }
@@ -160,6 +164,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
       if (request_.keep_alive) AwaitRequest();
       return;
     }
+    if (from_file_) return SendFromFile();
     const auto wanted = static_cast<size_t>(std::min(kBlockSize, out_.end - out_.start));
     const size_t count = out_.content->Read(out_.start, {block_.data(), wanted});
     out_.start += static_cast<int64_t>(count);
@@ -167,6 +172,32 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (count > 0) return Send({block_.data(), count}, &TConnection::SendContent);
     pause_.expires_after(kGrowthPollInterval);
     pause_.async_wait([self = shared_from_this()](error_code) { self->SendContent(); });
+  }
+
+  // Without a copy through the process. Where nothing goes and nothing is wrong, the file has shrunk, and the
+  // connection closes as after a Read that raised.
+  void SendFromFile() {
+    error_code error;
+    if (!socket_.native_non_blocking()) socket_.native_non_blocking(true, error);
+    const auto wanted = static_cast<size_t>(std::min(kFileStepSize, out_.end - out_.start));
+    const TFileSent sent = error ? TFileSent{.error = std::make_error_code(std::errc::not_supported)}
+                                 : SendFileBytes(static_cast<intptr_t>(socket_.native_handle()),
+                                                 out_.content->File()->Handle(), out_.start, wanted);
+    out_.start += static_cast<int64_t>(sent.count);
+    ExtendDeadline();
+    if (sent.error == std::errc::operation_would_block ||
+        sent.error == std::errc::resource_unavailable_try_again) {
+      return socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](error_code failed) {
+        if (!failed) self->SendContent();
+      });
+    }
+    if (sent.error == std::errc::not_supported) {
+      from_file_ = false;
+      block_.resize(static_cast<size_t>(std::min(kBlockSize, out_.end - out_.start)));
+      return SendContent();
+    }
+    if (sent.error || sent.count == 0) return;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->SendContent(); });
   }
 
   // With TLS, the handshake's own bytes go too.
@@ -198,6 +229,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   std::string input_;
   THttpServerRequest request_;
   THttpTransmission out_;
+  bool from_file_ = false;  // the system sends the content's file
   std::string block_;
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "net/http_headers.h"
+#include "platform/files.h"
 
 namespace zorv {
 
@@ -33,6 +34,9 @@ class IHttpContent {
 
   // 0 when nothing is there yet: the server asks again shortly. Raising aborts the connection.
   virtual size_t Read(int64_t position, std::span<char> buffer) = 0;
+  // A content that is all in a file, as it stands, may give it: the server may then send from there without
+  // a Read. A file that ends early ends the connection.
+  virtual const TFile* File() const { return nullptr; }
 };
 
 struct THttpServerAnswer {

@@ -13,6 +13,8 @@ class TFileContent : public IHttpContent {
     return count;
   }
 
+  const TFile* File() const override { return &file_; }
+
  private:
   const TFile file_;
 };

@@ -105,6 +105,46 @@ def test_direct_addresses(lan):
     assert lan.downloaders(file) == [first.ip]
 
 
+SHRINKING = """
+import os, socket, sys
+ip, path, bearer, cached = sys.argv[1:]
+connection = socket.socket()
+connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 16)
+connection.settimeout(10)
+connection.connect((ip, 8099))
+def ask(*headers):
+    connection.sendall("\\r\\n".join([f"GET {path} HTTP/1.1", bearer, *headers, "", ""]).encode())
+ask("Range: bytes=5-9")
+received = b""
+while len(received.partition(b"\\r\\n\\r\\n")[2]) < 5:
+    received += connection.recv(1)
+head, _, body = received.partition(b"\\r\\n\\r\\n")
+print(head.split(b"\\r\\n")[0].decode(), body.hex(), flush=True)
+ask()
+received = connection.recv(1 << 16)
+os.truncate(cached, 1 << 20)
+while chunk := connection.recv(1 << 20):
+    received += chunk
+print(len(received))
+"""
+
+
+def test_a_cached_file_over_plain_http(lan):
+    agent, file = lan.agent(Options=PLAIN), lan.publish("a", 16 << 20)
+    agent.fetch(file)
+    direct = direct_args(agent, file)
+    assert curl(agent.machine, direct) == (0, 200, file.content)
+    assert curl(agent.machine, direct, "-r", "16777210-")[1:] == (206, file.content[-6:])
+    assert curl(agent.machine, direct, "-r", "16777216-")[1] == 416
+    # On one connection: a range, then the whole file, which shrinks meanwhile and must end the answer early.
+    path = direct["direct_uri"].split(":8099")[1]
+    arguments = agent.ip, path, direct["direct_bearer"], agent.cached(file)
+    result = agent.machine.run(sys.executable, "-c", SHRINKING, *arguments)
+    ranged, whole = result.stdout.decode().splitlines()
+    assert ranged == f"HTTP/1.1 206 Partial Content {file.content[5:10].hex()}"
+    assert int(whole) < len(file.content)
+
+
 def test_wrong_direct_bytes_never_arrive_whole(lan):
     agent, file = lan.agent(), lan.publish("a")
     file.digest = "0" * 64
