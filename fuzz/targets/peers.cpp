@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "download/peers/direct_address.h"
 #include "download/peers/peer_crypt.h"
 #include "net/http_server_message.h"
@@ -13,12 +14,15 @@ ZORV_FUZZ(peer_frame) {
   TPeerCacheMessageToText(crypt.MessageDecrypt(frame).message);
 }
 
+// The bearer as a stranger's, and its parameters as the options that one with the secret sealed.
 ZORV_FUZZ(peer_request) {
   static const THttpPeerCrypt crypt(TSecret("secret"));
   const std::optional<THttpServerRequest> request = THttpServerRequest::Parse(input);
   if (!request) return;
   crypt.BearerDecode(request->BearerToken());
   DirectOptionsOf(crypt, request->BearerToken());
+  const std::string_view parameters = SplitOnce(request->BearerToken(), "?").second;
+  DirectOptionsOf(crypt, crypt.BearerEncode({.kind = pcfBearerDirect}, parameters));
   DecodeDirectUri(request->url);
 
   struct TNothingYet : IHttpContent {
