@@ -227,10 +227,7 @@ TJson PyObjectToVariant(PyObject* object) { return FromPython(object, TDialect::
 TJson PyObjectToJsonTree(PyObject* object) { return FromPython(object, TDialect::Tree, 0); }
 
 PyRef JsonTextToPy(std::string_view text, TJsonNumbers numbers) {
-  // Nothing that is built here is garbage, so the collector would only walk it again and again.
-  const TScopeExit resume_collector([was_enabled = PyGC_Disable()] {
-    if (was_enabled) PyGC_Enable();
-  });
+  const TCollectorPause pause;
   TPythonBuilder builder(numbers);
   ReadJson(text, builder);
   return builder.TakeResult();

@@ -9,6 +9,21 @@
 
 namespace zorv {
 
+// Keeps the cyclic collector from running while a large result is built: nothing in it is garbage, so the
+// collector would only walk it again and again.
+class TCollectorPause {
+ public:
+  TCollectorPause() : was_enabled_(PyGC_Disable()) {}
+  TCollectorPause(const TCollectorPause&) = delete;
+  TCollectorPause& operator=(const TCollectorPause&) = delete;
+  ~TCollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+
+ private:
+  const int was_enabled_;
+};
+
 // Arrays become lists, and dates the tuples of DateTimeToPy.
 PyRef VariantToPy(const TJson& value);
 // The same for an array or object; None for any other value.

@@ -174,6 +174,7 @@ PyRef SearchAll(TPyLdapClient& self, const TArguments& call) {
   query.attributes = RawUtf8ArrayFromPy(attributes);
   query.base_dn = ClientOf(self).DefaultDN(query.base_dn);
   const std::optional<TJson> document = ClientOf(self).SearchAllDocRaw(query, options);
+  const TCollectorPause pause;
   return document ? TDocumentBuilder(options.result.Has(roRawValues)).Build(*document) : StringArrayToPy({});
 }
 
