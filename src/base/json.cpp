@@ -80,10 +80,7 @@ TJson& TJsonObject::Set(std::string_view name, TJson value) {
 }
 
 TJson& TJsonObject::Add(std::string name, TJson value) {
-  // Filled in place, the member is not moved a second time.
-  TJsonMember& member = members_.emplace_back();
-  member.name = std::move(name);
-  member.value = std::move(value);
+  TJsonMember& member = members_.emplace_back(std::move(name), std::move(value));
   if (size() <= kMaxScannedMembers) return member.value;
   if (!index_ || size() * 2 > index_->slots.size()) {
     Reindex();
@@ -92,8 +89,6 @@ TJson& TJsonObject::Add(std::string name, TJson value) {
   }
   return member.value;
 }
-
-void TJsonObject::Reserve(size_t count) { members_.reserve(count); }
 
 void TJsonObject::SetAnswersUnknownNames() {
   if (!index_) index_ = std::make_unique<TIndex>();

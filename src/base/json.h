@@ -157,6 +157,11 @@ class TJson {
 };
 
 struct TJsonMember {
+  TJsonMember() = default;
+  // Moves each part once, so that TJsonObject::Add builds members in place.
+  TJsonMember(std::string&& name, TJson&& value) : name(std::move(name)), value(std::move(value)) {}
+  TJsonMember(std::string name, const TJson& value) : name(std::move(name)), value(value) {}
+
   std::string name;
   TJson value;
 };
@@ -168,6 +173,7 @@ inline TJsonObject& TJsonObject::operator=(TJsonObject&&) noexcept = default;
 inline TJsonObject::~TJsonObject() = default;
 inline size_t TJsonObject::size() const { return members_.size(); }
 inline bool TJsonObject::empty() const { return members_.empty(); }
+inline void TJsonObject::Reserve(size_t count) { members_.reserve(count); }
 inline const TJsonMember* TJsonObject::begin() const { return members_.data(); }
 inline const TJsonMember* TJsonObject::end() const { return members_.data() + members_.size(); }
 
