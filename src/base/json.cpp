@@ -26,27 +26,37 @@ TJsonObject::TJsonObject(std::initializer_list<TJsonMember> members) {
   for (const auto& [name, value] : members) Set(name, value);
 }
 
+TJsonObject::TJsonObject(const TJsonObject& other)
+    : members_(other.members_), index_(other.index_ ? std::make_unique<TIndex>(*other.index_) : nullptr) {}
+
+TJsonObject& TJsonObject::operator=(const TJsonObject& other) {
+  if (this != &other) *this = TJsonObject(other);
+  return *this;
+}
+
 // The slot that holds the name, or the free one where it belongs.
 size_t TJsonObject::SlotOf(std::string_view name) const {
-  const size_t mask = slots_.size() - 1;
+  const std::vector<uint32_t>& slots = index_->slots;
+  const size_t mask = slots.size() - 1;
   size_t slot = std::hash<std::string_view>()(name) & mask;
-  while (slots_[slot] != 0 && members_[slots_[slot] - 1].name != name) slot = (slot + 1) & mask;
+  while (slots[slot] != 0 && members_[slots[slot] - 1].name != name) slot = (slot + 1) & mask;
   return slot;
 }
 
 void TJsonObject::Reindex() {
-  slots_.clear();
+  if (index_) index_->slots.clear();
   if (size() <= kMaxScannedMembers) return;
-  slots_.resize(std::bit_ceil(size() * 3));
-  for (uint32_t i = 0; i < size(); ++i) slots_[SlotOf(members_[i].name)] = i + 1;
+  if (!index_) index_ = std::make_unique<TIndex>();
+  index_->slots.resize(std::bit_ceil(size() * 3));
+  for (uint32_t i = 0; i < size(); ++i) index_->slots[SlotOf(members_[i].name)] = i + 1;
 }
 
 const TJson* TJsonObject::Find(std::string_view name) const {
-  if (slots_.empty()) {
+  if (!index_ || index_->slots.empty()) {
     const auto member = std::ranges::find(members_, name, &TJsonMember::name);
     return member == members_.end() ? nullptr : &member->value;
   }
-  const uint32_t position = slots_[SlotOf(name)];
+  const uint32_t position = index_->slots[SlotOf(name)];
   return position == 0 ? nullptr : &members_[position - 1].value;
 }
 
@@ -70,17 +80,20 @@ TJson& TJsonObject::Set(std::string_view name, TJson value) {
 }
 
 TJson& TJsonObject::Add(std::string name, TJson value) {
-  members_.push_back({std::move(name), std::move(value)});
-  if (size() <= kMaxScannedMembers) return members_.back().value;
-  if (size() * 2 > slots_.size()) {
+  TJsonMember& member = members_.emplace_back(std::move(name), std::move(value));
+  if (size() <= kMaxScannedMembers) return member.value;
+  if (!index_ || size() * 2 > index_->slots.size()) {
     Reindex();
   } else {
-    slots_[SlotOf(members_.back().name)] = static_cast<uint32_t>(size());
+    index_->slots[SlotOf(member.name)] = static_cast<uint32_t>(size());
   }
-  return members_.back().value;
+  return member.value;
 }
 
-void TJsonObject::Reserve(size_t count) { members_.reserve(count); }
+void TJsonObject::SetAnswersUnknownNames() {
+  if (!index_) index_ = std::make_unique<TIndex>();
+  index_->answers_unknown_names = true;
+}
 
 bool TJsonObject::Remove(std::string_view name) {
   const auto member = std::ranges::find(members_, name, &TJsonMember::name);

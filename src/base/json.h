@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,19 +68,24 @@ class TJsonObject {
   TStrings Names() const;
 
   // Whether templates may ask for members that are not there. It is so for the answers of servers.
-  bool AnswersUnknownNames() const { return answers_unknown_names_; }
-  void SetAnswersUnknownNames() { answers_unknown_names_ = true; }
+  bool AnswersUnknownNames() const { return index_ && index_->answers_unknown_names; }
+  void SetAnswersUnknownNames();
 
   // The order of the members does not count.
   bool operator==(const TJsonObject& other) const;
 
  private:
+  // Kept apart, since most objects need neither, and every byte of an object counts in every value.
+  struct TIndex {
+    std::vector<uint32_t> slots;  // a hash table of member positions plus one; small objects go without
+    bool answers_unknown_names = false;
+  };
+
   size_t SlotOf(std::string_view name) const;
   void Reindex();
 
   std::vector<TJsonMember> members_;
-  std::vector<uint32_t> slots_;  // a hash table of member positions plus one; small objects go without
-  bool answers_unknown_names_ = false;
+  std::unique_ptr<TIndex> index_;
 };
 
 // The program's one dynamic value: a JSON document or tree, or a scalar of one. Copies are deep.
@@ -151,19 +157,23 @@ class TJson {
 };
 
 struct TJsonMember {
+  TJsonMember() = default;
+  // Moves each part once, so that TJsonObject::Add builds members in place.
+  TJsonMember(std::string&& name, TJson&& value) : name(std::move(name)), value(std::move(value)) {}
+  TJsonMember(std::string name, const TJson& value) : name(std::move(name)), value(value) {}
+
   std::string name;
   TJson value;
 };
 
 // These need TJsonMember to be complete.
 inline TJsonObject::TJsonObject() = default;
-inline TJsonObject::TJsonObject(const TJsonObject&) = default;
 inline TJsonObject::TJsonObject(TJsonObject&&) noexcept = default;
-inline TJsonObject& TJsonObject::operator=(const TJsonObject&) = default;
 inline TJsonObject& TJsonObject::operator=(TJsonObject&&) noexcept = default;
 inline TJsonObject::~TJsonObject() = default;
 inline size_t TJsonObject::size() const { return members_.size(); }
 inline bool TJsonObject::empty() const { return members_.empty(); }
+inline void TJsonObject::Reserve(size_t count) { members_.reserve(count); }
 inline const TJsonMember* TJsonObject::begin() const { return members_.data(); }
 inline const TJsonMember* TJsonObject::end() const { return members_.data() + members_.size(); }
 

@@ -144,8 +144,10 @@ std::string RenderMustache(std::string_view text, const TJson& data, const TMust
 
 const TJson* FindPath(const TJson& value, std::span<const std::string> names) {
   const TJson* found = &value;
-  for (auto name = names.begin(); found && name != names.end(); ++name)
-    found = found->Members().FindIgnoreCase(*name);
+  for (auto name = names.begin(); found && name != names.end(); ++name) {
+    const auto* members = found->If<TJsonObject>();
+    found = members ? members->FindIgnoreCase(*name) : nullptr;
+  }
   return found;
 }
 

@@ -32,6 +32,19 @@ TEST(Json, FindsMembersOfLargeObjectsAfterChanges) {
   EXPECT_FALSE(copy.Has("0"));
 }
 
+TEST(Json, CopiesKeepWhetherUnknownNamesAreAnswered) {
+  TJsonObject small{{"a", 1}}, large;
+  for (int i = 0; i < 20; ++i) large.Add(std::to_string(i), i);
+  for (TJsonObject* object : {&small, &large}) {
+    object->SetAnswersUnknownNames();
+    TJsonObject copy;
+    copy = *object;
+    EXPECT_TRUE(TJsonObject(copy).AnswersUnknownNames());
+    EXPECT_EQ(copy.Find(copy.end()[-1].name), &copy.end()[-1].value);
+  }
+  EXPECT_FALSE(TJsonObject(TJsonObject{{"a", 1}}).AnswersUnknownNames());
+}
+
 TEST(Json, FiltersMembersByEachDirectionsRule) {
   const TJson source = R"([{"a":{"a":1,"b":2},"b":3}])"_json;
   TJson tree = TJsonArray();
