@@ -17,8 +17,10 @@ def main():
             client = pyldap.PyLdapClient(ldap_server_name=url)
             assert client.bind() and len(client.search_all(BASE, FILTER)) == PEOPLE
 
+        # Our client dereferences aliases unless told otherwise; the peers are told to, so that all ask the same.
         def python_ldap():
             connection, entries = ldap.initialize(url), []
+            connection.set_option(ldap.OPT_DEREF, ldap.DEREF_ALWAYS)
             page = ldap.controls.SimplePagedResultsControl(size=1000, cookie=b"")
             while not entries or page.cookie:
                 request = connection.search_ext(BASE, ldap.SCOPE_SUBTREE, FILTER, serverctrls=[page])
@@ -28,7 +30,7 @@ def main():
             assert len(entries) == PEOPLE
 
         def ldapsearch():
-            command = ["ldapsearch", "-x", "-H", url, "-E", "pr=1000/noprompt", "-b", BASE, FILTER]
+            command = ["ldapsearch", "-x", "-a", "always", "-H", url, "-E", "pr=1000/noprompt", "-b", BASE, FILTER]
             subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
 
         what = f"`search_all` of {PEOPLE:,} entries"
