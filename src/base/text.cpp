@@ -117,7 +117,19 @@ std::string JoinFirstStrings(std::span<const std::string> items, int count) {
   return StrJoin(count < 0 ? items : items.first(count), ", ");
 }
 
-std::optional<int64_t> ParseInt64(std::string_view text, int base) { return ParseWhole<int64_t>(text, base); }
+std::optional<int64_t> ParseInt64(std::string_view text, int base) {
+  // Up to 18 decimal digits cannot overflow, and are most of what is read.
+  const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+  if (base != 10 || text.starts_with('+') || digits.empty() || digits.size() > 18) {
+    return ParseWhole<int64_t>(text, base);
+  }
+  int64_t number = 0;
+  for (const char digit : digits) {
+    if (!IsDigit(digit)) return std::nullopt;
+    number = number * 10 + (digit - '0');
+  }
+  return digits.size() < text.size() ? -number : number;
+}
 
 std::optional<double> ParseFloat(std::string_view text) {
   const std::optional<double> number = ParseWhole<double>(text);

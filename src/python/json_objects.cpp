@@ -1,6 +1,7 @@
 #include "python/json_objects.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/json_reader.h"
 #include "base/owners.h"
@@ -112,10 +113,18 @@ class TPythonBuilder {
     stack_.push_back(integer ? IntegerToPy(*integer) : VariantToPy(JsonNumberFromText(text, numbers_)));
   }
 
-  // Records repeat their names. Sharing one str for each saves making it, hashing it and keeping it.
+  // Records repeat their names. Sharing one str for each saves making it, hashing it and keeping it. Where
+  // the names seldom repeat, as in one large object, looking them up would only cost, so that stops.
   void Name(std::string_view text) {
-    auto& [known_text, name] = recent_names_[std::hash<std::string_view>()(text) % recent_names_.size()];
-    if (!name || known_text != text) {
+    if (misses_ > kNamesToTry && misses_ > 4 * hits_) {
+      stack_.push_back(StringToPy(text));
+      return;
+    }
+    auto& [known_text, name] = recent_names_[NameSlot(text)];
+    if (name && known_text == text) {
+      ++hits_;
+    } else {
+      ++misses_;
       name = StringToPy(text);
       known_text = text;
     }
@@ -147,9 +156,22 @@ class TPythonBuilder {
     stack_.push_back(std::move(container));
   }
 
+  static constexpr int kNameSlotBits = 7;
+  static constexpr size_t kNamesToTry = 1024;
+
+  // A hash of a name's ends and length: enough to spread the names of records.
+  static size_t NameSlot(std::string_view text) {
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15;
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, text.data(), std::min<size_t>(text.size(), sizeof head));
+    if (text.size() > sizeof tail) std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    return static_cast<size_t>(((head * kGolden ^ tail) * kGolden + text.size()) >> (64 - kNameSlotBits));
+  }
+
   TJsonNumbers numbers_;
   std::vector<PyRef> stack_;
-  std::array<std::pair<std::string_view, PyRef>, 128> recent_names_;
+  std::array<std::pair<std::string_view, PyRef>, size_t{1} << kNameSlotBits> recent_names_;
+  size_t hits_ = 0, misses_ = 0;
 };
 
 // Writes the common types straight to text, and leaves every other decision to FromPython.

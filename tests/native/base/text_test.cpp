@@ -31,10 +31,19 @@ TEST(Text, Splits) {
 }
 
 TEST(Text, ReadsWholeNumbersOnly) {
-  EXPECT_EQ(ParseInt64("+12"), 12);
+  const std::pair<const char*, int64_t> good[] = {{"+12", 12},
+                                                  {"-0", 0},
+                                                  {"007", 7},
+                                                  {"-123456789012345678", -123456789012345678},
+                                                  {"9223372036854775807", INT64_MAX},
+                                                  {"-9223372036854775808", INT64_MIN}};
+  for (const auto& [text, number] : good) EXPECT_EQ(ParseInt64(text), number) << text;
   EXPECT_EQ(ParseInteger<uint16_t>("ffff", 16), 65535);
   EXPECT_FALSE(ParseInteger<uint16_t>("65536"));
-  for (const char* bad : {"", "+-1", "1 ", "1x", "9223372036854775808"}) EXPECT_FALSE(ParseInt64(bad)) << bad;
+  for (const char* bad :
+       {"", "-", "+-1", "--1", "1 ", "1x", "-1-", "9223372036854775808", "99999999999999999999"}) {
+    EXPECT_FALSE(ParseInt64(bad)) << bad;
+  }
   EXPECT_FALSE(ParseFloat("nan"));
 }
 

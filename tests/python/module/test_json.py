@@ -19,7 +19,9 @@ class Record:
 
 
 def test_agrees_with_the_standard_library():
-    data = {"a": [1, -(2**63), 0.25, True, None, [], {}], "A": 'é😀"\\/\b\x00\x1f\x7f', **{str(i): i for i in range(500)}}
+    # Past many distinct names, names that repeat are read as well.
+    data = {"a": [1, -(2**63), 0.25, True, None, [], {}], "A": 'é😀"\\/\b\x00\x1f\x7f', **{str(i): i for i in range(2000)}}
+    data["records"] = [{"a": i, "é": [i]} for i in range(3)]
     text = json.dumps(data, separators=(",", ":"), ensure_ascii=False)
     assert z.zorvjsondumps(data) == z.zorvjsondumps(collections.OrderedDict(data)) == text
     assert list(z.zorvjsonloads(json.dumps(data, indent=1)).items()) == list(data.items())
