@@ -135,7 +135,9 @@ class Lan(contextlib.ExitStack):
         (self.folder / "www").mkdir()
         (self.folder / "nginx.conf").write_text(NGINX.format(folder=self.folder))
         self.hub = Machine(self, ORIGIN)
-        self.hub.configure("link add hub type bridge", f"addr add {ORIGIN}/24 brd + dev hub", "link set hub up")
+        # A bridge without an address of its own takes the lowest of its ports', so a joining port could change it,
+        # and the kernel drops what the machines still send to the old one.
+        self.hub.configure("link add hub address 02:77:00:00:00:01 type bridge", f"addr add {ORIGIN}/24 brd + dev hub", "link set hub up")
         self.hub.keep([*self.hub.enter, "nginx", "-e", "stderr", "-c", self.folder / "nginx.conf"])
         wait_until((self.folder / "nginx.pid").exists)
         return self
