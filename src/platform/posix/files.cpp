@@ -23,7 +23,7 @@ int OpenFlags(TOpenMode mode) {
     case TOpenMode::Read: return O_RDONLY;
     case TOpenMode::Update: return O_RDWR | O_CREAT;
     case TOpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
-    case TOpenMode::Overwrite: return O_RDWR | O_CREAT | O_TRUNC;
+    case TOpenMode::Overwrite: return O_RDWR | O_CREAT;  // emptied below
     default: return O_RDWR | O_CREAT | O_EXCL;
   }
 }
@@ -63,6 +63,10 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move
   const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
   handle_ = Checked("Unable to open", path_,
                     [&] { return open(path_.c_str(), OpenFlags(mode) | O_CLOEXEC, permissions); });
+  // Emptying a file that is empty already would still make ext4 write all that follows at its close.
+  TScopeExit close_on_failure([&] { close(handle_); });
+  if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
+  close_on_failure.Dismiss();
 }
 
 TFile::~TFile() {
