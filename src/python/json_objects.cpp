@@ -165,7 +165,7 @@ class TPythonBuilder {
     uint64_t head = 0, tail = 0;
     std::memcpy(&head, text.data(), std::min<size_t>(text.size(), sizeof head));
     if (text.size() > sizeof tail) std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
-    return static_cast<size_t>(((head * kGolden ^ tail) * kGolden + text.size()) >> (64 - kNameSlotBits));
+    return static_cast<size_t>(((head * kGolden ^ tail ^ text.size()) * kGolden) >> (64 - kNameSlotBits));
   }
 
   TJsonNumbers numbers_;
