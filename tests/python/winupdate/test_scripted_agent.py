@@ -273,6 +273,13 @@ def test_a_file_that_is_absent_damaged_or_unsafe_is_missing(host, mirror, name):
     assert outcome() == ("ERROR", f"  ERROR 1 Missing files for update a_1 : {url}")
 
 
+@pytest.mark.parametrize("tail", [hashlib.sha1(b"content").hexdigest(), "g" * 40])
+def test_only_a_hexadecimal_tail_of_a_file_name_is_checked_as_a_digest(host, mirror, tail):
+    host.updates = [Update("a", urls=[mirror.publish(f"a_{tail}.cab", b"content")])]
+    mirror.setup()
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"content"]
+
+
 def test_runs_store_what_stopped_them(host, tmp_path, monkeypatch):
     host.updates, host.download_result = [Update("a")], FAILED
     configure(wua, tmp_path, scan_service="WSUS", default_allow=1)
