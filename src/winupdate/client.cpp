@@ -31,8 +31,7 @@ void TZorvWUA::SetIniFileName(const std::string& name) {
   DiscardAgentObjects();
   ResetParamsAndRules();
   local_db_.reset();
-  repo_.reset();
-  base_dir_ = cache_dir_ = db_path_ = persistent_dir_ = "";
+  base_dir_ = db_path_ = persistent_dir_ = "";
   enabled = IniReadBool(IniFileName(), kWuaSection, "enabled", true);
 }
 
@@ -115,9 +114,12 @@ TZorvWUARules TZorvWUA::BuildRules() {
   return rules;
 }
 
+// The file may have changed under the same name: what was read from it is read again.
 void TZorvWUA::ResetParamsAndRules() {
   params_.reset();
   rules_.reset();
+  repo_.reset();
+  cache_dir_.clear();
 }
 
 std::shared_ptr<TZorvLocalDB> TZorvWUA::LocalDB() {

@@ -54,6 +54,7 @@ class TZorvWUA {
 
   TZorvWUAParams Params();
   std::shared_ptr<const TZorvWUARules> Rules();
+  // The repository and the cache folder too.
   void ResetParamsAndRules();
   std::shared_ptr<TZorvLocalDB> LocalDB();
   // With a handler, the database is only read.

@@ -10,6 +10,7 @@ import os
 import sqlite3
 import threading
 import time
+import urllib.parse
 
 import pytest
 import scripted_wua as wua
@@ -80,7 +81,12 @@ def mirror(tmp_path):
         (folder / f"{name}.sha1").write_text(hashlib.sha1(content).hexdigest())
         return "http://download.windowsupdate.com/d/" + name
 
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder.parent)
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        # As a proxy too, for any host.
+        def translate_path(self, path):
+            return super().translate_path(urllib.parse.urlsplit(path).path)
+
+    handler = functools.partial(Handler, directory=folder.parent)
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         threading.Thread(target=server.serve_forever, args=[0.01]).start()
         address = f"127.0.0.1:{server.server_port}"
@@ -300,6 +306,17 @@ def test_runs_store_what_stopped_them(host, tmp_path, monkeypatch):
         host.rows["Win32_LogicalDisk"] = [{"Name": "D:", "FreeSpace": "0"}, {"Name": "C:", "FreeSpace": str(free)}]
         assert wua.download_updates() == result
     assert outcome() == ("DISK_SPACE_ERROR", "Not enough free disk space")
+
+
+def test_the_client_follows_new_values_of_its_settings_file(host, mirror, tmp_path):
+    host.updates = [Update("a", urls=[mirror.publish("a.cab", b"a")])]
+    mirror.setup()
+    wua.scan_updates_status()
+    mirror.publish("wsusscn2.cab", b"newer")
+    shared, proxy = {"wua_cache_dir": tmp_path / "other cache"}, f"http://{mirror.address}"
+    configure(wua, tmp_path, "http://mirror.example/zorv", shared=shared, default_allow=1, http_proxy=proxy)
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"a"]
+    assert host.catalogue == b"newer" and os.listdir(shared["wua_cache_dir"]) == ["wsusscn2.cab"]
 
 
 def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
