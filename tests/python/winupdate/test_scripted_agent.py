@@ -208,6 +208,31 @@ def test_a_failed_scan_is_stored_notified_and_raised(host, tmp_path, member):
     assert outcome()[1] == '0x80070643 "Fatal error" Agent'
 
 
+class Untruthful:
+    def __bool__(self):
+        raise ValueError("bad bool")
+
+
+@pytest.mark.parametrize("answer", [lambda percent, seconds, done: done, lambda *progress: Untruthful()])
+def test_a_true_final_answer_or_one_without_a_truth_value_stops_the_search(host, mirror, answer):
+    mirror.setup()
+    wua.set_search_progress_callback(answer)
+    with raises("Stop requested"):
+        wua.scan_updates_status()
+    assert host.job.aborted and outcome() == ("ERROR", "Stop requested")
+
+
+@pytest.mark.parametrize(
+    "answer, stops", [(lambda *progress: True, True), (lambda *progress: Untruthful(), False), (lambda: 0, False)]
+)
+def test_only_a_true_answer_stops_an_install(host, mirror, answer, stops):
+    host.updates = [Update("a")]
+    mirror.setup()
+    wua.set_install_progress_callback(answer)
+    wua.install_updates()
+    assert (host.job.aborted, host.updates[0].IsInstalled) == (stops, not stops)
+
+
 def test_search_reports_progress_and_can_be_stopped(host, mirror):
     host.search_polls, calls = 2, []
     mirror.setup()
