@@ -1,5 +1,6 @@
 #include "winupdate/client.h"
 
+#include "base/json_text.h"
 #include "common/base_dir.h"
 #include "common/ini_file.h"
 #include "platform/files.h"
@@ -168,6 +169,17 @@ void TZorvWUA::ReportStep(TLogEventLevel level, const std::string& text) {
   ZorvwuaLog().Log(level, "%", text);
   const auto report = on_wua_step;
   report ? report("", text) : WriteStandardOutput(text + "\n");
+}
+
+void TZorvWUA::ReportScanSettings(TScanSettings report) {
+  if (report != TScanSettings::kRules)
+    LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(Params().AsJson()));
+  const std::string rules = "Scanning with windows updates rules: \r\n" + JsonToText(Rules()->AsJson());
+  if (report == TScanSettings::kParamsAndLoggedRules) {
+    ZorvwuaLog().Log(sllDebug, "%", rules);
+  } else {
+    LogStep(sllInfo, "%", rules);
+  }
 }
 
 void TZorvWUA::NotifyServerStatus(bool force) {

@@ -71,6 +71,9 @@ class TZorvWUA {
     ReportStep(level, Format(format, arguments...));
   }
   void NotifyServerStatus(bool force);
+  // "Scanning with ..." and the JSON text of the rules, after that of the parameters when a run reports them.
+  enum class TScanSettings { kRules, kParamsAndRules, kParamsAndLoggedRules };
+  void ReportScanSettings(TScanSettings report);
 
   // ---- What is kept between runs, under "zorvwua." and the name: status.cpp
   TJson Stored(std::string_view name);

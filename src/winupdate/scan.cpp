@@ -1,6 +1,5 @@
 #include <set>
 
-#include "base/json_text.h"
 #include "net/uri.h"
 #include "winupdate/client.h"
 #include "winupdate/error_texts.h"
@@ -159,7 +158,7 @@ void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
 }
 
 TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
-  LogStep(sllInfo, "Scanning with windows updates rules: \r\n%", JsonToText(Rules()->AsJson()));
+  ReportScanSettings(TScanSettings::kRules);
   if (Params().IsOffline()) {
     RefreshWsusScanCabSafe();
   } else {

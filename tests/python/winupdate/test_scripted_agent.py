@@ -344,6 +344,22 @@ def test_the_client_follows_new_values_of_its_settings_file(host, mirror, tmp_pa
     assert host.catalogue == b"newer" and os.listdir(shared["wua_cache_dir"]) == ["wsusscn2.cab"]
 
 
+@pytest.mark.parametrize(
+    "run, reported",
+    [
+        (wua.scan_updates_status, ["windows updates rules"]),
+        (wua.install_updates, ["params", "windows updates rules", "windows updates rules"]),
+        (functools.partial(wua.uninstall_updates, ["a"]), ["params"]),
+    ],
+)
+def test_runs_report_the_settings_that_they_scan_with(host, mirror, run, reported):
+    steps = mirror.setup()
+    run()
+    reports = [step.partition(": \r\n") for step in steps if step.startswith("Scanning with ")]
+    assert [title.removeprefix("Scanning with ") for title, _, _ in reports] == reported
+    assert all(json.loads(text) for _, _, text in reports)
+
+
 def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
     url = mirror.publish("other.cab", b"other")
     host.updates = [Update("a", urls=["http://refused.example/a.txt"])]
