@@ -136,7 +136,12 @@ class TZorvWUA {
   void DiscardAgentObjects();
   // Turns "PENDING_UPDATES" into "PENDING_REBOOT" while a restart is due, and tells whether it did.
   bool NotePendingReboot(std::string_view status);
-  bool UsesPublicSite();
+  // Whether the catalogue comes from the public site: with direct downloads, or when the public server's name
+  // is anywhere in the repository's URL.
+  bool CatalogueFromPublicSite();
+  // Whether update files come by their own URLs: with direct downloads, or when the repository's host holds
+  // the public server's name (a mirror may have it in its path).
+  bool UpdateFilesFromPublicSite();
 
   TAgentValue CreateSearcher();
   TAgentValue RegisterOfflineService(const TAgentValue& session);

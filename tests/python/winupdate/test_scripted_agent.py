@@ -360,6 +360,18 @@ def test_runs_report_the_settings_that_they_scan_with(host, mirror, run, reporte
     assert all(json.loads(text) for _, _, text in reports)
 
 
+def test_a_public_name_in_the_path_of_the_repository_sends_only_the_catalogue_there(host, mirror, tmp_path):
+    served = {"microsoftupdate/v6/wsusscan/wsusscn2.cab": b"public", "public.example/zorvwua/a.cab": b"mirrored"}
+    for name, content in served.items():
+        (mirror.folder.parent / name).parent.mkdir(parents=True, exist_ok=True)
+        (mirror.folder.parent / name).write_bytes(content)
+    host.updates = [Update("a", urls=["http://download.windowsupdate.com/d/a.cab"])]
+    repo, proxy = f"http://{mirror.address}/public.example/zorv", f"http://{mirror.address}"
+    configure(wua, tmp_path, repo, default_allow=1, public_download_host="public.example", http_proxy=proxy)
+    assert wua.download_updates() == ["a_1"]
+    assert (host.catalogue, host.updates[0].cached) == (b"public", [b"mirrored"])
+
+
 def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
     url = mirror.publish("other.cab", b"other")
     host.updates = [Update("a", urls=["http://refused.example/a.txt"])]
