@@ -6,6 +6,7 @@
 #include "winupdate/host.h"
 #include "winupdate/log.h"
 #include "winupdate/rules.h"
+#include "winupdate/supersedence.h"
 
 namespace zorv {
 
@@ -152,6 +153,9 @@ class TZorvWUA {
   TJsonArray HistoryByDate();
   TJsonObject BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
                                      const TJsonArray& hotfixes);
+  // An update's record, with its download URLs, and its local status.
+  TScannedUpdate ScanRecords(const TAgentValue& update, const TJsonArray& history,
+                             const TJsonArray& hotfixes);
   void StoreScanResults(const TAgentValues& updates);
 
   void CheckFreeDiskSpace();
