@@ -281,6 +281,17 @@ def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
     assert host.registry[RESULTS].keys() == {"LastError", "LastSuccessTime"}
 
 
+def test_an_install_record_that_cannot_be_written_changes_no_outcome(host, mirror, monkeypatch):
+    def write_value(key, name, value):
+        raise PermissionError(key)
+
+    host.updates = [Update("a")]
+    monkeypatch.setattr(host, "write_value", write_value)
+    mirror.setup()
+    assert wua.install_updates() == ["a_1"] and outcome() == ("OK", "")
+    assert wua.stored_zorvwua_status()["last_install_batch"] == ["a_1"]
+
+
 @pytest.mark.parametrize(
     "code, reboot, status, error",
     [(3010, True, "PENDING_REBOOT", ""), (0x800F081F, False, "ERROR", "-2146498529 Component Store corruption")],
