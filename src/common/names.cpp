@@ -71,7 +71,8 @@ std::string HashFromFileName(std::string_view path) {
   const std::string_view stem = WithoutExtension(FileName(path));
   const size_t mark = stem.rfind('_');
   const std::string_view hash = mark == stem.npos ? std::string_view() : stem.substr(mark + 1);
-  return hash.size() == 32 || hash.size() == 40 || hash.size() == 64 ? std::string(hash) : std::string();
+  const bool is_digest = (hash.size() == 32 || hash.size() == 40 || hash.size() == 64) && IsHexDigits(hash);
+  return is_digest ? std::string(hash) : std::string();
 }
 
 }  // namespace zorv

@@ -14,7 +14,7 @@ std::string MakeValidPackageName(std::string_view text);
 // A name without separators, wildcards, control characters or "..".
 std::string MakeSafeFileName(std::string_view text);
 
-// The MD5, SHA-1 or SHA-256 sized text between the last "_" and the extension; empty when there is none.
+// The hexadecimal MD5, SHA-1 or SHA-256 digest between the last "_" and the extension, or empty.
 std::string HashFromFileName(std::string_view path);
 
 }  // namespace zorv

@@ -22,12 +22,12 @@ std::string FetchDigest(TZorvRepo& repo, const std::string& url) {
 
 std::string TZorvWUA::WsusScanCabPath() { return JoinPath({CacheDir(), kCatalogueName}); }
 
-bool TZorvWUA::UsesPublicSite() {
+bool TZorvWUA::CatalogueFromPublicSite() {
   return Params().direct_download || Contains(Repo()->GetRepoURL(), PublicDownloadHost());
 }
 
 std::string TZorvWUA::GetWsusScanCabUrl() {
-  if (UsesPublicSite())
+  if (CatalogueFromPublicSite())
     return Format("http://%/microsoftupdate/v6/wsusscan/%", PublicDownloadHost(), kCatalogueName);
   const std::string repo_url = Repo()->GetRepoURL();
   return repo_url.empty() ? "" : JoinUrl({repo_url, kCatalogueName});
@@ -49,7 +49,7 @@ std::string TZorvWUA::RefreshWsusScanCab() {
 
   // The old catalogue stays until the new one has passed every check.
   const std::string downloaded = JoinPath({CacheDir(), "wsusscn2-unchecked.cab"});
-  Repo()->DownloadFile(url, downloaded, UsesPublicSite() ? "" : FetchDigest(*Repo(), url));
+  Repo()->DownloadFile(url, downloaded, CatalogueFromPublicSite() ? "" : FetchDigest(*Repo(), url));
   // Under a name of its own, another refresh cannot swap the file once it has been checked.
   const std::string candidate = JoinPath({CacheDir(), Format("wsusscn2-%.cab", RandomUuid())});
   RenameReplacing(downloaded, candidate);

@@ -1,5 +1,6 @@
 #include "winupdate/client.h"
 
+#include "base/json_text.h"
 #include "common/base_dir.h"
 #include "common/ini_file.h"
 #include "platform/files.h"
@@ -31,8 +32,7 @@ void TZorvWUA::SetIniFileName(const std::string& name) {
   DiscardAgentObjects();
   ResetParamsAndRules();
   local_db_.reset();
-  repo_.reset();
-  base_dir_ = cache_dir_ = db_path_ = persistent_dir_ = "";
+  base_dir_ = db_path_ = persistent_dir_ = "";
   enabled = IniReadBool(IniFileName(), kWuaSection, "enabled", true);
 }
 
@@ -115,9 +115,12 @@ TZorvWUARules TZorvWUA::BuildRules() {
   return rules;
 }
 
+// The file may have changed under the same name: what was read from it is read again.
 void TZorvWUA::ResetParamsAndRules() {
   params_.reset();
   rules_.reset();
+  repo_.reset();
+  cache_dir_.clear();
 }
 
 std::shared_ptr<TZorvLocalDB> TZorvWUA::LocalDB() {
@@ -166,6 +169,17 @@ void TZorvWUA::ReportStep(TLogEventLevel level, const std::string& text) {
   ZorvwuaLog().Log(level, "%", text);
   const auto report = on_wua_step;
   report ? report("", text) : WriteStandardOutput(text + "\n");
+}
+
+void TZorvWUA::ReportScanSettings(TScanSettings report) {
+  if (report != TScanSettings::kRules)
+    LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(Params().AsJson()));
+  const std::string rules = "Scanning with windows updates rules: \r\n" + JsonToText(Rules()->AsJson());
+  if (report == TScanSettings::kParamsAndLoggedRules) {
+    ZorvwuaLog().Log(sllDebug, "%", rules);
+  } else {
+    LogStep(sllInfo, "%", rules);
+  }
 }
 
 void TZorvWUA::NotifyServerStatus(bool force) {

@@ -6,6 +6,7 @@
 #include "winupdate/host.h"
 #include "winupdate/log.h"
 #include "winupdate/rules.h"
+#include "winupdate/supersedence.h"
 
 namespace zorv {
 
@@ -54,6 +55,7 @@ class TZorvWUA {
 
   TZorvWUAParams Params();
   std::shared_ptr<const TZorvWUARules> Rules();
+  // The repository and the cache folder too.
   void ResetParamsAndRules();
   std::shared_ptr<TZorvLocalDB> LocalDB();
   // With a handler, the database is only read.
@@ -70,6 +72,9 @@ class TZorvWUA {
     ReportStep(level, Format(format, arguments...));
   }
   void NotifyServerStatus(bool force);
+  // "Scanning with ..." and the JSON text of the rules, after that of the parameters when a run reports them.
+  enum class TScanSettings { kRules, kParamsAndRules, kParamsAndLoggedRules };
+  void ReportScanSettings(TScanSettings report);
 
   // ---- What is kept between runs, under "zorvwua." and the name: status.cpp
   TJson Stored(std::string_view name);
@@ -132,7 +137,12 @@ class TZorvWUA {
   void DiscardAgentObjects();
   // Turns "PENDING_UPDATES" into "PENDING_REBOOT" while a restart is due, and tells whether it did.
   bool NotePendingReboot(std::string_view status);
-  bool UsesPublicSite();
+  // Whether the catalogue comes from the public site: with direct downloads, or when the public server's name
+  // is anywhere in the repository's URL.
+  bool CatalogueFromPublicSite();
+  // Whether update files come by their own URLs: with direct downloads, or when the repository's host holds
+  // the public server's name (a mirror may have it in its path).
+  bool UpdateFilesFromPublicSite();
 
   TAgentValue CreateSearcher();
   TAgentValue RegisterOfflineService(const TAgentValue& session);
@@ -143,6 +153,9 @@ class TZorvWUA {
   TJsonArray HistoryByDate();
   TJsonObject BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
                                      const TJsonArray& hotfixes);
+  // An update's record, with its download URLs, and its local status.
+  TScannedUpdate ScanRecords(const TAgentValue& update, const TJsonArray& history,
+                             const TJsonArray& hotfixes);
   void StoreScanResults(const TAgentValues& updates);
 
   void CheckFreeDiskSpace();

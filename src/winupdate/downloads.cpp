@@ -67,12 +67,14 @@ void TZorvWUA::CheckFreeDiskSpace() {
   }
 }
 
+bool TZorvWUA::UpdateFilesFromPublicSite() {
+  return Params().direct_download || HostContains(Repo()->GetRepoURL(), PublicDownloadHost());
+}
+
 std::string TZorvWUA::DownloadUpdateFile(const std::string& url) {
   ZorvwuaLog().Log(sllDebug, "Downloading %", MaskUrlPassword(url));
   const std::string name = CheckedFileName(url);
-  // Only the host counts: a mirror may have the public server's name in its path.
-  const bool direct = Params().direct_download || HostContains(Repo()->GetRepoURL(), PublicDownloadHost());
-  const std::string source = direct ? url : name;
+  const std::string source = UpdateFilesFromPublicSite() ? url : name;
   std::string target = JoinPath({CacheDir(), name});
   LogStep(sllInfo, "Downloading %", MaskUrlPassword(source));
   Repo()->DownloadFile(source, target, HashFromFileName(name));

@@ -95,9 +95,7 @@ class TUpdateRun {
     }
     if (!client_.enabled)
       return client_.LogStep(sllInfo, "Zorvwua not enabled, scanning with current system rules.");
-    client_.LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(client_.Params().AsJson()));
-    client_.LogStep(sllInfo, "Scanning with windows updates rules: \r\n%",
-                    JsonToText(client_.Rules()->AsJson()));
+    client_.ReportScanSettings(TZorvWUA::TScanSettings::kParamsAndRules);
   }
 
   void Process(const TStrings& update_ids) {

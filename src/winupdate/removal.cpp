@@ -66,8 +66,7 @@ TStrings TZorvWUA::UninstallUpdates(const TStrings& update_ids) {
     return {};
   }
   LogStep(sllInfo, "Start of Windows updates uninstall for: %", JsonToText(update_ids));
-  LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(Params().AsJson()));
-  ZorvwuaLog().Log(sllDebug, "Scanning with windows updates rules: \r\n%", JsonToText(Rules()->AsJson()));
+  ReportScanSettings(TScanSettings::kParamsAndLoggedRules);
   TStrings keys;
   try {
     Store("status", "UNINSTALL");

@@ -1,6 +1,5 @@
 #include <set>
 
-#include "base/json_text.h"
 #include "net/uri.h"
 #include "winupdate/client.h"
 #include "winupdate/error_texts.h"
@@ -57,6 +56,30 @@ TJsonObject SimpleList(std::span<const TScannedUpdate> updates, const TJsonArray
 
 bool IsWebUrl(const std::string& url) {
   return url.starts_with("http") && Contains(url, "://") && TUri::Parse(url);
+}
+
+// What is superseded or discarded is hidden and not allowed, the rest shown, whether or not the client is
+// enabled. Gives the statuses that were found.
+std::set<std::string> HideUnwanted(const TAgentValues& updates, std::span<TScannedUpdate> scanned) {
+  std::set<std::string> words;
+  for (size_t i = 0; i < updates.size(); ++i) {
+    TJsonObject& status = scanned[i].status;
+    const std::string word = status["status"].AsText();
+    const bool unwanted = word == "SUPERSEDED" || word == "DISCARDED";
+    if (updates[i].Flag("IsHidden") != unwanted) updates[i].Put("IsHidden", unwanted);
+    if (unwanted) status.Set("allowed", false);
+    words.insert(word);
+  }
+  return words;
+}
+
+TJsonArray FirstStatusOfEach(std::span<const TScannedUpdate> scanned) {
+  TJsonArray statuses;
+  std::set<std::string> keys;
+  for (const auto& [record, status] : scanned) {
+    if (keys.insert(status["update_id"].AsText()).second) statuses.emplace_back(status);
+  }
+  return statuses;
 }
 
 }  // namespace
@@ -121,45 +144,40 @@ TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJ
           {"install_date", installed ? InstallDate(update, last, hotfixes, *host_) : ""}};
 }
 
+TScannedUpdate TZorvWUA::ScanRecords(const TAgentValue& update, const TJsonArray& history,
+                                     const TJsonArray& hotfixes) {
+  TStrings urls = GetUpdateDownloadUrls(update, true);
+  std::erase_if(urls, std::not_fn(IsWebUrl));
+  return {UpdateToDoc(update, urls), BuildUpdateLocalStatus(update, history, hotfixes)};
+}
+
+// The history and the installed hotfixes are read once, and each update's record is built once for both its
+// uses. An update that the agent lists twice keeps one status record, its first.
 void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
   const TJsonArray history = HistoryByDate();
   LogStep(sllInfo, "Merging installation history into scan results.");
   const TJsonArray hotfixes = GetInstalledWindowsUpdates(*host_);
   std::vector<TScannedUpdate> scanned;
-  for (const TAgentValue& update : updates) {
-    TStrings urls = GetUpdateDownloadUrls(update, true);
-    std::erase_if(urls, std::not_fn(IsWebUrl));
-    scanned.push_back({UpdateToDoc(update, urls), BuildUpdateLocalStatus(update, history, hotfixes)});
-  }
+  for (const TAgentValue& update : updates) scanned.push_back(ScanRecords(update, history, hotfixes));
   if (Params().include_potentially_superseded_updates) {
     MarkSuperseded(scanned, [&](const std::string& key) {
       LogStep(sllError, "SetStatusSupersed error. More than 15 recursion levels for %", key);
     });
   }
-
-  TJsonArray records, statuses;
-  std::set<std::string> words, keys;
-  for (size_t i = 0; i < updates.size(); ++i) {
-    auto& [record, status] = scanned[i];
-    const std::string word = status["status"].AsText();
-    const bool unwanted = word == "SUPERSEDED" || word == "DISCARDED";
-    if (updates[i].Flag("IsHidden") != unwanted) updates[i].Put("IsHidden", unwanted);
-    if (unwanted) status.Set("allowed", false);
-    words.insert(word);
-    records.emplace_back(record);
-    if (keys.insert(status["update_id"].AsText()).second) statuses.emplace_back(status);
-  }
+  const std::set<std::string> words = HideUnwanted(updates, scanned);
 
   LogStep(sllInfo, "Writing status in local zorv DB");
   Store("last_scan_date", host_->Now().IsoText());
   Store("status", words.contains("ERROR") ? "ERROR" : words.contains("PENDING") ? "PENDING_UPDATES" : "OK");
-  Store("updates_localstatus", std::move(statuses));
+  Store("updates_localstatus", FirstStatusOfEach(scanned));
+  TJsonArray records;
+  for (const TScannedUpdate& update : scanned) records.emplace_back(update.record);
   Store("updates", std::move(records));
   Store("simple.list", SimpleList(scanned, hotfixes));
 }
 
 TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
-  LogStep(sllInfo, "Scanning with windows updates rules: \r\n%", JsonToText(Rules()->AsJson()));
+  ReportScanSettings(TScanSettings::kRules);
   if (Params().IsOffline()) {
     RefreshWsusScanCabSafe();
   } else {

@@ -15,6 +15,7 @@ constexpr std::pair<std::string_view, std::string_view> kServiceIds[] = {
     {"STORE", "117cab2d-82b1-4b5a-a08c-4d62dbee7782"}};
 
 constexpr std::chrono::seconds kPollInterval{5};
+constexpr char kStopRequested[] = "Stop requested";
 
 std::string_view ServiceId(std::string_view service) {
   for (const auto& [name, id] : kServiceIds) {
@@ -32,18 +33,19 @@ int64_t SecondsSince(IUpdateHost& host, TDateTime start) {
   return (host.Now() - start) / std::chrono::seconds(1);
 }
 
-// The error that ended the wait counts, not what the agent says while it gives up.
+// The error that ends the search counts, not what the agent says while it gives up.
+void Attempt(const TAgentValue& object, const char* method, const TAgentValues& arguments = {}) {
+  try {
+    object.Call(method, arguments);
+  } catch (const EError& error) {
+    ZorvwuaLog().Log(sllDebug, "% of the search failed: %", method, error.what());
+  }
+}
+
 void Abandon(const TAgentValue& searcher, const TAgentValue& job) {
-  const auto attempt = [](const TAgentValue& object, const char* method, const TAgentValues& arguments) {
-    try {
-      object.Call(method, arguments);
-    } catch (const EError& error) {
-      ZorvwuaLog().Log(sllDebug, "% of the search failed: %", method, error.what());
-    }
-  };
-  attempt(job, "RequestAbort", TAgentValues());
-  attempt(job, "CleanUp", TAgentValues());
-  attempt(searcher, "EndSearch", TAgentValues{job});
+  Attempt(job, "RequestAbort");
+  Attempt(job, "CleanUp");
+  Attempt(searcher, "EndSearch", {job});
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ TAgentValue TZorvWUA::CreateSearcher() {
 
 TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>& report, TDateTime start) {
   const auto report_or_stop = [&](double percent, bool done) {
-    if (report(percent, done)) throw EError("Stop requested");
+    if (report(percent, done)) throw EError(kStopRequested);
   };
   const double step = kPollInterval.count() * 100 / ExpectedSeconds(Stored("last_scan_duration"));
   const TAgentValue searcher = CreateSearcher();
@@ -102,7 +104,11 @@ TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>
   }
   job.Call("CleanUp");
   TAgentValue result = searcher.Call("EndSearch", {job});
-  report_or_stop(100, true);
+  // The job has ended, but the agent is told of the stop all the same.
+  if (report(100, true)) {
+    Attempt(job, "RequestAbort");
+    throw EError(kStopRequested);
+  }
   return result;
 }
 

@@ -154,9 +154,18 @@ class Agent:
         )
 
 
-def configure(wua, folder, repo_url="", enabled=True, **settings):
-    """Gives the thread's client an installation in the folder, and returns the list that its steps go to."""
-    lines = ["[global]", f"repo_url={repo_url}", "[zorvwua]", *(f"{key}={value}" for key, value in settings.items())]
+def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
+    """Gives the thread's client an installation in the folder, and returns the list that its steps go to.
+
+    `shared` holds further keys of the section "global"; `settings` those of the client's own section.
+    """
+    lines = [
+        "[global]",
+        f"repo_url={repo_url}",
+        *(f"{key}={value}" for key, value in dict(shared).items()),
+        "[zorvwua]",
+        *(f"{key}={value}" for key, value in settings.items()),
+    ]
     (folder / "agent.ini").write_text("\n".join(lines))
     with contextlib.closing(sqlite3.connect(folder / "local.db")) as database:
         database.executescript(

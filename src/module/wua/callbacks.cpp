@@ -26,10 +26,13 @@ auto Notifier(const PyRef& stored) {
   };
 }
 
+// An answer whose truth test raises counts as a call that raised.
 bool AskToStop(const PyRef& stored, bool when_it_raises, auto... arguments) {
   const THeldLock lock;
   const PyRef answer = TryCall(stored, arguments...);
-  return answer ? CheckPython(PyObject_IsTrue(answer.Get())) != 0 : when_it_raises;
+  const int truth = answer ? PyObject_IsTrue(answer.Get()) : -1;
+  if (answer && truth < 0) PyErr_WriteUnraisable(stored.Get());
+  return truth < 0 ? when_it_raises : truth != 0;
 }
 
 bool TakeItem(PyObject* list, Py_ssize_t index, std::string& text) {

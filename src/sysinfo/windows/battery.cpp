@@ -9,11 +9,50 @@
 #include <poclass.h>
 
 #include "base/bytes.h"
+#include "platform/folders.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "platform/shared_library.h"
 
 namespace zorv {
 namespace {
 
 constexpr GUID kBatteryClass = {0x72631E54, 0x78A4, 0x11D0, {0xBC, 0xF7, 0x00, 0xAA, 0x00, 0xB7, 0xB3, 0x2A}};
+
+// SetupAPI is looked up, not linked, so that the library loads without it; then no battery is found.
+struct TSetupApi {
+  decltype(&SetupDiGetClassDevsA) get_class_devices = nullptr;
+  decltype(&SetupDiEnumDeviceInterfaces) enum_interfaces = nullptr;
+  decltype(&SetupDiGetDeviceInterfaceDetailA) get_interface_detail = nullptr;
+  decltype(&SetupDiDestroyDeviceInfoList) destroy_list = nullptr;
+
+  bool IsComplete() const {
+    return get_class_devices && enum_interfaces && get_interface_detail && destroy_list;
+  }
+};
+
+template <class Function>
+void Find(const TSharedLibrary& library, const char* name, Function*& function) {
+  function = library.Find<Function>(name);
+}
+
+TSetupApi FindSetupApi() {
+  TSetupApi api;
+  try {
+    const TSharedLibrary library(JoinPath({GetSystemDir(), "setupapi.dll"}));
+    Find(library, "SetupDiGetClassDevsA", api.get_class_devices);
+    Find(library, "SetupDiEnumDeviceInterfaces", api.enum_interfaces);
+    Find(library, "SetupDiGetDeviceInterfaceDetailA", api.get_interface_detail);
+    Find(library, "SetupDiDestroyDeviceInfoList", api.destroy_list);
+  } catch (const EError&) {
+    // Without the library, no battery.
+  }
+  return api;
+}
+
+const TSetupApi kSetupApi = FindSetupApi();
+
+BOOL DestroyDeviceList(HDEVINFO devices) { return kSetupApi.destroy_list(devices); }
 
 class TBatteryDevice {
  public:
@@ -77,18 +116,19 @@ void ReadDesign(const TBatteryDevice& device, TRawBattery& battery) {
 }  // namespace
 
 TStrings detail::ListBatteries() {
-  using TDetail = SP_DEVICE_INTERFACE_DETAIL_DATA_W;
-  const TOwnedHandle<HDEVINFO, SetupDiDestroyDeviceInfoList> devices(
-      SetupDiGetClassDevsW(&kBatteryClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+  using TDetail = SP_DEVICE_INTERFACE_DETAIL_DATA_A;
+  if (!kSetupApi.IsComplete()) return {};
+  const TOwnedHandle<HDEVINFO, DestroyDeviceList> devices(
+      kSetupApi.get_class_devices(&kBatteryClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
   TStrings paths;
   SP_DEVICE_INTERFACE_DATA device{sizeof device};
-  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(devices.Get(), nullptr, &kBatteryClass, index, &device);
+  for (DWORD index = 0; kSetupApi.enum_interfaces(devices.Get(), nullptr, &kBatteryClass, index, &device);
        ++index) {
     DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailW(devices.Get(), &device, nullptr, 0, &size, nullptr);
+    kSetupApi.get_interface_detail(devices.Get(), &device, nullptr, 0, &size, nullptr);
     std::vector<TDetail> buffer(size / sizeof(TDetail) + 1, TDetail{sizeof(TDetail)});
-    if (SetupDiGetDeviceInterfaceDetailW(devices.Get(), &device, buffer.data(), size, nullptr, nullptr)) {
-      paths.push_back(FromWide(buffer[0].DevicePath));
+    if (kSetupApi.get_interface_detail(devices.Get(), &device, buffer.data(), size, nullptr, nullptr)) {
+      paths.push_back(AnsiToUtf8(buffer[0].DevicePath));
     }
   }
   return paths;

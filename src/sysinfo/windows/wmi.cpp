@@ -10,6 +10,8 @@ namespace zorv {
 namespace {
 
 constexpr LONG kStreamRows = WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY;
+// A query waits for its rows, and reads them once.
+constexpr LONG kQueryFlags = WBEM_FLAG_FORWARD_ONLY;
 
 // Most providers answer only a caller whom they may impersonate. What is no proxy refuses, and needs nothing.
 void AllowImpersonation(IUnknown* proxy) {
@@ -76,7 +78,7 @@ TJsonArray detail::RunWql(const std::string& wql, const TStrings& property_names
                           const std::string& wmi_namespace) {
   return ReadRows(wmi_namespace, property_names, "Unable to run the WMI query " + wql,
                   [&](IWbemServices& services, IEnumWbemClassObject** objects) {
-                    return services.ExecQuery(ToBstr("WQL").Get(), ToBstr(wql).Get(), kStreamRows, nullptr,
+                    return services.ExecQuery(ToBstr("WQL").Get(), ToBstr(wql).Get(), kQueryFlags, nullptr,
                                               objects);
                   });
 }

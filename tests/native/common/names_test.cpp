@@ -12,6 +12,7 @@ TEST(Names, AreMadeSafe) {
   EXPECT_EQ(MakeSafeFileName("./."), "_");
   EXPECT_EQ(HashFromFileName("a_b/c_1_" + std::string(40, 'f') + ".zorv"), std::string(40, 'f'));
   EXPECT_EQ(HashFromFileName("c_0123456789.zorv"), "");
+  EXPECT_EQ(HashFromFileName("c_" + std::string(40, 'g') + ".cab"), "");
 }
 
 TEST(DateTexts, Durations) {

@@ -24,6 +24,10 @@ def test_needs_only_the_system_and_the_stable_interface_to_load(dll):
     assert imported - (system - {"zlib1.dll"}) == {"python3.dll"}
 
 
+def test_looks_setupapi_up_rather_than_linking_it(dll):
+    assert "setupapi.dll" not in {entry.dll.decode().lower() for entry in dll.DIRECTORY_ENTRY_IMPORT}
+
+
 def test_version_resource_carries_the_version_of_the_module(dll):
     version = wine.run_python("import zorvlicences; print(zorvlicences.__version__)").stdout.strip()
     fixed = dll.VS_FIXEDFILEINFO[0]

@@ -28,6 +28,13 @@ SCRIPT = r"""
     assert (record["title"], record["changetime"]) == ("Mise à jour", "2024-03-12T17:00:00"), record
     assert (record["max_download_size"], record["uninstallation_impact"]) == (5_000_000_000, None), record
 
+    wua.set_search_progress_callback(lambda percent, seconds, done: done)
+    try:
+        wua.scan_updates_status()
+        raise AssertionError("the search went on")
+    except Exception as error:
+        assert str(error) == "Stop requested" and agent.job.aborted, error
+
     wua.set_search_progress_callback(lambda *progress: False)
     wua.set_install_progress_callback(lambda *progress: calls.append(progress))
     assert wua.install_updates() == ["a_1"], wua.stored_zorvwua_status()

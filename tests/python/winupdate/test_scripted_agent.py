@@ -10,6 +10,7 @@ import os
 import sqlite3
 import threading
 import time
+import urllib.parse
 
 import pytest
 import scripted_wua as wua
@@ -80,7 +81,12 @@ def mirror(tmp_path):
         (folder / f"{name}.sha1").write_text(hashlib.sha1(content).hexdigest())
         return "http://download.windowsupdate.com/d/" + name
 
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder.parent)
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        # As a proxy too, for any host.
+        def translate_path(self, path):
+            return super().translate_path(urllib.parse.urlsplit(path).path)
+
+    handler = functools.partial(Handler, directory=folder.parent)
     with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
         threading.Thread(target=server.serve_forever, args=[0.01]).start()
         address = f"127.0.0.1:{server.server_port}"
@@ -202,6 +208,31 @@ def test_a_failed_scan_is_stored_notified_and_raised(host, tmp_path, member):
     assert outcome()[1] == '0x80070643 "Fatal error" Agent'
 
 
+class Untruthful:
+    def __bool__(self):
+        raise ValueError("bad bool")
+
+
+@pytest.mark.parametrize("answer", [lambda percent, seconds, done: done, lambda *progress: Untruthful()])
+def test_a_true_final_answer_or_one_without_a_truth_value_stops_the_search(host, mirror, answer):
+    mirror.setup()
+    wua.set_search_progress_callback(answer)
+    with raises("Stop requested"):
+        wua.scan_updates_status()
+    assert host.job.aborted and outcome() == ("ERROR", "Stop requested")
+
+
+@pytest.mark.parametrize(
+    "answer, stops", [(lambda *progress: True, True), (lambda *progress: Untruthful(), False), (lambda: 0, False)]
+)
+def test_only_a_true_answer_stops_an_install(host, mirror, answer, stops):
+    host.updates = [Update("a")]
+    mirror.setup()
+    wua.set_install_progress_callback(answer)
+    wua.install_updates()
+    assert (host.job.aborted, host.updates[0].IsInstalled) == (stops, not stops)
+
+
 def test_search_reports_progress_and_can_be_stopped(host, mirror):
     host.search_polls, calls = 2, []
     mirror.setup()
@@ -250,6 +281,17 @@ def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
     assert host.registry[RESULTS].keys() == {"LastError", "LastSuccessTime"}
 
 
+def test_an_install_record_that_cannot_be_written_changes_no_outcome(host, mirror, monkeypatch):
+    def write_value(key, name, value):
+        raise PermissionError(key)
+
+    host.updates = [Update("a")]
+    monkeypatch.setattr(host, "write_value", write_value)
+    mirror.setup()
+    assert wua.install_updates() == ["a_1"] and outcome() == ("OK", "")
+    assert wua.stored_zorvwua_status()["last_install_batch"] == ["a_1"]
+
+
 @pytest.mark.parametrize(
     "code, reboot, status, error",
     [(3010, True, "PENDING_REBOOT", ""), (0x800F081F, False, "ERROR", "-2146498529 Component Store corruption")],
@@ -273,6 +315,13 @@ def test_a_file_that_is_absent_damaged_or_unsafe_is_missing(host, mirror, name):
     assert outcome() == ("ERROR", f"  ERROR 1 Missing files for update a_1 : {url}")
 
 
+@pytest.mark.parametrize("tail", [hashlib.sha1(b"content").hexdigest(), "g" * 40])
+def test_only_a_hexadecimal_tail_of_a_file_name_is_checked_as_a_digest(host, mirror, tail):
+    host.updates = [Update("a", urls=[mirror.publish(f"a_{tail}.cab", b"content")])]
+    mirror.setup()
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"content"]
+
+
 def test_runs_store_what_stopped_them(host, tmp_path, monkeypatch):
     host.updates, host.download_result = [Update("a")], FAILED
     configure(wua, tmp_path, scan_service="WSUS", default_allow=1)
@@ -293,6 +342,45 @@ def test_runs_store_what_stopped_them(host, tmp_path, monkeypatch):
         host.rows["Win32_LogicalDisk"] = [{"Name": "D:", "FreeSpace": "0"}, {"Name": "C:", "FreeSpace": str(free)}]
         assert wua.download_updates() == result
     assert outcome() == ("DISK_SPACE_ERROR", "Not enough free disk space")
+
+
+def test_the_client_follows_new_values_of_its_settings_file(host, mirror, tmp_path):
+    host.updates = [Update("a", urls=[mirror.publish("a.cab", b"a")])]
+    mirror.setup()
+    wua.scan_updates_status()
+    mirror.publish("wsusscn2.cab", b"newer")
+    shared, proxy = {"wua_cache_dir": tmp_path / "other cache"}, f"http://{mirror.address}"
+    configure(wua, tmp_path, "http://mirror.example/zorv", shared=shared, default_allow=1, http_proxy=proxy)
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"a"]
+    assert host.catalogue == b"newer" and os.listdir(shared["wua_cache_dir"]) == ["wsusscn2.cab"]
+
+
+@pytest.mark.parametrize(
+    "run, reported",
+    [
+        (wua.scan_updates_status, ["windows updates rules"]),
+        (wua.install_updates, ["params", "windows updates rules", "windows updates rules"]),
+        (functools.partial(wua.uninstall_updates, ["a"]), ["params"]),
+    ],
+)
+def test_runs_report_the_settings_that_they_scan_with(host, mirror, run, reported):
+    steps = mirror.setup()
+    run()
+    reports = [step.partition(": \r\n") for step in steps if step.startswith("Scanning with ")]
+    assert [title.removeprefix("Scanning with ") for title, _, _ in reports] == reported
+    assert all(json.loads(text) for _, _, text in reports)
+
+
+def test_a_public_name_in_the_path_of_the_repository_sends_only_the_catalogue_there(host, mirror, tmp_path):
+    served = {"microsoftupdate/v6/wsusscan/wsusscn2.cab": b"public", "public.example/zorvwua/a.cab": b"mirrored"}
+    for name, content in served.items():
+        (mirror.folder.parent / name).parent.mkdir(parents=True, exist_ok=True)
+        (mirror.folder.parent / name).write_bytes(content)
+    host.updates = [Update("a", urls=["http://download.windowsupdate.com/d/a.cab"])]
+    repo, proxy = f"http://{mirror.address}/public.example/zorv", f"http://{mirror.address}"
+    configure(wua, tmp_path, repo, default_allow=1, public_download_host="public.example", http_proxy=proxy)
+    assert wua.download_updates() == ["a_1"]
+    assert (host.catalogue, host.updates[0].cached) == (b"public", [b"mirrored"])
 
 
 def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
