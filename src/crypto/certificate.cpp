@@ -230,8 +230,7 @@ bool TX509Certificate::HasSigned(std::string_view data, std::string_view signatu
 
 TVerdict TX509Certificate::VerifySignature(std::string_view data, std::string_view signature,
                                            const TSignaturePolicy& policy) const {
-  // Dates count whole seconds, so what is signed in a certificate's first second bears its very start.
-  const TDateTime time = policy.time.IsZero() ? NowUtc() : policy.time + TDateTime::TDuration(1);
+  const TDateTime time = policy.time.IsZero() ? NowUtc() : policy.time;
   if (!policy.ignore_dates && !IsValidAt(time)) return {false, "Error DeprecatedAuthority"};
   if (!HasSigned(data, signature)) return {false, "Error InvalidSignature"};
   if (!policy.allow_self_signed && IsSelfSigned()) return {false, "Error ValidSelfSigned"};

@@ -9,6 +9,7 @@ namespace zorv {
 
 inline constexpr int kTotpStepSeconds = 30;
 inline constexpr int64_t kCurrentTotpStep = -1;
+inline constexpr int kMaxTotpWindow = 1000;
 
 // Raises for a secret that is empty or not Base32, since anyone could compute its codes.
 int TotpCalculate(std::string_view secret, int64_t step = kCurrentTotpStep);

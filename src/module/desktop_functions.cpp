@@ -66,7 +66,7 @@ PyRef PowerManageRequest(const TArguments& call) {
 
 void AddPowerRequestType(TPythonModule& module) {
   TPythonType<TPyPowerRequest>("PyPowerRequest", "Windows Power screen/suspend context handler.")
-      .Keywords<&TPyPowerRequest::Enter>("__enter__", "")
+      .NoArguments<&TPyPowerRequest::Enter>("__enter__", "")
       .Keywords<&TPyPowerRequest::Exit>("__exit__", "")
       .AddTo(module);
 }

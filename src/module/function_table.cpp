@@ -15,7 +15,7 @@ const PyMethodDef kFunctions[] = {
     Positional<py::SerializeForSignature>("serialize_for_signature",
         "serialize_for_signature(data:str)->str\r\n"
         "Returns json serialized data from json data"),
-    Positional<py::GetCodeSigningHyxPem>("get_code_signing_hyx_pem",
+    NoArguments<py::GetCodeSigningHyxPem>("get_code_signing_hyx_pem",
         "get_code_signing_hyx_pem()-> str\r\n"
         "Returns PEM X509 Code signing certificate for HYX"),
     Keywords<py::GetPeerCertChainFromServer>("get_peer_cert_chain_from_server",
@@ -75,11 +75,11 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::RandomPassword>("random_password", "random_password(plen: int=64) -> str"),
     Keywords<py::RandomIdent>("random_ident", "random_ident(plen: int=64) -> str"),
     Keywords<py::MakeMonotonicId>("make_monotonic_id", "make_monotonic_id(appid: int=100) -> int"),
-    Keywords<py::GetMonotonicStats>("get_monotonic_stats", "get_monotonic_stats() -> Dict"),
-    Keywords<py::CpuInfosText>("cpu_infos_text",
+    NoArguments<py::GetMonotonicStats>("get_monotonic_stats", "get_monotonic_stats() -> Dict"),
+    NoArguments<py::CpuInfosText>("cpu_infos_text",
         "cpu_infos_text() -> str\r\n"
         "Return description of CPU like '4 x Intel(R) Core(TM) i5-7300U CPU @ 2.60GHz [3MB]'"),
-    Keywords<py::SystemInfosSummary>("system_infos_summary",
+    NoArguments<py::SystemInfosSummary>("system_infos_summary",
         "system_infos_summary() -> Dict\r\n\r\n"
         "Returns current system metrics. cpu, mem, user, host, disk"),
     Keywords<py::WmiQuery>("wmi_query",
@@ -89,10 +89,10 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::WmiGet>("wmi_get",
         "wmi_get(wmi_class:str, filter:Dict[str,Any]=None, namespace: str=\"root\\CIMV2\") -> Dict\r\n"
         "Get WMI an object using {k=v} query."),
-    Positional<py::GetBiosInfos>("get_bios_infos",
+    NoArguments<py::GetBiosInfos>("get_bios_infos",
         "get_bios_infos()->Dict\r\n"
         "Return a dict SM Bios informations. Needs to be root/admin"),
-    Positional<py::GetDmiInfos>("get_dmi_infos",
+    NoArguments<py::GetDmiInfos>("get_dmi_infos",
         "get_dmi_infos()->Dict\r\n"
         "Return a dict with all decoded Bios informations. Needs to be root/admin"),
     Keywords<py::GetBatteryInfos>("get_battery_infos",
@@ -127,7 +127,7 @@ const PyMethodDef kFunctions[] = {
         "get_exe_certificate_stuff(exefilename:str) -> bytes"),
     Keywords<py::GetPefileProperties>("get_pefile_properties",
         "get_pefile_properties(exe_filename: str) -> dict"),
-    Positional<py::GetSystemCabundlePath>("get_system_cabundle_path",
+    NoArguments<py::GetSystemCabundlePath>("get_system_cabundle_path",
         "get_system_cabundle_path() -> str\r\n"
         "Returns the path to CA certificates pem file.\r\n"
         "By default, use <zorv>/lib/site-packages/certifi/cacert.pem if it exists.\r\n"
@@ -148,17 +148,17 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::RemoveJsonConfig>("remove_json_config",
         "remove_json_config(config_name:str=None) -> str\r\n"
         "remove the json config file and associated certificates"),
-    Positional<py::Uptime>("uptime",
+    NoArguments<py::Uptime>("uptime",
         "uptime -> integer\r\n"
         "Returns system uptime in seconds"),
-    Positional<py::BootupTimeUtc>("bootup_time_utc",
+    NoArguments<py::BootupTimeUtc>("bootup_time_utc",
         "bootup_time_utc()->int\r\n"
         "Returns last boot time in Unix milliseconds"),
     Positional<py::HasRebooted>("has_rebooted",
         "has_rebooted(last_bootup_time:int)->bool\r\n"
         "Returns True if system has rebooted, ie supplied last_bootup_time is different from current one "
         "for more than 5 secs"),
-    Positional<py::IsWaitingForReboot>("is_waiting_for_reboot",
+    NoArguments<py::IsWaitingForReboot>("is_waiting_for_reboot",
         "is_waiting_for_reboot()->List\r\n"
         "Returns List of reasons if system needs reboot. Empty List if reboot is not needed"),
     Keywords<py::ZorvserverLogin>("zorvserver_login",
@@ -194,14 +194,14 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::ZorvLocalJsonGet>("zorv_local_json_get",
         "zorv_local_json_get(action:str, authtoken=', user=', password=', timeoutms:int =-1, data:str=None)"
         " -> dict"),
-    Keywords<py::GetZorvBaseDir>("get_zorv_base_dir", "get_zorv_base_dir()-> str"),
+    NoArguments<py::GetZorvBaseDir>("get_zorv_base_dir", "get_zorv_base_dir()-> str"),
     Keywords<py::SetZorvBaseDir>("set_zorv_base_dir", "set_zorv_base_dir(adir: str)"),
-    Keywords<py::GetZorvConfigfilename>("get_zorv_configfilename", "get_zorv_configfilename()-> str"),
+    NoArguments<py::GetZorvConfigfilename>("get_zorv_configfilename", "get_zorv_configfilename()-> str"),
     Keywords<py::SetZorvConfigfilename>("set_zorv_configfilename",
         "set_zorv_configfilename(adir: str)\r\n"
         "Initialize the internal zorvsettings to defaults and load them with this config inifile and "
         "section [global]"),
-    Keywords<py::GetZorvsettings>("get_zorvsettings", "get_zorvsettings()-> Dict"),
+    NoArguments<py::GetZorvsettings>("get_zorvsettings", "get_zorvsettings()-> Dict"),
     Keywords<py::Zorvwget>("zorvwget",
         "zorvwget(url:str, target:str=None, http_proxy=None, connect_timeout:int=10, "
         "download_timeout:int=None, verify_cert:str=None, cert:list=None, resume:bool=True, "
@@ -221,11 +221,11 @@ const PyMethodDef kFunctions[] = {
         "startime, endtime: int], None]) -> None"),
     Keywords<py::PeercacheInit>("peercache_init",
         "peercache_init(host_uuid, inifilename, secret, interface_name: str)->bool"),
-    Positional<py::PeercacheStatus>("peercache_status", "peercache_status() -> dict"),
-    Positional<py::PeercacheStart>("peercache_start", "peercache_start() -> bool"),
+    NoArguments<py::PeercacheStatus>("peercache_status", "peercache_status() -> dict"),
+    NoArguments<py::PeercacheStart>("peercache_start", "peercache_start() -> bool"),
     Keywords<py::PeercacheSetSecret>("peercache_set_secret", "peercache_set_secret(secret: str)"),
-    Positional<py::PeercacheFree>("peercache_free", "peercache_free()"),
-    Positional<py::InterfacesCacheFlush>("interfaces_cache_flush",
+    NoArguments<py::PeercacheFree>("peercache_free", "peercache_free()"),
+    NoArguments<py::InterfacesCacheFlush>("interfaces_cache_flush",
         "interfaces_cache_flush()\r\n"
         "Clear the internal network interfaces cache"),
     Keywords<py::GetMacAddresses>("get_mac_addresses",
@@ -289,7 +289,7 @@ const PyMethodDef kFunctions[] = {
     Keywords<py::UnpinFromTaskbar>("unpin_from_taskbar",
         "unpin_from_taskbar(program_path: str) -> None\r\n"
         "Unpin a program from the taskbar (windows only)"),
-    Keywords<py::ListTaskbarPins>("list_taskbar_pins",
+    NoArguments<py::ListTaskbarPins>("list_taskbar_pins",
         "list_taskbar_pins() -> List[Tuple[str, str]]\r\n"
         "Returns a list of the taskbar pinned items. Each element is a 2 strings tuples containing (in "
         "order) the display name of the pin and its link path."),

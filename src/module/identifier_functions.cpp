@@ -19,6 +19,8 @@ PyRef RandomIdent(const TArguments& call) {
 PyRef MakeMonotonicId(const TArguments& call) {
   int application = kDefaultApplicationId;
   call.Parse("|i:make_monotonic_id(appid: int=100) -> int", {"appid"}, application);
+  // The identifier has 16 bits for the application: a wider number would be another application's.
+  if (application < 0 || application > UINT16_MAX) throw EValueError("appid must lie between 0 and 65535");
   return ToPy(zorv::MakeMonotonicId(static_cast<uint16_t>(application)));
 }
 

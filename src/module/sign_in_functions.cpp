@@ -1,3 +1,4 @@
+#include "base/format.h"
 #include "crypto/jwt.h"
 #include "crypto/keytab.h"
 #include "crypto/qr_code.h"
@@ -32,6 +33,9 @@ PyRef TotpValidate(const TArguments& call) {
   int code = 0, window = 1, timestamp = -1;
   call.Parse("si|ii:totp_validate(secret: str, token: int = -1, window_size=1, timestamp=-1): bool",
              {"secret", "token", "window_size", "timestamp"}, secret, code, window, timestamp);
+  // Every step of the window is computed, with the interpreter lock held.
+  if (window < 0 || window > kMaxTotpWindow)
+    throw EValueError(Format("window_size must lie between 0 and %", kMaxTotpWindow));
   const int64_t step = timestamp < 0 ? kCurrentTotpStep : timestamp / kTotpStepSeconds;
   return BooleanToPy(zorv::TotpValidate(secret.Reveal(), code, window, step));
 }

@@ -100,7 +100,8 @@ TStrings StringArrayFromPy(PyObject* object) {
 }
 
 TStrings RawUtf8ArrayFromPy(PyObject* object) {
-  return StringArrayFromPy(object && PyDict_Check(object) ? PyRef::Own(PyDict_Keys(object)).Get() : object);
+  return StringArrayFromPy(object && PyDict_Check(object) ? PyRef::Own(PyMapping_Keys(object)).Get()
+                                                          : object);
 }
 
 std::vector<int64_t> Int64ArrayFromPy(PyObject* object) {

@@ -67,8 +67,18 @@ void ForEachItem(PyObject* list_or_tuple, Visit visit) {
     visit(PyRef::Borrow(item_at(list_or_tuple, i)).Get());
 }
 
+// In the dict's iteration order: a subclass, such as an OrderedDict after move_to_end, can keep its items in
+// an order other than that of its storage.
 template <class Visit>
 void ForEachPair(PyObject* dict, Visit visit) {
+  if (!PyDict_CheckExact(dict)) {
+    const PyRef items = PyRef::Own(PyMapping_Items(dict));
+    ForEachItem(items.Get(), [&](PyObject* pair) {
+      if (!PyTuple_Check(pair) || PyTuple_Size(pair) != 2) throw EPythonError("items() did not give pairs");
+      visit(PyTuple_GetItem(pair, 0), PyTuple_GetItem(pair, 1));
+    });
+    return;
+  }
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   for (Py_ssize_t position = 0; PyDict_Next(dict, &position, &key, &value);) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "base/json_reader.h"
 #include "base/owners.h"
@@ -44,21 +45,65 @@ PyRef ToPython(const TJson& value, TDialect dialect) {
 
 TJson FromPython(PyObject* object, TDialect dialect, int depth);
 
+// What an object converts as. The fast writer and FromPythonOrRaise both ask KindOf, so that they
+// cannot come to test the types in different orders.
+enum class TKind { Absent, Boolean, Text, Integer, Bytes, Sequence, Mapping, Float, AsDict, Datetime, Other };
+
+struct TKindTest {
+  TKind kind;
+  bool (*applies)(PyObject* object);
+  std::optional<TDialect> only_in;
+};
+
+// The first that applies decides. Exact types come before as_dict, their subclasses after it.
+constexpr TKindTest kKindTests[] = {
+    {TKind::Absent, IsAbsent, {}},
+    {TKind::Boolean, [](PyObject* object) { return PyBool_Check(object) != 0; }, {}},
+    {TKind::Text, [](PyObject* object) { return PyUnicode_CheckExact(object) != 0; }, {}},
+    {TKind::Integer, [](PyObject* object) { return PyLong_CheckExact(object) != 0; }, {}},
+    {TKind::Bytes, [](PyObject* object) { return PyBytes_CheckExact(object) != 0; }, TDialect::Tree},
+    {TKind::Sequence, IsListOrTuple, {}},
+    {TKind::Mapping, [](PyObject* object) { return PyDict_Check(object) != 0; }, {}},
+    {TKind::Float, [](PyObject* object) { return PyFloat_Check(object) != 0; }, {}},
+    {TKind::AsDict, [](PyObject* object) { return PyObject_HasAttrString(object, "as_dict") != 0; }, {}},
+    {TKind::Text, [](PyObject* object) { return PyUnicode_Check(object) != 0; }, TDialect::Document},
+    {TKind::Integer, [](PyObject* object) { return PyLong_Check(object) != 0; }, TDialect::Document},
+    {TKind::Bytes, [](PyObject* object) { return PyBytes_Check(object) != 0; }, TDialect::Document},
+    {TKind::Datetime, IsDatetime, TDialect::Document},
+};
+
+TKind KindOf(PyObject* object, TDialect dialect) {
+  for (const TKindTest& test : kKindTests) {
+    if ((!test.only_in || *test.only_in == dialect) && test.applies(object)) return test.kind;
+  }
+  return TKind::Other;
+}
+
+// The text of a key that no other key of an exact dict can have: that of an exact str. Keys of other types
+// can share a text, as 1 and "1" do, and are then merged.
+std::optional<std::string_view> DistinctKeyText(PyObject* key) {
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_CheckExact(key) ? PyUnicode_AsUTF8AndSize(key, &size) : nullptr;
+  if (!text) {
+    PyErr_Clear();  // a lone surrogate has no UTF-8 form
+    return std::nullopt;
+  }
+  return std::string_view(text, static_cast<size_t>(size));
+}
+
 TJson FromDict(PyObject* dict, TDialect dialect, int depth) {
   if (!PyDict_Check(dict)) throw EInvalidArgument("as_dict() did not give a dict");
   TJsonObject members;
   members.Reserve(std::max<Py_ssize_t>(PyDict_Size(dict), 0));
-  // Keys of other types can share a text, as 1 and "1" do, and are then merged. Until the first such key, the
-  // keys are distinct texts.
-  bool distinct = true;
+  // Until the first key that may share its text, the keys are distinct texts. The items() of a subclass
+  // need not be.
+  bool distinct = PyDict_CheckExact(dict);
   ForEachPair(dict, [&](PyObject* key, PyObject* value) {
-    Py_ssize_t size = 0;
-    const char* text = distinct && PyUnicode_CheckExact(key) ? PyUnicode_AsUTF8AndSize(key, &size) : nullptr;
+    const std::optional<std::string_view> text = distinct ? DistinctKeyText(key) : std::nullopt;
     if (text) {
-      members.Add(std::string(text, static_cast<size_t>(size)), FromPython(value, dialect, depth));
+      members.Add(std::string(*text), FromPython(value, dialect, depth));
       return;
     }
-    PyErr_Clear();  // a lone surrogate has no UTF-8 form
     distinct = false;
     members.Set(PyObjectStrText(key), FromPython(value, dialect, depth));
   });
@@ -66,28 +111,27 @@ TJson FromDict(PyObject* dict, TDialect dialect, int depth) {
 }
 
 TJson FromPythonOrRaise(PyObject* object, TDialect dialect, int depth) {
-  if (IsAbsent(object)) return nullptr;
-  if (PyBool_Check(object)) return object == Py_True;
-  if (PyUnicode_CheckExact(object)) return StringFromPy(object);
-  if (PyLong_CheckExact(object)) return Int64FromPy(object);
-  if (PyBytes_CheckExact(object) && dialect == TDialect::Tree) return AnsiToUtf8(BytesFromPy(object));
-  if (IsListOrTuple(object)) {
-    TJsonArray items;
-    items.reserve(std::max<Py_ssize_t>(PyObject_Length(object), 0));
-    ForEachItem(object, [&](PyObject* item) { items.push_back(FromPython(item, dialect, Deeper(depth))); });
-    return items;
-  }
-  if (PyDict_Check(object)) return FromDict(object, dialect, Deeper(depth));
-  if (PyFloat_Check(object)) return FloatFromPy(object);
-  if (PyObject_HasAttrString(object, "as_dict")) {
-    return FromDict(PyRef::Own(PyObject_CallMethod(object, "as_dict", nullptr)).Get(), dialect,
-                    Deeper(depth));
-  }
-  if (dialect == TDialect::Document) {
-    if (PyUnicode_Check(object)) return StringFromPy(object);
-    if (PyLong_Check(object)) return Int64FromPy(object);
-    if (PyBytes_Check(object)) return BytesFromPy(object);
-    if (IsDatetime(object)) return DateTimeFromPy(object);
+  switch (KindOf(object, dialect)) {
+    case TKind::Absent: return nullptr;
+    case TKind::Boolean: return object == Py_True;
+    case TKind::Text: return StringFromPy(object);
+    case TKind::Integer: return Int64FromPy(object);
+    case TKind::Bytes:
+      if (dialect == TDialect::Tree) return AnsiToUtf8(BytesFromPy(object));
+      return BytesFromPy(object);
+    case TKind::Sequence: {
+      TJsonArray items;
+      items.reserve(std::max<Py_ssize_t>(PyObject_Length(object), 0));
+      ForEachItem(object, [&](PyObject* item) { items.push_back(FromPython(item, dialect, Deeper(depth))); });
+      return items;
+    }
+    case TKind::Mapping: return FromDict(object, dialect, Deeper(depth));
+    case TKind::Float: return FloatFromPy(object);
+    case TKind::AsDict:
+      return FromDict(PyRef::Own(PyObject_CallMethod(object, "as_dict", nullptr)).Get(), dialect,
+                      Deeper(depth));
+    case TKind::Datetime: return DateTimeFromPy(object);
+    case TKind::Other: break;
   }
   return PyObjectStrText(object);
 }
@@ -184,21 +228,25 @@ struct TPythonWriter {
   }
 
   bool WriteDirectly(PyObject* object, int depth) {
-    if (PyUnicode_CheckExact(object)) return WriteString(object);
-    if (PyLong_CheckExact(object)) {
-      int overflow = 0;
-      AppendJsonInteger(out, PyLong_AsLongLongAndOverflow(object, &overflow));
-      return overflow == 0;
+    switch (KindOf(object, TDialect::Document)) {
+      case TKind::Text: return WriteString(object);
+      case TKind::Integer: {
+        int overflow = 0;
+        AppendJsonInteger(out, PyLong_AsLongLongAndOverflow(object, &overflow));
+        return overflow == 0;
+      }
+      // Only an exact dict is sure to have distinct keys.
+      case TKind::Mapping: return PyDict_CheckExact(object) && WriteDict(object, Deeper(depth));
+      case TKind::Sequence:
+        out += '[';
+        ForEachItem(object, [&](PyObject* item) {
+          Write(item, Deeper(depth));
+          out += ',';
+        });
+        Close(']');
+        return true;
+      default: return false;
     }
-    if (PyDict_CheckExact(object)) return WriteDict(object, Deeper(depth));
-    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) return false;
-    out += '[';
-    ForEachItem(object, [&](PyObject* item) {
-      Write(item, Deeper(depth));
-      out += ',';
-    });
-    Close(']');
-    return true;
   }
 
   bool WriteString(PyObject* object) {
@@ -212,13 +260,15 @@ struct TPythonWriter {
     return text != nullptr;
   }
 
-  // Keys of other types can share a text, as 1 and "1" do, and must then be merged.
+  // A key that may share its text with another leaves the whole dict to FromPython, which merges them.
   bool WriteDict(PyObject* dict, int depth) {
     bool plain_keys = true;
     out += '{';
     ForEachPair(dict, [&](PyObject* key, PyObject* value) {
-      plain_keys = plain_keys && PyUnicode_CheckExact(key) && WriteString(key);
+      const std::optional<std::string_view> text = plain_keys ? DistinctKeyText(key) : std::nullopt;
+      plain_keys = text.has_value();
       if (!plain_keys) return;
+      AppendJsonString(out, *text);
       out += ':';
       Write(value, depth);
       out += ',';

@@ -29,6 +29,17 @@ PyMethodDef KeywordsRow(const char* name, const char* docstring) {
           METH_VARARGS | METH_KEYWORDS, docstring};
 }
 
+// A table row for Entry(self, (), nullptr). The interpreter itself refuses any argument.
+template <auto Entry>
+PyMethodDef NoArgumentsRow(const char* name, const char* docstring) {
+  return {name,
+          [](PyObject* self, PyObject*) {
+            const PyRef nothing = PyRef::OwnOrNull(PyTuple_New(0));
+            return nothing ? Entry(self, nothing.Get(), nullptr) : nullptr;
+          },
+          METH_NOARGS, docstring};
+}
+
 template <TFunction* Body, const char* ErrorPrefix>
 PyObject* EnterFunction(PyObject*, PyObject* positional, PyObject* keywords) {
   return Guarded<PyObject*>(ErrorPrefix, nullptr, [&] { return Body({positional, keywords}).Release(); });
@@ -45,6 +56,12 @@ PyMethodDef Positional(const char* name, const char* docstring) {
 template <TFunction* Body, const char* ErrorPrefix = kNoErrorPrefix>
 PyMethodDef Keywords(const char* name, const char* docstring) {
   return detail::KeywordsRow<detail::EnterFunction<Body, ErrorPrefix>>(name, docstring);
+}
+
+// The row of a function that takes no arguments.
+template <TFunction* Body, const char* ErrorPrefix = kNoErrorPrefix>
+PyMethodDef NoArguments(const char* name, const char* docstring) {
+  return detail::NoArgumentsRow<detail::EnterFunction<Body, ErrorPrefix>>(name, docstring);
 }
 
 class TPythonModule {

@@ -127,6 +127,12 @@ class TPythonType {
     tables_.methods.push_back(detail::KeywordsRow<EnterMethod<Body, Prefix>>(name, docstring));
     return *this;
   }
+  // A method that takes no arguments: the interpreter refuses any.
+  template <auto Body>
+  TPythonType& NoArguments(const char* name, const char* docstring) {
+    tables_.methods.push_back(detail::NoArgumentsRow<EnterMethod<Body, ErrorPrefix>>(name, docstring));
+    return *this;
+  }
 
   // Without a setter, the attribute is read-only.
   TPythonType& Attribute(std::string name, std::string docstring, std::function<PyRef(T&)> get,

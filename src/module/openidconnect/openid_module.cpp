@@ -94,8 +94,8 @@ TPythonModule CreateOpenIdConnectModule() {
       .Attribute("config", "config: Dict\r\nkeys: ", &T::GetConfig, &T::SetConfig)
       .Keywords<&T::LoadConfig>("load_config",
                                 "load_config(config_filename:str, section:str=\"openid\")->bool")
-      .Keywords<&T::ListenForCode>("listen_oauth2_code_state", "listen_oauth2_code_state()->str")
-      .Keywords<&T::GetAccessCode>("get_access_code", "get_access_code() -> str")
+      .NoArguments<&T::ListenForCode>("listen_oauth2_code_state", "listen_oauth2_code_state()->str")
+      .NoArguments<&T::GetAccessCode>("get_access_code", "get_access_code() -> str")
       .Keywords<&T::ExchangeCodeForToken>("exchange_code_for_token",
                                           "exchange_code_for_token(code:str) -> dict")
       .Keywords<&T::UserInfo>("user_info", "user_info(access_token: str) -> Dict")

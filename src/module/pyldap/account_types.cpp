@@ -252,7 +252,7 @@ void AddAccountTypes(TPythonModule& module) {
       .Init<InitUser>()
       .Repr<UserRepr>()
       .GetItem<UserItem>()
-      .Positional<UserKeys>("keys", "The names of the user's items.")
+      .NoArguments<UserKeys>("keys", "The names of the user's items.")
       .AddTo(module);
 
   TLdapType<TLdapGroup> group("PyLdapGroup",

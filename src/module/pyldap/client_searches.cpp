@@ -183,14 +183,14 @@ PyRef SearchAll(TPyLdapClient& self, const TArguments& call) {
 void AddSearchMembers(TLdapType<TPyLdapClient>& type) {
   AddMembers(type, kSearchSettings,
              [](TPyLdapClient& self) -> TLdapSearchSettings& { return ClientOf(self).search; });
-  type.Keywords<Ask<OfRootDse<&TRootDse::root_dn>, ":PyLdapClient.root_dn(self) -> str">>(
+  type.NoArguments<Ask<OfRootDse<&TRootDse::root_dn>, ":PyLdapClient.root_dn(self) -> str">>(
           "root_dn", "The naming context of the forest's root domain.")
       .Keywords<DefaultDn>("default_dn", "base_dn if it is given, else the server's default naming context.")
-      .Keywords<Ask<OfRootDse<&TRootDse::config_dn>, ":PyLdapClient.config_dn(self) -> str">>(
+      .NoArguments<Ask<OfRootDse<&TRootDse::config_dn>, ":PyLdapClient.config_dn(self) -> str">>(
           "config_dn", "The configuration naming context.")
-      .Keywords<Ask<&TLdapClient::NetbiosDN, ":PyLdapClient.netbios_dn(self) -> str">>(
+      .NoArguments<Ask<&TLdapClient::NetbiosDN, ":PyLdapClient.netbios_dn(self) -> str">>(
           "netbios_dn", "The NetBIOS name of the domain. Needs a bind.")
-      .Keywords<Ask<OfRootDse<&TRootDse::mechanisms>, ":PyLdapClient.mechanisms(self) -> List[str]">>(
+      .NoArguments<Ask<OfRootDse<&TRootDse::mechanisms>, ":PyLdapClient.mechanisms(self) -> List[str]">>(
           "mechanisms", "The SASL mechanisms that the server offers.")
       .Keywords<Supports>("supports", "Whether the server offers this SASL mechanism.")
       .Keywords<WellKnownObject>(
@@ -202,7 +202,7 @@ void AddSearchMembers(TLdapType<TPyLdapClient>& type) {
       .Keywords<SearchObjectFromAttributes>("search_object_from_attributes",
                                             "One entry, with attributes that come in ranges completed.")
       .Keywords<SearchObject>("search_object", "One attribute of one entry, completed if it comes in ranges.")
-      .Keywords<SearchResult>("search_result", "Copies of the entries of the last search.")
+      .NoArguments<SearchResult>("search_result", "Copies of the entries of the last search.")
       .Keywords<SearchAll, kNoErrorPrefix>("search_all", CallForm(kSearchAllCall));
 }
 

@@ -144,35 +144,37 @@ void AddClientType(TPythonModule& module) {
   type.Init<Init>()
       .Repr<Repr>()
       .Attribute("tls_context", " optional advanced options for FullTls = true", TlsContext)
-      .Keywords<Del>("__del__", "Does nothing: the connection closes with the last reference to the client.")
+      .NoArguments<Del>("__del__",
+                        "Does nothing: the connection closes with the last reference to the client.")
       .Keywords<Connect>("connect",
                          "Opens the connection. Without a target host, discover_mode tells how to find one: "
                          "0 by CLDAP, 1 the fastest to answer, 2 with TLS first.")
-      .Keywords<Bind>("bind",
-                      "Binds with the user name and password of the settings, or anonymously without both. A "
-                      "password needs TLS.")
+      .NoArguments<Bind>(
+          "bind",
+          "Binds with the user name and password of the settings, or anonymously without both. A "
+          "password needs TLS.")
       .Keywords<BindSaslDigest>("bind_sasl_digest",
                                 "Binds by SASL DIGEST; algo is 2 (MD5), 4 (SHA-256) or 6 (SHA-512-256).")
       .Keywords<BindSaslKerberos>("bind_sasl_kerberos",
                                   "Binds by Kerberos, as the session's user unless the settings hold a "
                                   "password. Gives (success, user name).")
-      .Keywords<Ask<&TLdapClient::Close, ":PyLdapClient.close(self) -> bool">>("close",
-                                                                               "Ends the connection.")
-      .Keywords<Ask<&TLdapClient::IsOpen, ":PyLdapClient.connected(self) -> bool">>(
+      .NoArguments<Ask<&TLdapClient::Close, ":PyLdapClient.close(self) -> bool">>("close",
+                                                                                  "Ends the connection.")
+      .NoArguments<Ask<&TLdapClient::IsOpen, ":PyLdapClient.connected(self) -> bool">>(
           "connected", "Whether the connection is open. Sends nothing.")
       .Keywords<NewTlsContext>("new_tls_context", "Resets the TLS options, and sets the given ones.")
-      .Keywords<Ask<&TLdapClient::Transmission, ":PyLdapClient.transmission(self) -> int">>(
+      .NoArguments<Ask<&TLdapClient::Transmission, ":PyLdapClient.transmission(self) -> int">>(
           "transmission", "0 when not connected, 1 in the clear, 2 with TLS or Kerberos sealing.")
-      .Keywords<Ask<&TLdapClient::Bound, ":PyLdapClient.bound(self) -> bool">>(
+      .NoArguments<Ask<&TLdapClient::Bound, ":PyLdapClient.bound(self) -> bool">>(
           "bound", "Whether a bind has succeeded on this connection.")
-      .Keywords<Ask<&TLdapClient::Seq, ":PyLdapClient.seq(self) -> int">>(
+      .NoArguments<Ask<&TLdapClient::Seq, ":PyLdapClient.seq(self) -> int">>(
           "seq", "The message id of the last request.")
-      .Keywords<Ask<&TLdapClient::Referals, ":PyLdapClient.referals(self) -> List[str]">>(
+      .NoArguments<Ask<&TLdapClient::Referals, ":PyLdapClient.referals(self) -> List[str]">>(
           "referals", "The referrals of the last operation.")
-      .Keywords<Settings>("settings", "The client's own settings: changing them changes the client.")
-      .Keywords<Ask<&TLdapClient::ResultCode, ":PyLdapClient.result_code(self) -> int">>(
+      .NoArguments<Settings>("settings", "The client's own settings: changing them changes the client.")
+      .NoArguments<Ask<&TLdapClient::ResultCode, ":PyLdapClient.result_code(self) -> int">>(
           "result_code", "The LDAP result code of the last operation; -1 after a failure of the client.")
-      .Keywords<Ask<&TLdapClient::ResultString, ":PyLdapClient.result_string(self) -> str">>(
+      .NoArguments<Ask<&TLdapClient::ResultString, ":PyLdapClient.result_string(self) -> str">>(
           "result_string", "Why the last operation failed.");
   AddSearchMembers(type);
   AddChangeMembers(type);

@@ -83,8 +83,8 @@ void AddSettingsType(TPythonModule& module) {
   type.Init<Init>()
       .GetItem<GetItem>()
       .SetItem<SetItem>()
-      .Positional<Keys>("keys", "The names of the settings.")
-      .Positional<AsDict>("__dict__", "The settings as a new dict.")
+      .NoArguments<Keys>("keys", "The names of the settings.")
+      .NoArguments<AsDict>("__dict__", "The settings as a new dict.")
       .AddTo(module);
 }
 

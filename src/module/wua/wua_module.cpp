@@ -199,7 +199,7 @@ std::span<const PyMethodDef> Functions() {
           "scan_updates_status",
           "scan_updates_status(force: bool = False, update_ids: List[str] = None) -> Dict[str, int]\r\nRun a "
           "WUA updates scan. Returns a dict with the number of updates installed/pending/discarded"),
-      Keywords<ZorvwuaParams>("zorvwua_params", "zorvwua_params() -> Dict"),
+      NoArguments<ZorvwuaParams>("zorvwua_params", "zorvwua_params() -> Dict"),
       Keywords<DownloadUpdates>("download_updates",
                                 "download_updates() -> Dict[str, List[str]]\r\nDownload the missing WUA "
                                 "updates. Returns the list of downloaded updates."),
@@ -212,28 +212,28 @@ std::span<const PyMethodDef> Functions() {
       Keywords<UninstallUpdates>("uninstall_updates",
                                  "uninstall_updates(update_ids: List[str]) -> List[str]\r\nUninstall "
                                  "specified updates. Returns the list of uninstalled updates."),
-      Keywords<SummaryStatus>("summary_status",
-                              "summary_status() -> str\r\nGet the summary of the WUA status"),
-      Keywords<ApplySettingsToHost>("apply_zorvwua_settings_to_host",
-                                    "apply_zorvwua_settings_to_host() -> None\r\nEnable or disable Ms WUA "
-                                    "service based on zorvwua_enabled value."),
-      Keywords<EnableMsService>("enable_ms_windows_update_service", kEnableFormat + 1),
-      Keywords<DisableMsService>("disable_ms_windows_update_service", kDisableFormat + 1),
-      Keywords<KbDismNames>("get_kb_dism_names", "get_kb_dism_names()->Dict[str,str]"),
-      Keywords<WuauservStatus>("get_wuauserv_status", "get_wuauserv_status() -> dict"),
-      Keywords<StoredStatus>("stored_zorvwua_status", "stored_zorvwua_status() -> str"),
-      Keywords<StoredRules>("stored_zorvwua_rules", "stored_zorvwua_rules() -> str"),
-      Keywords<StoredUpdates>("stored_updates", "stored_updates() -> str"),
-      Keywords<StoredLocalStatus>("stored_updates_localstatus", "stored_updates_localstatus() -> str"),
-      Keywords<UpdateHistory>("update_history", "update_history() -> list"),
-      Keywords<InstalledWindowsUpdates>(
+      NoArguments<SummaryStatus>("summary_status",
+                                 "summary_status() -> str\r\nGet the summary of the WUA status"),
+      NoArguments<ApplySettingsToHost>("apply_zorvwua_settings_to_host",
+                                       "apply_zorvwua_settings_to_host() -> None\r\nEnable or disable Ms WUA "
+                                       "service based on zorvwua_enabled value."),
+      NoArguments<EnableMsService>("enable_ms_windows_update_service", kEnableFormat + 1),
+      NoArguments<DisableMsService>("disable_ms_windows_update_service", kDisableFormat + 1),
+      NoArguments<KbDismNames>("get_kb_dism_names", "get_kb_dism_names()->Dict[str,str]"),
+      NoArguments<WuauservStatus>("get_wuauserv_status", "get_wuauserv_status() -> dict"),
+      NoArguments<StoredStatus>("stored_zorvwua_status", "stored_zorvwua_status() -> str"),
+      NoArguments<StoredRules>("stored_zorvwua_rules", "stored_zorvwua_rules() -> str"),
+      NoArguments<StoredUpdates>("stored_updates", "stored_updates() -> str"),
+      NoArguments<StoredLocalStatus>("stored_updates_localstatus", "stored_updates_localstatus() -> str"),
+      NoArguments<UpdateHistory>("update_history", "update_history() -> list"),
+      NoArguments<InstalledWindowsUpdates>(
           "installed_windows_updates",
           "installed_windows_updates() -> List[Dict]\r\nReturns the Win32_QuickFixEngineering"),
-      Keywords<CheckRescanNeeded>(
+      NoArguments<CheckRescanNeeded>(
           "check_rescan_needed",
           "check_rescan_needed() -> None\r\nCheck if a WUA scan is required (ie wsusscn2.cab changed)"),
-      Keywords<FreeInstance>("free_instance", "free_instance() -> None"),
-      Keywords<GetSearchProgressCallback>(
+      NoArguments<FreeInstance>("free_instance", "free_instance() -> None"),
+      NoArguments<GetSearchProgressCallback>(
           "get_search_progress_callback",
           "get_search_progress_callback() -> Callable[[float, int, bool], bool])"),
       Keywords<SetSearchProgressCallback>(
@@ -273,7 +273,7 @@ TPythonModule CreatePyZorvWuaModule() {
       "PyWuaContextManager",
       "Context handler which ensures wuauserv service is running. restore start type and status at exit")
       .Init<&TPyWuaContextManager::Init>()
-      .Positional<&TPyWuaContextManager::Enter>("__enter__", nullptr)
+      .NoArguments<&TPyWuaContextManager::Enter>("__enter__", nullptr)
       .Keywords<&TPyWuaContextManager::Exit>("__exit__", nullptr)
       .AddTo(module);
   py::wua::module_object = ToPy(module).Release();

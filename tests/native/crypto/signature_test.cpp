@@ -1,3 +1,5 @@
+#include "base/format.h"
+#include "common/date_texts.h"
 #include "crypto/canonical_json.h"
 #include "crypto/json_signer.h"
 #include "crypto/signature_checker.h"
@@ -43,6 +45,18 @@ TEST(SignedJson, HonoursCertificateDatesUnlessToldNotTo) {
   EXPECT_FALSE(TZorvSignatureChecker(CertificateData("expired.crt")).CheckDocument(Signed("expired", {})));
 }
 
+TEST(SignedJson, TakesTheSigningTimeAsItIs) {
+  // A certificate is valid only after its first second, as it is now.
+  const TZorvSignatureChecker checker(CertificateData("ca.crt"));
+  const TDateTime start = Chain("signer").front().NotBefore();
+  const std::pair<TDateTime, const char*> cases[] = {{start, "Reason: Error DeprecatedAuthority"},
+                                                     {start + 1s, "OK: Signed properly."}};
+  for (const auto& [date, reason] : cases) {
+    EXPECT_THAT(checker.CheckDocument(Signed("signer", {.date = date, .include_certificates = true})).reason,
+                HasSubstr(reason));
+  }
+}
+
 TEST(SignedJson, LimitsTheAgeOfASignature) {
   const TZorvSignatureChecker checker(CertificateData("signer.crt"));
   const std::pair<std::chrono::seconds, const char*> cases[] = {
@@ -52,6 +66,10 @@ TEST(SignedJson, LimitsTheAgeOfASignature) {
     EXPECT_THAT(checker.CheckDocument(document, {.ttl_days = 2}).reason, StartsWith(reason));
     EXPECT_TRUE(checker.CheckDocument(document));
   }
+  const TDateTime old = NowUtc() - 49h;
+  const TJsonObject document = Signed("signer", {.date = old});
+  EXPECT_EQ(checker.CheckDocument(document, {.ttl_days = 2}).reason,
+            Format("Signature is too old: %. TTL is 2s", ParseDateTimeText(old.IsoText()).Days()));
 }
 
 TEST(SignedJson, DescribesItsSigner) {

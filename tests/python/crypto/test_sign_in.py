@@ -30,6 +30,13 @@ def test_validation():
     now = z.totp_calculate(SECRET, int(time.time()) // 30)
     assert z.totp_validate(SECRET, now) and z.totp_validate(SECRET, z.totp_calculate(SECRET))
     assert not z.totp_validate(SECRET, now, timestamp=0)
+    assert z.totp_validate(SECRET, z.totp_calculate(SECRET, 2000), 1000, 3000 * 30)
+
+
+@pytest.mark.parametrize("window", [-1, 1001, 2**31 - 1])
+def test_a_window_beyond_a_thousand_steps_is_refused(window):
+    with raises("window_size must lie between 0 and 1000", ValueError):
+        z.totp_validate(SECRET, 0, window)
 
 
 @pytest.mark.parametrize("secret", ["", "====", "A", "not base32!"])

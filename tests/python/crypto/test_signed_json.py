@@ -4,7 +4,7 @@ import json
 
 import pytest
 import zorvlicences as z
-from support import raises, run_program
+from support import raises, run_program, run_python
 from support.certificates import PASSWORD, path, read
 
 DOCUMENT = {"name": "é😀\x7f/\x1f\n", "sizes": [1.0, 1e-7, 0.1 + 0.2, 2**70, -5], "B": {"z": None, "a": True}}
@@ -129,3 +129,23 @@ def test_errors():
         z.sign_json_data("{}", read("signer.key"))
     with raises("Unable to read key data."):
         sign("ec")
+
+
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
+def test_the_log_tells_what_the_checks_read(tmp_path):
+    code = """
+        import json, sys, zorvlicences as z
+        key, chain, ca = (open(sys.argv[1] + "/" + name).read() for name in ("signer.key", "signer-chain.crt", "ca.crt"))
+        z.verify_json_data(z.sign_json_data(json.dumps({"a": 1}), key, cert_pem=chain), ca)
+        z.get_system_cabundle_path()
+    """
+    run_python(code, path(""), "-ldebug", env={"XDG_STATE_HOME": str(tmp_path)})
+    lines = [line.split(maxsplit=3)[2:] for log in tmp_path.glob("*.log") for line in log.read_text().splitlines()]
+    for level, text in [
+        ("+", "TX509CertificatesChainHelper.InitFromPEM"),
+        ("+", "AddCertificates"),
+        ("+", "GetCertificatesChainFromFingerprint Test Signer"),
+        ("+", "GetSystemCABundlePath"),
+        ("info", "GetSystemCABundlePath: " + z.get_system_cabundle_path()),
+    ]:
+        assert [level, text] in lines

@@ -2,6 +2,7 @@ import re
 import time
 
 import zorvlicences as z
+from support import raises
 
 
 def test_random_texts():
@@ -20,3 +21,12 @@ def test_monotonic_identifiers_never_repeat():
     identifier, stats = z.make_monotonic_id(), z.get_monotonic_stats()
     assert abs((identifier >> 31) - time.time()) < 60
     assert stats == {"Identifier": 100, "ComputedCount": before + 1, "Collisions": 0, "LastUnixCreateTime": identifier >> 31}
+
+
+def test_an_application_beyond_16_bits_is_refused():
+    before = z.get_monotonic_stats()["ComputedCount"]
+    for appid in -1, 65536, 65636, 2**31 - 1:
+        with raises("appid must lie between 0 and 65535", ValueError):
+            z.make_monotonic_id(appid)
+    assert z.get_monotonic_stats()["ComputedCount"] == before
+    assert z.make_monotonic_id(65535) >> 15 & 0xFFFF == 65535 and z.make_monotonic_id(0) >> 15 & 0xFFFF == 0

@@ -1,7 +1,9 @@
 import json
 import os
+import re
 import sys
 
+import pytest
 import zorvlicences as z
 from support import run_python
 
@@ -11,7 +13,7 @@ def test_module_attributes():
     assert os.path.basename(z.__file__).startswith("zorvlicences.") and os.path.isfile(z.__file__)
     assert (z.zlmAuto, z.zlmSessionKerberos, z.zlmX509) == (0, 2, 6)
     assert z.kb.__doc__ == "kb(size:int, nospace:bool=false)->str\r\nConvert a size to a human readable value"
-    assert z.sys_argv() is sys.argv and z.sys_path("ignored") is sys.path
+    assert z.sys_argv() is sys.argv and z.sys_path() is sys.path
     assert os.path.isfile(z.libpython_path()) and "python3" in os.path.basename(z.libpython_path())
 
 
@@ -28,3 +30,52 @@ def test_import_confines_the_interpreter_to_the_installation(tmp_path):
     )
     path, no_bytecode = json.loads(result.stdout)
     assert no_bytecode and path and all(item.lower().startswith(sys.prefix.lower()) for item in path)
+
+
+# Methods whose docstrings do not show that they take no arguments.
+NO_ARGUMENTS = {
+    "PyPowerRequest.__enter__",
+    "zorvwua.PyWuaContextManager.__enter__",
+    "zorvwua.enable_ms_windows_update_service",
+    "zorvwua.disable_ms_windows_update_service",
+    "uptime",
+    *(
+        "pyldap.PyLdapClient." + name
+        for name in "__del__ bind bound close config_dn connected mechanisms netbios_dn referals result_code "
+        "result_string root_dn search_result seq settings transmission".split()
+    ),
+    "pyldap.PyLdapClientSettings.__dict__",
+    "pyldap.PyLdapClientSettings.keys",
+    "pyldap.PyLdapUser.keys",
+}
+NO_ARGUMENTS |= {
+    prefix + name for prefix in ("", "pyldap.", "zorvwua.") for name in ("libpython_path", "sys_argv", "sys_path")
+}
+# Shown without arguments, it takes some all the same.
+NOT_WITHOUT_ARGUMENTS = {"zorvwua.download_updates"}
+
+
+def methods():
+    for prefix, module in ("", z), *((name + ".", getattr(z, name)) for name in ("pyldap", "openidconnect", "zorvmemcache", "zorvwua")):
+        for name, item in vars(module).items():
+            if callable(item) and not isinstance(item, type):
+                yield prefix + name, item
+            elif isinstance(item, type):
+                for member, method in vars(item).items():
+                    if type(method).__name__ == "method_descriptor":
+                        yield f"{prefix}{name}.{member}", getattr(item.__new__(item), member)
+
+
+def test_methods_without_arguments_refuse_any():
+    shown_without = {
+        name
+        for name, method in methods()
+        if re.match(r"(def )?[\w.]+\((self)?\)", (method.__doc__ or "").split("\r\n")[0])
+    }
+    without = (shown_without | NO_ARGUMENTS) - NOT_WITHOUT_ARGUMENTS
+    assert len(without) == 68 and not NO_ARGUMENTS - dict(methods()).keys()
+    for name, method in methods():
+        if name in without:
+            for positional, keywords in ((1,), {}), ((), {"x": 1}):
+                with pytest.raises(TypeError, match="takes no (keyword )?arguments"):
+                    method(*positional, **keywords)

@@ -59,6 +59,23 @@ def test_dumps(value, text):
     assert z.zorvjsondumps(value) == text
 
 
+class Dict(dict):
+    pass
+
+
+def test_a_dict_is_read_in_its_own_order():
+    ordered = collections.OrderedDict(a=1, b={"c": 2}, d=3)
+    ordered.move_to_end("a")
+    text = '{"b":{"c":2},"d":3,"a":1}'
+    assert z.zorvjsondumps(ordered) == text and z.zorvjsondumps({"x": [ordered]}) == '{"x":[' + text + "]}"
+    assert z.jsonresultsdumps([ordered, ordered]) == '{"fieldCount":3,"rowCount":2,"values":["b","d","a",{"c":2},3,1,{"c":2},3,1]}'
+    assert z.render_mustache("{{ToJson2 o}}", {"o": ordered}) == text
+    # Keys that share a text are merged where the first stood, whatever the kind of dict.
+    for kind in dict, Dict, collections.OrderedDict:
+        assert z.zorvjsondumps(kind([("1", "a"), ("b", 0), (1, "c")])) == '{"1":"c","b":0}'
+        assert z.render_mustache("{{ToJson2 o}}", {"o": kind([("1", "a"), (1, "c")])}) == '{"1":"c"}'
+
+
 def test_dumps_survives_values_that_contain_or_change_themselves():
     loop = []
     loop.append(loop)

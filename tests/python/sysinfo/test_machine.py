@@ -74,6 +74,7 @@ def test_an_empty_power_request_is_a_context_that_lets_errors_pass():
 @pytest.mark.linux_only("Windows has these")
 def test_services_of_windows_are_refused():
     takes_a_file = [z.pin_to_taskbar, z.unpin_from_taskbar, z.check_exe_signing_certificate, z.check_msi_signature]
-    for function in [*takes_a_file, z.wmi_query, z.wmi_get, z.power_manage_request, z.list_taskbar_pins]:
+    calls = [(function, sys.executable) for function in [*takes_a_file, z.wmi_query, z.wmi_get, z.power_manage_request]]
+    for function, *arguments in [*calls, (z.list_taskbar_pins,)]:
         with pytest.raises(Exception, match="is not available on this system$"):
-            function(sys.executable)
+            function(*arguments)
