@@ -34,10 +34,10 @@ void SetupPythonEngine(const std::string& base_dir, std::string interpreter_libr
 
 void AddRuntimeInfoFunctions(TPythonModule& module) {
   static const PyMethodDef kFunctions[] = {
-      NoArguments<LibpythonPath>("libpython_path",
-                                 "Path to Python runtime Dll/Module loaded by python module"),
-      NoArguments<SysArgv>("sys_argv", "sys.argv arguments as seen by python module"),
-      NoArguments<SysPath>("sys_path", "sys.path in module"),
+      Positional<LibpythonPath>("libpython_path",
+                                "Path to Python runtime Dll/Module loaded by python module"),
+      Positional<SysArgv>("sys_argv", "sys.argv arguments as seen by python module"),
+      Positional<SysPath>("sys_path", "sys.path in module"),
   };
   module.AddFunctions(kFunctions);
 }

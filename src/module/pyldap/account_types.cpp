@@ -252,7 +252,7 @@ void AddAccountTypes(TPythonModule& module) {
       .Init<InitUser>()
       .Repr<UserRepr>()
       .GetItem<UserItem>()
-      .NoArguments<UserKeys>("keys", "The names of the user's items.")
+      .Positional<UserKeys>("keys", "The names of the user's items.")
       .AddTo(module);
 
   TLdapType<TLdapGroup> group("PyLdapGroup",

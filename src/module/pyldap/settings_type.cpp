@@ -83,7 +83,7 @@ void AddSettingsType(TPythonModule& module) {
   type.Init<Init>()
       .GetItem<GetItem>()
       .SetItem<SetItem>()
-      .NoArguments<Keys>("keys", "The names of the settings.")
+      .Positional<Keys>("keys", "The names of the settings.")
       .NoArguments<AsDict>("__dict__", "The settings as a new dict.")
       .AddTo(module);
 }

@@ -199,7 +199,7 @@ std::span<const PyMethodDef> Functions() {
           "scan_updates_status",
           "scan_updates_status(force: bool = False, update_ids: List[str] = None) -> Dict[str, int]\r\nRun a "
           "WUA updates scan. Returns a dict with the number of updates installed/pending/discarded"),
-      NoArguments<ZorvwuaParams>("zorvwua_params", "zorvwua_params() -> Dict"),
+      Keywords<ZorvwuaParams>("zorvwua_params", "zorvwua_params() -> Dict"),
       Keywords<DownloadUpdates>("download_updates",
                                 "download_updates() -> Dict[str, List[str]]\r\nDownload the missing WUA "
                                 "updates. Returns the list of downloaded updates."),

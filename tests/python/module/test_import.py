@@ -13,7 +13,7 @@ def test_module_attributes():
     assert os.path.basename(z.__file__).startswith("zorvlicences.") and os.path.isfile(z.__file__)
     assert (z.zlmAuto, z.zlmSessionKerberos, z.zlmX509) == (0, 2, 6)
     assert z.kb.__doc__ == "kb(size:int, nospace:bool=false)->str\r\nConvert a size to a human readable value"
-    assert z.sys_argv() is sys.argv and z.sys_path() is sys.path
+    assert z.sys_argv() is sys.argv and z.sys_path("ignored") is sys.path
     assert os.path.isfile(z.libpython_path()) and "python3" in os.path.basename(z.libpython_path())
 
 
@@ -45,14 +45,15 @@ NO_ARGUMENTS = {
         "result_string root_dn search_result seq settings transmission".split()
     ),
     "pyldap.PyLdapClientSettings.__dict__",
+}
+# Shown without arguments, they take some all the same: these ignore what they are given.
+IGNORES_ARGUMENTS = {
+    "zorvwua.zorvwua_params",
     "pyldap.PyLdapClientSettings.keys",
     "pyldap.PyLdapUser.keys",
+    *(prefix + name for prefix in ("", "pyldap.", "zorvwua.") for name in ("libpython_path", "sys_argv", "sys_path")),
 }
-NO_ARGUMENTS |= {
-    prefix + name for prefix in ("", "pyldap.", "zorvwua.") for name in ("libpython_path", "sys_argv", "sys_path")
-}
-# Shown without arguments, it takes some all the same.
-NOT_WITHOUT_ARGUMENTS = {"zorvwua.download_updates"}
+NOT_WITHOUT_ARGUMENTS = {"zorvwua.download_updates", *IGNORES_ARGUMENTS}
 
 
 def methods():
@@ -73,9 +74,11 @@ def test_methods_without_arguments_refuse_any():
         if re.match(r"(def )?[\w.]+\((self)?\)", (method.__doc__ or "").split("\r\n")[0])
     }
     without = (shown_without | NO_ARGUMENTS) - NOT_WITHOUT_ARGUMENTS
-    assert len(without) == 68 and not NO_ARGUMENTS - dict(methods()).keys()
+    assert len(without) == 56 and not (NO_ARGUMENTS | IGNORES_ARGUMENTS) - dict(methods()).keys()
     for name, method in methods():
         if name in without:
             for positional, keywords in ((1,), {}), ((), {"x": 1}):
                 with pytest.raises(TypeError, match="takes no (keyword )?arguments"):
                     method(*positional, **keywords)
+        elif name in IGNORES_ARGUMENTS:
+            method(1, 2)

@@ -30,7 +30,7 @@ def store(folder, values):
 
 def test_parameters_are_normalized(tmp_path):
     configure(wua, tmp_path, scan_service="WSUS", direct_download=1, user_locale=1036)
-    params = wua.zorvwua_params()
+    params = wua.zorvwua_params(1, 2)
     assert (params["use_downloader"], params["direct_download"], params["user_locale"]) == (True, False, 1036)
     assert params["proxy_cmd"].endswith('proxylocal.py"') and params["filter"] == "Type='Software' or Type='Driver'"
 
