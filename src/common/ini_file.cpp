@@ -109,11 +109,13 @@ THyxInifiles::TSection& THyxInifiles::EnsureSection(std::string_view name) {
 }
 
 void THyxInifiles::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string text = Format("%=%", Trim(key), value);
-  if (!IsOneLine(section) || !IsOneLine(text) || !SetsKey(key)(text)) {
+  // Blanks at the edges would not read back, and an earlier value's blanks would stay.
+  const std::string text = Format("%=%", Trim(key), Trim(value));
+  if (!IsOneLine(section) || !IsOneLine(value) || !IsOneLine(text) || !SetsKey(key)(text)) {
     throw EError(Format("Unable to write key % of section % to %: it does not fit on a line of an ini file",
                         key, section, path_));
   }
+  value = Trim(value);
   TSection& target = EnsureSection(section);
   auto& lines = target.lines;
   if (const auto line = std::ranges::find_if(lines, SetsKey(key)); line != lines.end()) {
@@ -170,7 +172,7 @@ std::string IniReadString(const std::string& path, std::string_view section, std
 
 bool IniWriteStringIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
                              std::string_view value, std::string_view fallback) {
-  if (ini.ReadString(section, key, fallback) == value) return false;
+  if (ini.ReadString(section, key, fallback) == Trim(value)) return false;
   ini.WriteString(section, key, value);
   return true;
 }

@@ -28,7 +28,8 @@ class THyxInifiles {
   // "true", "1", "yes", "on" and "false", "0", "no", "off", in any case.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
-  // A name or value that would read back as something else, such as one with a line break, raises.
+  // A name or value that would read back as something else, such as one with a line break, raises. A value
+  // loses its blanks at the edges, as a read would.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteFloat(std::string_view section, std::string_view key, double value);
@@ -60,7 +61,8 @@ bool IniReadBool(const std::string& path, std::string_view section, std::string_
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view fallback = {});
 
-// These write unless the value is what a read with that fallback gives, and tell whether they did.
+// These write unless the value is what a read with that fallback gives, and tell whether they did. A text is
+// compared without its blanks at the edges, as it would read back.
 bool IniWriteStringIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
                              std::string_view value, std::string_view fallback = {});
 bool IniWriteIntegerIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
