@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zorv {
@@ -41,20 +43,28 @@ class THyxInifiles {
   void UpdateFile();
 
  private:
+  using TLines = std::list<std::string>;  // each with its own line end
+
   struct TSection {
     std::optional<std::string> name;  // none for what precedes the first header
-    std::vector<std::string> lines;   // the header first; each with its own line end
+    TLines lines;                     // the header first
+    // The lines that set each key, by its name in lower case; the first counts.
+    std::unordered_map<std::string, std::vector<TLines::iterator>> keys;
   };
 
   const TSection* FindSection(std::string_view name) const;
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
   TSection& EnsureSection(std::string_view name);
-  void InsertLine(TSection& section, size_t position, std::string_view text);
+  TLines::iterator InsertLine(TSection& section, TLines::iterator position, std::string_view text);
+  void AddSection(TSection section);
+  static void IndexLine(TSection& section, TLines::iterator line);
 
   std::string path_;
   std::string stored_text_;
   std::string_view line_end_ = "\r\n";
-  std::vector<TSection> sections_;
+  // Lists, so that the indexes stay valid while lines and sections come and go.
+  std::list<TSection> sections_;
+  std::unordered_map<std::string, std::vector<std::list<TSection>::iterator>> named_sections_;
 };
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback);
