@@ -158,6 +158,11 @@ std::string SignPackage(TZorvPackage& package, const TZorvSigner& signer, const 
     throw EError(
         Format("Can't sign package %, no valid localpath or sourcespath given", package.GetAsRequirement()));
   }
+  // Such a package could never be installed.
+  if (package.GetPackage().empty()) {
+    throw EZorvBadControl(Format("Can't sign package %, its control gives no package name",
+                                 is_file ? package.local_path : package.sources_path));
+  }
   SignControl(package, signer, options.keep_signature_date);
   package.content.clear();
 
