@@ -146,6 +146,8 @@ def test_certificates_alone(agent):
     assert z.install_json_config_certificates(text, "") == agent.paths("ssl/ca1.crt", "ssl/server/srv.crt")
     written = z.install_json_config_certificates(text, "server/x", str(folder))
     assert [os.path.dirname(path) for path in written] == agent.paths("own", "own/server")
+    other_case = {"Certificates": {"c": "PEM"}, "global": {"Verify_Cert": "srv"}, "server_certificates": {"srv": "x"}}
+    assert z.install_json_config_certificates(json.dumps(other_case), "") == []
     (folder / "blocked-ca1.crt").mkdir()
     assert z.install_json_config_certificates(text, "blocked", str(folder)) == agent.paths("own/server/blocked-srv.crt")
     for arguments, message in [
