@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "archive/unzip.h"
+#include "base/format.h"
 #include "base/owners.h"
-#include "common/log.h"
 #include "common/temp_files.h"
 #include "crypto/digest.h"
 #include "download/progress_meter.h"
+#include "packages/package/file_access.h"
 #include "platform/find_files.h"
 #include "platform/paths.h"
 
@@ -65,13 +66,6 @@ std::string DigestOrNone(const std::string& path) try {
   return FileHexDigest(THashKind::Sha256, path);
 } catch (const ESystemError&) {
   return {};
-}
-
-bool TryRename(const std::string& from, const std::string& to) try {
-  return RenameWithoutReplacing(from, to);
-} catch (const ESystemError& error) {
-  DefaultLog().Log(sllWarning, "%", error.what());
-  return false;
 }
 
 bool RemoveIfAbandoned(const std::string& part) {
