@@ -12,6 +12,9 @@
 
 namespace zorv {
 
+// Whether a text can stand on one line: it holds no line break and no zero byte.
+bool IsOneLine(std::string_view text);
+
 // Changes stay in memory until UpdateFile, which keeps every line that was not changed as it is.
 class THyxInifiles {
  public:
