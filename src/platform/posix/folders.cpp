@@ -33,11 +33,9 @@ std::string CommonAppDataFolder() { return "/var/lib"; }
 
 // TEMP and TMP, which name it on Windows, come before the TMPDIR of Linux.
 std::string SystemTempFolder() {
-  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-    if (const std::string folder = GetEnvironment(name).value_or(""); !folder.empty())
-      return JoinPath({folder});
-  }
-  return "/tmp";
+  std::string folder = TempFolderFromEnvironment();
+  if (folder.empty()) folder = GetEnvironment("TMPDIR").value_or("");
+  return folder.empty() ? "/tmp" : JoinPath({folder});
 }
 
 std::string SystemLogFolder() {
