@@ -1,22 +1,19 @@
 #include "platform/folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include "base/errors.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "platform/posix/user_entry.h"
 
 namespace zorv {
 namespace {
 
 std::string HomeFolder() {
   if (const std::string home = GetEnvironment("HOME").value_or(""); !home.empty()) return home;
-  passwd entry{};
-  passwd* found = nullptr;
-  char texts[4096];
-  getpwuid_r(geteuid(), &entry, texts, sizeof texts, &found);
-  return found ? found->pw_dir : "/";
+  const std::optional<TUserEntry> entry = EffectiveUserEntry();
+  return entry ? entry->home : "/";
 }
 
 std::string XdgFolder(const std::string& variable, std::string_view in_home) {
