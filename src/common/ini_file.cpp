@@ -30,7 +30,9 @@ auto SetsKey(std::string_view key) {
 
 }  // namespace
 
-bool IsOneLine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos; }
+bool IsOneLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos;
+}
 
 THyxInifiles::THyxInifiles(std::string path) : path_(std::move(path)), sections_(1) {
   if (FileStatus(path_)) stored_text_ = FileToString(path_);
