@@ -21,15 +21,18 @@ std::string_view KeyOf(std::string_view line) {
   return Trim(SplitOnce(line, "=").first);
 }
 
+// Names of sections and keys count without their case.
+std::string NameKey(std::string_view name) { return ToLower(Trim(name)); }
+
 auto SetsKey(std::string_view key) {
   return [key](const std::string& line) { return !key.empty() && SameText(KeyOf(line), Trim(key)); };
 }
 
+}  // namespace
+
 bool IsOneLine(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos;
 }
-
-}  // namespace
 
 THyxInifiles::THyxInifiles(std::string path) : path_(std::move(path)), sections_(1) {
   if (FileStatus(path_)) stored_text_ = FileToString(path_);
@@ -41,25 +44,33 @@ THyxInifiles::THyxInifiles(std::string path) : path_(std::move(path)), sections_
   while (!text.empty()) {
     const std::string_view line = text.substr(0, std::min(text.find('\n'), text.size()) + 1);
     text.remove_prefix(line.size());
-    if (auto name = SectionName(line)) sections_.push_back({std::move(name)});
-    sections_.back().lines.emplace_back(line);
+    if (auto name = SectionName(line)) AddSection({std::move(name)});
+    TSection& section = sections_.back();
+    IndexLine(section, section.lines.emplace(section.lines.end(), line));
   }
 }
 
+void THyxInifiles::IndexLine(TSection& section, TLines::iterator line) {
+  if (const std::string_view key = KeyOf(*line); !key.empty()) section.keys[NameKey(key)].push_back(line);
+}
+
+void THyxInifiles::AddSection(TSection section) {
+  sections_.push_back(std::move(section));
+  named_sections_[NameKey(*sections_.back().name)].push_back(std::prev(sections_.end()));
+}
+
 const THyxInifiles::TSection* THyxInifiles::FindSection(std::string_view name) const {
-  const auto found = std::ranges::find_if(sections_, [&](const TSection& section) {
-    return section.name && SameText(*section.name, Trim(name));
-  });
-  return found == sections_.end() ? nullptr : &*found;
+  const auto found = named_sections_.find(NameKey(name));
+  return found == named_sections_.end() ? nullptr : &*found->second.front();
 }
 
 std::optional<std::string_view> THyxInifiles::FindValue(std::string_view section,
                                                         std::string_view key) const {
   const TSection* found = FindSection(section);
   if (!found) return std::nullopt;
-  const auto line = std::ranges::find_if(found->lines, SetsKey(key));
-  if (line == found->lines.end()) return std::nullopt;
-  return Trim(SplitOnce(*line, "=").second);
+  const auto lines = found->keys.find(NameKey(key));
+  if (lines == found->keys.end()) return std::nullopt;
+  return Trim(SplitOnce(*lines->second.front(), "=").second);
 }
 
 bool THyxInifiles::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
@@ -91,40 +102,50 @@ bool THyxInifiles::ReadBool(std::string_view section, std::string_view key, bool
   return fallback && !TextInListIgnoreCase(word, {"false", "0", "no", "off"});
 }
 
-void THyxInifiles::InsertLine(TSection& section, size_t position, std::string_view text) {
-  if (position > 0 && !section.lines[position - 1].ends_with('\n')) section.lines[position - 1] += line_end_;
-  section.lines.insert(section.lines.begin() + position, std::string(text).append(line_end_));
+THyxInifiles::TLines::iterator THyxInifiles::InsertLine(TSection& section, TLines::iterator position,
+                                                        std::string_view text) {
+  if (position != section.lines.begin()) {
+    if (std::string& previous = *std::prev(position); !previous.ends_with('\n')) previous += line_end_;
+  }
+  const auto line = section.lines.insert(position, std::string(text).append(line_end_));
+  IndexLine(section, line);
+  return line;
 }
 
 THyxInifiles::TSection& THyxInifiles::EnsureSection(std::string_view name) {
-  if (const TSection* found = FindSection(name)) return sections_[found - sections_.data()];
+  if (const auto found = named_sections_.find(NameKey(name)); found != named_sections_.end()) {
+    return *found->second.front();
+  }
   if (TSection& last = sections_.back(); !last.lines.empty()) {
     if (!Trim(last.lines.back()).empty() || !last.lines.back().ends_with('\n')) {
-      InsertLine(last, last.lines.size(), "");
+      InsertLine(last, last.lines.end(), "");
     }
   }
-  TSection& section = sections_.emplace_back(TSection{std::string(Trim(name))});
-  InsertLine(section, 0, Format("[%]", Trim(name)));
+  AddSection({std::string(Trim(name))});
+  TSection& section = sections_.back();
+  InsertLine(section, section.lines.end(), Format("[%]", Trim(name)));
   return section;
 }
 
 void THyxInifiles::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string text = Format("%=%", Trim(key), value);
-  if (!IsOneLine(section) || !IsOneLine(text) || !SetsKey(key)(text)) {
+  // Blanks at the edges would not read back, and an earlier value's blanks would stay.
+  const std::string text = Format("%=%", Trim(key), Trim(value));
+  if (!IsOneLine(section) || !IsOneLine(value) || !IsOneLine(text) || !SetsKey(key)(text)) {
     throw EError(Format("Unable to write key % of section % to %: it does not fit on a line of an ini file",
                         key, section, path_));
   }
+  value = Trim(value);
   TSection& target = EnsureSection(section);
-  auto& lines = target.lines;
-  if (const auto line = std::ranges::find_if(lines, SetsKey(key)); line != lines.end()) {
+  if (const auto lines = target.keys.find(NameKey(key)); lines != target.keys.end()) {
     // The key's spelling and the blanks around "=" stay.
-    const size_t start = std::min(line->find_first_not_of(" \t", line->find('=') + 1), line->size());
-    line->replace(start, line->find_first_of("\r\n", start) - start, value);
+    std::string& line = *lines->second.front();
+    const size_t start = std::min(line.find_first_not_of(" \t", line.find('=') + 1), line.size());
+    line.replace(start, line.find_first_of("\r\n", start) - start, value);
     return;
   }
   // Comments and blank lines after the last key introduce the next section.
-  size_t position = lines.size();
-  while (position > 1 && KeyOf(lines[position - 1]).empty()) --position;
+  auto position = target.lines.end();
+  while (position != std::next(target.lines.begin()) && KeyOf(*std::prev(position)).empty()) --position;
   InsertLine(target, position, text);
 }
 
@@ -142,18 +163,27 @@ void THyxInifiles::WriteBool(std::string_view section, std::string_view key, boo
 
 // Both removals take the repetitions too, which would otherwise come into force.
 void THyxInifiles::DeleteKey(std::string_view section, std::string_view key) {
-  if (SectionExists(section)) std::erase_if(EnsureSection(section).lines, SetsKey(key));
+  const auto sections = named_sections_.find(NameKey(section));
+  if (sections == named_sections_.end()) return;
+  TSection& target = *sections->second.front();
+  const auto lines = target.keys.find(NameKey(key));
+  if (lines == target.keys.end()) return;
+  for (const TLines::iterator line : lines->second) target.lines.erase(line);
+  target.keys.erase(lines);
 }
 
 void THyxInifiles::EraseSection(std::string_view section) {
-  while (const TSection* found = FindSection(section)) {
-    sections_.erase(sections_.begin() + (found - sections_.data()));
-  }
+  const auto sections = named_sections_.find(NameKey(section));
+  if (sections == named_sections_.end()) return;
+  for (const auto erased : sections->second) sections_.erase(erased);
+  named_sections_.erase(sections);
 }
 
 void THyxInifiles::UpdateFile() {
   std::string text(stored_text_.starts_with(kByteOrderMark) ? kByteOrderMark : "");
-  for (const TSection& section : sections_) text += StrJoin(section.lines, "");
+  for (const TSection& section : sections_) {
+    for (const std::string& line : section.lines) text += line;
+  }
   if (text == stored_text_) return;
   StringToFile(path_, text);
   stored_text_ = std::move(text);
@@ -170,7 +200,7 @@ std::string IniReadString(const std::string& path, std::string_view section, std
 
 bool IniWriteStringIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
                              std::string_view value, std::string_view fallback) {
-  if (ini.ReadString(section, key, fallback) == value) return false;
+  if (ini.ReadString(section, key, fallback) == Trim(value)) return false;
   ini.WriteString(section, key, value);
   return true;
 }

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zorv {
+
+// Whether a text can stand on one line: it holds no line break and no zero byte.
+bool IsOneLine(std::string_view text);
 
 // Changes stay in memory until UpdateFile, which keeps every line that was not changed as it is.
 class THyxInifiles {
@@ -28,7 +33,8 @@ class THyxInifiles {
   // "true", "1", "yes", "on" and "false", "0", "no", "off", in any case.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
-  // A name or value that would read back as something else, such as one with a line break, raises.
+  // A name or value that would read back as something else, such as one with a line break, raises. A value
+  // loses its blanks at the edges, as a read would.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteFloat(std::string_view section, std::string_view key, double value);
@@ -40,27 +46,36 @@ class THyxInifiles {
   void UpdateFile();
 
  private:
+  using TLines = std::list<std::string>;  // each with its own line end
+
   struct TSection {
     std::optional<std::string> name;  // none for what precedes the first header
-    std::vector<std::string> lines;   // the header first; each with its own line end
+    TLines lines;                     // the header first
+    // The lines that set each key, by its name in lower case; the first counts.
+    std::unordered_map<std::string, std::vector<TLines::iterator>> keys;
   };
 
   const TSection* FindSection(std::string_view name) const;
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
   TSection& EnsureSection(std::string_view name);
-  void InsertLine(TSection& section, size_t position, std::string_view text);
+  TLines::iterator InsertLine(TSection& section, TLines::iterator position, std::string_view text);
+  void AddSection(TSection section);
+  static void IndexLine(TSection& section, TLines::iterator line);
 
   std::string path_;
   std::string stored_text_;
   std::string_view line_end_ = "\r\n";
-  std::vector<TSection> sections_;
+  // Lists, so that the indexes stay valid while lines and sections come and go.
+  std::list<TSection> sections_;
+  std::unordered_map<std::string, std::vector<std::list<TSection>::iterator>> named_sections_;
 };
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback);
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view fallback = {});
 
-// These write unless the value is what a read with that fallback gives, and tell whether they did.
+// These write unless the value is what a read with that fallback gives, and tell whether they did. A text is
+// compared without its blanks at the edges, as it would read back.
 bool IniWriteStringIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,
                              std::string_view value, std::string_view fallback = {});
 bool IniWriteIntegerIfChanged(THyxInifiles& ini, std::string_view section, std::string_view key,

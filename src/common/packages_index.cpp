@@ -37,11 +37,12 @@ class TRecordBuilder {
     if (line.empty()) {
       EndRecord();
     } else if (line.front() == ' ') {
-      value_.append("\n").append(WithoutTrailingBlanks(line.substr(1)));
+      if (pending_) value_.append("\n").append(WithoutTrailingBlanks(line.substr(1)));
     } else if (line.front() != '#') {
       const size_t colon = line.find(':');
       if (colon == line.npos) return false;
       StorePendingKey();
+      pending_ = true;
       key_ = WithoutTrailingBlanks(line.substr(0, colon));
       value_ = WithoutLeadingBlanks(WithoutTrailingBlanks(line.substr(colon + 1)));
     }
@@ -53,14 +54,20 @@ class TRecordBuilder {
     return std::move(records_);
   }
 
+  TJsonArray Abandon(TForm form) {
+    if (form == TForm::Tree && !record_.empty()) records_.emplace_back(std::move(record_));
+    return std::move(records_);
+  }
+
  private:
+  // An empty key is one too.
   void StorePendingKey() {
+    if (!std::exchange(pending_, false)) return;
     if (key_ == "size" || key_ == "installed_size") {
       if (const auto number = ParseInt64(Trim(value_))) record_.Set(key_, *number);
-    } else if (!key_.empty()) {
+    } else {
       record_.Set(key_, value_);
     }
-    key_ = {};
   }
 
   void EndRecord() {
@@ -79,6 +86,7 @@ class TRecordBuilder {
   const std::string localized_key_;
   TJsonArray records_;
   TJsonObject record_;
+  bool pending_ = false;
   std::string_view key_;
   std::string value_;
 };
@@ -94,7 +102,7 @@ TJsonArray Parse(std::string_view text, const TIndexOptions& options, TForm form
     const size_t offset = text.size() - rest.size();
     if (options.progress && std::exchange(reported, mebibytes(offset)) != mebibytes(offset)) {
       options.progress->Progress(reported, -1);
-      if (options.progress->GetCanceled()) throw EZorvUserCanceled();
+      if (options.progress->GetCanceled()) throw EPackagesIndexCanceled(builder.Abandon(form));
     }
     if (!builder.AddLine(TakeLine(rest, form))) {
       DefaultLog().Log(sllWarning, "Package data has a line without \":\" at offset %, ignoring the rest",

@@ -17,6 +17,14 @@ struct TIndexOptions {
   IProgressNotification* progress = nullptr;  // counts MiB; canceling raises EZorvUserCanceled
 };
 
+// Canceling raises this, with the records read so far; in the tree form also the one under way, as far as it
+// has got and without the members added at a record's end.
+struct EPackagesIndexCanceled : EZorvUserCanceled {
+  explicit EPackagesIndexCanceled(TJsonArray read) : records(std::move(read)) {}
+
+  TJsonArray records;
+};
+
 // Both give one object for each record; "size" and "installed_size" are integers and the rest are texts.
 // Lines end in LF or CR LF, and for the first of the two also in a lone CR.
 TJsonArray ParsePackagesIndexToJson(std::string_view text, const TIndexOptions& options = {});

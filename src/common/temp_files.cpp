@@ -25,11 +25,8 @@ struct TRegistry {
 TImmortal<TRegistry> registry;
 
 std::string UserTempFolder() {
-  for (const char* name : {"TEMP", "TMP"}) {
-    if (const std::string folder = GetEnvironment(name).value_or(""); !folder.empty())
-      return AbsolutePath(folder);
-  }
-  return SystemTempFolder();
+  const std::string folder = TempFolderFromEnvironment();
+  return folder.empty() ? SystemTempFolder() : AbsolutePath(folder);
 }
 
 bool ClaimPrivateFolder(const std::string& path) {

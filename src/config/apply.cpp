@@ -25,15 +25,12 @@ TSections SectionsOf(const TJsonObject& config) {
 
 // Such a name or value would add keys or sections of its own. The message leaves values out: some are secret.
 void CheckFitsIniFile(const TSections& sections) {
-  const auto is_one_line = [](std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos;
-  };
   for (const auto& [name, keys] : sections) {
-    if (!is_one_line(name) || Contains(name, "]")) {
+    if (!IsOneLine(name) || Contains(name, "]")) {
       throw EError(Format("Unsafe section name % in config", JsonToText(name)));
     }
     for (const auto& [key, value] : keys.Members()) {
-      if (!is_one_line(key) || Contains(key, "=") || !is_one_line(value.AsText())) {
+      if (!IsOneLine(key) || Contains(key, "=") || !IsOneLine(value.AsText())) {
         throw EError(Format("Unsafe key or value % in config section %", JsonToText(key), name));
       }
     }

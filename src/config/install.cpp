@@ -99,8 +99,8 @@ TStrings RemoveJsonConfig(std::string_view name) {
 TStrings InstallJsonConfigCertificates(TJsonObject& config, std::string_view name, std::string folder,
                                        bool update) {
   CheckName(name);
-  return WriteCertificateFiles(PlanCertificateFiles(config, PlaceOf(name, std::move(folder)),
-                                                    {.ignore_case = true, .update = update}));
+  return WriteCertificateFiles(
+      PlanCertificateFiles(config, PlaceOf(name, std::move(folder)), {.update = update}));
 }
 
 }  // namespace zorv

@@ -20,8 +20,9 @@ std::string InstallJsonConfig(std::string_view json, std::string name, int32_t p
 // Deletes the configuration and its certificates, and gives the paths that it has deleted.
 TStrings RemoveJsonConfig(std::string_view name);
 
-// Gives the paths written; failures are logged. An empty folder is the certificates folder. With `update`,
-// each "verify_cert" that names a certificate becomes its path, or goes when there is no such certificate.
+// Gives the paths written; failures are logged. Member names count with their case. An empty folder is the
+// certificates folder. With `update`, each "verify_cert" that names a certificate becomes its path, or goes
+// when there is no such certificate.
 TStrings InstallJsonConfigCertificates(TJsonObject& config, std::string_view name, std::string folder = {},
                                        bool update = false);
 

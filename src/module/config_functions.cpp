@@ -5,8 +5,12 @@
 namespace zorv::py {
 namespace {
 
-void CheckGiven(const TBuffer& json, const std::optional<std::string>& name) {
+void CheckJsonGiven(const TBuffer& json) {
   if (json.Bytes().empty()) throw EError("Empty json_config_data");
+}
+
+void CheckGiven(const TBuffer& json, const std::optional<std::string>& name) {
+  CheckJsonGiven(json);
   if (!name) throw EError("No config_name");
 }
 
@@ -49,7 +53,7 @@ PyRef InstallJsonConfig(const TArguments& call) {
       "install the json config file and embedded certificates",
       {"json_config_data", "config_name", "priority"}, json, name, priority);
   try {
-    CheckGiven(json, name);
+    CheckJsonGiven(json);
     if (!TryParseJson(json.Bytes())) throw EError("Bad json config data. Must be valid json dict");
     return StringToPy(zorv::InstallJsonConfig(json.Bytes(), name, priority));
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 
 #include "base/secret.h"
 #include "base/text.h"
+#include "platform/host.h"
 
 namespace zorv {
 
@@ -47,6 +48,6 @@ class TChildProcess {
 
 // Starts a program with raised rights, without waiting for it. Not available on Linux.
 bool ShellExecuteRunAs(const std::string& program, const std::string& parameters, bool hidden,
-                       void* parent_window = nullptr);
+                       const TEnvironmentChanges& variables = {}, void* parent_window = nullptr);
 
 }  // namespace zorv

@@ -14,6 +14,9 @@ std::string RoamingAppDataFolder();
 // Where programs keep data for all users: the common application data, or /var/lib.
 std::string CommonAppDataFolder();
 
+// The folder that TEMP names, else TMP, as given; empty when neither does. These are Windows' own names.
+std::string TempFolderFromEnvironment();
+
 // The system's choice for temporary files, and for logs.
 std::string SystemTempFolder();
 std::string SystemLogFolder();

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
 
@@ -30,6 +32,9 @@ std::string PathOfBinaryAt(const void* address);
 std::optional<std::string> GetEnvironment(const std::string& name);
 // No value removes the variable.
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
+
+// Variables that a started program gets on top of those of this process, which keeps its own.
+using TEnvironmentChanges = std::vector<std::pair<std::string, std::string>>;
 
 // Writes at once and ignores failures: a service has no standard output.
 void WriteStandardOutput(std::string_view text);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace zorv {
 
 struct TEditorProgram {
@@ -15,9 +17,10 @@ extern const TEditorProgram kVsCode;
 extern const TEditorProgram kVsCodium;
 
 // Windows runs it with raised rights in the command interpreter; Linux starts it as it is, without a shell.
-bool StartEditorCommand(const std::string& command_line);
+bool StartEditorCommand(const std::string& command_line, const TEnvironmentChanges& variables);
 
 // Windows starts it with raised rights.
-bool StartEditorProgram(const std::string& program, const std::string& parameters);
+bool StartEditorProgram(const std::string& program, const std::string& parameters,
+                        const TEnvironmentChanges& variables);
 
 }  // namespace zorv

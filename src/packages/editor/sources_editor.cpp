@@ -24,22 +24,6 @@ constexpr std::string_view kVsCodiumCommand = R"("{{vscodium}}" "{{zorv_sources_
 // Stands on both sides of each path while a template is rendered.
 constexpr char kPathMark = '\1';
 
-// Gives a variable a value for the programs that start while this lives.
-class TScopedVariable {
- public:
-  TScopedVariable(std::string name, const std::string& value)
-      : name_(std::move(name)), saved_(GetEnvironment(name_)) {
-    SetEnvironment(name_, value);
-  }
-  TScopedVariable(const TScopedVariable&) = delete;
-  TScopedVariable& operator=(const TScopedVariable&) = delete;
-  ~TScopedVariable() { SetEnvironment(name_, saved_); }
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
 // Empty without a folder of programs: a relative path would run whatever the current folder holds.
 std::string PyScripterPath() {
   const std::string programs = GetProgramFilesDir();
@@ -87,9 +71,15 @@ std::string RenderCommand(std::string_view text, const std::string& sources_dir)
   throw EError(Format("Unable to run \"%\" %", program, command_line));
 }
 
+// The programs that it starts get the installation's Python.
+TEnvironmentChanges EditorVariables() {
+  return {{"PYTHONPATH", GetZorvBaseDir()}, {"VIRTUAL_ENV", GetZorvBaseDir()}};
+}
+
 std::string RunPyScripter(std::string_view arguments_template, const std::string& sources_dir) {
   std::string arguments = RenderCommand(arguments_template, sources_dir);
-  if (!StartEditorProgram(PyScripterPath(), arguments)) ThrowUnableToRun(PyScripterPath(), arguments);
+  if (!StartEditorProgram(PyScripterPath(), arguments, EditorVariables()))
+    ThrowUnableToRun(PyScripterPath(), arguments);
   return arguments;
 }
 
@@ -99,7 +89,7 @@ std::string RunNamedEditor(const std::string& editor, const std::string& sources
   if (TextInListIgnoreCase(editor, {"code", "vscode"})) text = kVsCodeCommand;
   if (TextInListIgnoreCase(editor, {"codium", "vscodium"})) text = kVsCodiumCommand;
   std::string command_line = RenderCommand(text, sources_dir);
-  if (!StartEditorCommand(command_line))
+  if (!StartEditorCommand(command_line, EditorVariables()))
     ThrowUnableToRun(GetEnvironment("COMSPEC").value_or(editor), command_line);
   return command_line;
 }
@@ -110,19 +100,17 @@ void RunAnyEditor(const std::string& sources_dir) {
     return;
   }
   const std::string folder = RenderCommand("{{zorv_sources_dir}}", sources_dir);
-  if (!StartDetached(Format("% %", kVsCode.on_path, folder)) &&
-      !StartDetached(Format("% %", kVsCodium.on_path, folder))) {
+  if (!StartDetached(Format("% %", kVsCode.on_path, folder), EditorVariables()) &&
+      !StartDetached(Format("% %", kVsCodium.on_path, folder), EditorVariables())) {
     ThrowUnableToRun(kVsCode.on_path, folder);
   }
   // The default handler of anything but a folder might run it.
-  if (FolderExists(sources_dir)) OpenWithDefaultHandler(AbsolutePath(sources_dir));
+  if (FolderExists(sources_dir)) OpenWithDefaultHandler(AbsolutePath(sources_dir), EditorVariables());
 }
 
 }  // namespace
 
 std::string OpenSourcesInEditor(const std::string& sources_dir, const std::string& editor) {
-  const TScopedVariable python_path("PYTHONPATH", GetZorvBaseDir());
-  const TScopedVariable virtual_env("VIRTUAL_ENV", GetZorvBaseDir());
   if (!editor.empty()) return RunNamedEditor(editor, sources_dir);
   RunAnyEditor(sources_dir);
   return sources_dir;

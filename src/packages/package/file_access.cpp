@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "base/owners.h"
+#include "common/log.h"
 #include "platform/files.h"
 
 namespace zorv {
@@ -81,6 +82,13 @@ void RewritePackageFile(const std::string& path, const TStrings& dropped, const 
   AttachZipProgress(writer, progress);
   for (const TPackageFile& file : added) writer.AddBytes(file.name, file.content);
   writer.Commit();
+}
+
+bool TryRename(const std::string& from, const std::string& to) try {
+  return RenameWithoutReplacing(from, to);
+} catch (const ESystemError& error) {
+  DefaultLog().Log(sllWarning, "%", error.what());
+  return false;
 }
 
 void WriteFilesTogether(const std::string& folder, const TPackageFiles& files) {

@@ -44,6 +44,9 @@ std::string HashFileWithProgress(const std::string& path, THashKind kind,
 void RewritePackageFile(const std::string& path, const TStrings& dropped, const TPackageFiles& added,
                         IProgressNotification& progress);
 
+// False, changing nothing, when the new name is taken or the rename fails; a failure is logged as a warning.
+bool TryRename(const std::string& from, const std::string& to);
+
 // No file is replaced until all of them are on the disk.
 void WriteFilesTogether(const std::string& folder, const TPackageFiles& files);
 

@@ -26,7 +26,10 @@ class TManifestBuilder {
     THasher hasher(THashKind::Sha256);
     for (const TZipEntry& entry : zip.Entries()) {
       const std::string_view name = entry.name;
-      if (dropped.contains(ZipNameKey(name)) || masked.IsExcludedPath(name)) continue;
+      if (dropped.contains(ZipNameKey(name))) continue;
+      // What the masks leave out of the manifest still stays in the archive.
+      RefuseUnsafe(name);
+      if (masked.IsExcludedPath(name)) continue;
       RefuseForbidden(name);
       const std::string_view path = name.substr(0, name.size() - entry.IsFolder());
       last_of_name[path] = candidates.size();
@@ -51,6 +54,7 @@ class TManifestBuilder {
   bool AddFolder(const std::vector<TSourceEntry>& entries, TManifest& manifest) const {
     bool has_file = false;
     for (const TSourceEntry& entry : entries) {
+      RefuseUnsafe(entry.name);
       RefuseForbidden(entry.name);
       if (!entry.is_folder) {
         manifest.push_back(
@@ -66,6 +70,13 @@ class TManifestBuilder {
   }
 
  private:
+  // Extraction would refuse the whole package.
+  void RefuseUnsafe(std::string_view name) const {
+    if (IsSafeRelativePath(name)) return;
+    throw EZorvCorruptedFiles(
+        Format("Can't sign package %, unsafe filename %", package_.GetAsRequirement(), name));
+  }
+
   void RefuseForbidden(std::string_view name) const {
     if (!TextInListIgnoreCase(name, options_.forbidden)) return;
     throw EZorvPackageSignError(

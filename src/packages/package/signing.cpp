@@ -3,7 +3,6 @@
 #include "base/encoding.h"
 #include "base/format.h"
 #include "base/owners.h"
-#include "common/log.h"
 #include "crypto/canonical_json.h"
 #include "crypto/pem.h"
 #include "packages/package/file_access.h"
@@ -63,15 +62,11 @@ TSignedTexts SignFiles(const TZorvPackage& package, const TZorvSigner& signer, c
 }
 
 // The file is signed by now, so a name that cannot be had is no failure.
-void TryRename(TZorvPackage& package, const std::string& name) {
+void RenamePackageFile(TZorvPackage& package, const std::string& name) {
   const std::string path = JoinPath({ParentPath(package.local_path), name});
-  try {
-    if (!RenameWithoutReplacing(package.local_path, path)) return;
-    package.SetAttribute("filename", name);
-    package.local_path = path;
-  } catch (const ESystemError& error) {
-    DefaultLog().Log(sllWarning, "%", error.what());
-  }
+  if (!TryRename(package.local_path, path)) return;
+  package.SetAttribute("filename", name);
+  package.local_path = path;
 }
 
 std::string SignPackageFile(TZorvPackage& package, const TZorvSigner& signer, const TExclusions& excluded,
@@ -89,7 +84,7 @@ std::string SignPackageFile(TZorvPackage& package, const TZorvSigner& signer, co
                                                                               : MakePackageFilename(package);
   RewritePackageFile(package.local_path, excluded.files, texts.Files(), *package.progress);
   package.UpdateFileAttributes(step);
-  if (name != package.GetFilename()) TryRename(package, name);
+  if (name != package.GetFilename()) RenamePackageFile(package, name);
   SetFileDateUtc(package.local_path, package.GetSignatureDate());
   return texts.signature;
 }
@@ -157,6 +152,11 @@ std::string SignPackage(TZorvPackage& package, const TZorvSigner& signer, const 
   if (!is_file && !package.HasSources()) {
     throw EError(
         Format("Can't sign package %, no valid localpath or sourcespath given", package.GetAsRequirement()));
+  }
+  // Such a package could never be installed.
+  if (package.GetPackage().empty()) {
+    throw EZorvBadControl(Format("Can't sign package %, its control gives no package name",
+                                 is_file ? package.local_path : package.sources_path));
   }
   SignControl(package, signer, options.keep_signature_date);
   package.content.clear();

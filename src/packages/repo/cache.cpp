@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "archive/unzip.h"
+#include "base/format.h"
 #include "base/owners.h"
-#include "common/log.h"
 #include "common/temp_files.h"
 #include "crypto/digest.h"
 #include "download/progress_meter.h"
+#include "packages/package/file_access.h"
 #include "platform/find_files.h"
 #include "platform/paths.h"
 
@@ -65,13 +66,6 @@ std::string DigestOrNone(const std::string& path) try {
   return FileHexDigest(THashKind::Sha256, path);
 } catch (const ESystemError&) {
   return {};
-}
-
-bool TryRename(const std::string& from, const std::string& to) try {
-  return RenameWithoutReplacing(from, to);
-} catch (const ESystemError& error) {
-  DefaultLog().Log(sllWarning, "%", error.what());
-  return false;
 }
 
 bool RemoveIfAbandoned(const std::string& part) {
@@ -163,18 +157,35 @@ TUpdateResult TRepoCache::Unpack() const {
   }
 }
 
+// Tells whether the archive's bytes have changed.
+bool TRepoCache::DownloadArchive(const std::function<void()>& download) const {
+  const std::string former_digest = DigestOrNone(GetLocalPackagesFile());
+  DownloadOrShare(download);
+  return DigestOrNone(GetLocalPackagesFile()) != former_digest;
+}
+
+// The lock is taken only when the content needs it, and the content judged again once it is held: another
+// process may have unpacked the same archive meanwhile.
+TUpdateResult TRepoCache::UnpackUnderLock(const std::function<bool()>& is_current,
+                                          std::string_view repo_url) const {
+  const TUpdateLock lock(LockFile());
+  if (is_current()) return {true};
+  if (lock.IsHeld()) return Unpack();
+  return {false, Format("Unable to lock repo dir to unzip Packages when updating repository % : Update in "
+                        "progress in another process or thread",
+                        repo_url)};
+}
+
+// The content is current when it has the archive's date exactly, not merely a later one; and after a download
+// that has changed the archive, only when it is no longer the content from before, since a new archive can
+// carry the date of the old one. A failed unpacking then removes the archive, so that the next refresh
+// downloads it again rather than take the old content for its own.
 TUpdateResult TRepoCache::Refresh(const std::function<void()>& download, std::string_view repo_url) const {
-  const std::string archive = GetLocalPackagesFile();
   const std::optional<TFileStamp> former_content = TFileStamp::Of(GetPackagesIndexFile());
-  bool archive_changed = false;
-  if (download) {
-    const std::string former_digest = DigestOrNone(archive);
-    DownloadOrShare(download);
-    archive_changed = DigestOrNone(archive) != former_digest;
-  }
-  const std::optional<TFileStamp> source = AwaitArchive(std::nullopt);
+  const bool archive_changed = download && DownloadArchive(download);
+  const std::optional<TFileStamp> archive = AwaitArchive(std::nullopt);
   const auto has_date_of_archive = [&](const std::optional<TFileStamp>& content) {
-    return content && source && content->modified == source->modified;
+    return content && archive && content->modified == archive->modified;
   };
   const auto is_current = [&] {
     const std::optional<TFileStamp> content = TFileStamp::Of(GetPackagesIndexFile());
@@ -182,16 +193,8 @@ TUpdateResult TRepoCache::Refresh(const std::function<void()>& download, std::st
   };
   if (is_current()) return {true, "No need to update"};
 
-  const TUpdateLock lock(LockFile());
-  if (is_current()) return {true};
-  const TUpdateResult result =
-      lock.IsHeld()
-          ? Unpack()
-          : TUpdateResult{false, Format("Unable to lock repo dir to unzip Packages when updating "
-                                        "repository % : Update in progress in another process or thread",
-                                        repo_url)};
-  // With equal dates, the next refresh would take the old content for this archive's.
-  if (!result && has_date_of_archive(former_content)) RemoveFile(archive);
+  TUpdateResult result = UnpackUnderLock(is_current, repo_url);
+  if (!result && has_date_of_archive(former_content)) RemoveFile(GetLocalPackagesFile());
   return result;
 }
 

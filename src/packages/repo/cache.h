@@ -57,7 +57,9 @@ class TRepoCache {
   std::string LockFile() const;
   std::optional<TFileStamp> AwaitArchive(const std::optional<TFileStamp>& outdated) const;
   void DownloadOrShare(const std::function<void()>& download) const;
+  bool DownloadArchive(const std::function<void()>& download) const;
   TUpdateResult Unpack() const;
+  TUpdateResult UnpackUnderLock(const std::function<bool()>& is_current, std::string_view repo_url) const;
 
   std::string root_;
 };

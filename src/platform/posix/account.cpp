@@ -1,11 +1,11 @@
 #include "platform/account.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/format.h"
 #include "platform/host.h"
+#include "platform/posix/user_entry.h"
 
 namespace zorv {
 
@@ -14,11 +14,8 @@ std::string GetCurrentUserSid() { return Format("S-1-22-1-%", geteuid()); }
 bool IsLocalSystemAccount() { return geteuid() == 0; }
 
 std::string GetCurrentUserName() {
-  passwd entry{};
-  passwd* found = nullptr;
-  char texts[4096];
-  getpwuid_r(geteuid(), &entry, texts, sizeof texts, &found);
-  return found ? found->pw_name : "";
+  const std::optional<TUserEntry> entry = EffectiveUserEntry();
+  return entry ? entry->name : "";
 }
 
 std::string GetCurrentUserLogin() {

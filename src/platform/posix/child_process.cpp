@@ -118,7 +118,7 @@ std::optional<int32_t> TChildProcess::Wait(std::chrono::milliseconds limit) {
 const std::string& TChildProcess::Output() const { return state_->output.data; }
 const std::string& TChildProcess::ErrorOutput() const { return state_->errors.data; }
 
-bool ShellExecuteRunAs(const std::string&, const std::string&, bool, void*) {
+bool ShellExecuteRunAs(const std::string&, const std::string&, bool, const TEnvironmentChanges&, void*) {
   throw ENotAvailable("Starting a program with raised rights");
 }
 

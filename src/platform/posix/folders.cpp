@@ -1,22 +1,19 @@
 #include "platform/folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include "base/errors.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "platform/posix/user_entry.h"
 
 namespace zorv {
 namespace {
 
 std::string HomeFolder() {
   if (const std::string home = GetEnvironment("HOME").value_or(""); !home.empty()) return home;
-  passwd entry{};
-  passwd* found = nullptr;
-  char texts[4096];
-  getpwuid_r(geteuid(), &entry, texts, sizeof texts, &found);
-  return found ? found->pw_dir : "/";
+  const std::optional<TUserEntry> entry = EffectiveUserEntry();
+  return entry ? entry->home : "/";
 }
 
 std::string XdgFolder(const std::string& variable, std::string_view in_home) {
@@ -33,11 +30,9 @@ std::string CommonAppDataFolder() { return "/var/lib"; }
 
 // TEMP and TMP, which name it on Windows, come before the TMPDIR of Linux.
 std::string SystemTempFolder() {
-  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-    if (const std::string folder = GetEnvironment(name).value_or(""); !folder.empty())
-      return JoinPath({folder});
-  }
-  return "/tmp";
+  std::string folder = TempFolderFromEnvironment();
+  if (folder.empty()) folder = GetEnvironment("TMPDIR").value_or("");
+  return folder.empty() ? "/tmp" : JoinPath({folder});
 }
 
 std::string SystemLogFolder() {

@@ -12,11 +12,11 @@
 namespace zorv {
 namespace {
 
-bool Start(TStrings arguments) {
+bool Start(TStrings arguments, const TEnvironmentChanges& variables) {
   try {
     const TFile nowhere("/dev/null", TOpenMode::Update);
     const auto stream = static_cast<int>(nowhere.Handle());
-    const pid_t id = Spawn(std::move(arguments), "", {stream, stream, stream});
+    const pid_t id = Spawn(std::move(arguments), "", {stream, stream, stream}, variables);
     // A process that nobody waits for stays behind as a zombie.
     std::thread([id] { RetryInterrupted([id] { return waitpid(id, nullptr, 0); }); }).detach();
     return true;
@@ -27,8 +27,12 @@ bool Start(TStrings arguments) {
 
 }  // namespace
 
-bool StartDetached(const std::string& command_line) { return Start(SplitCommandLine(command_line)); }
+bool StartDetached(const std::string& command_line, const TEnvironmentChanges& variables) {
+  return Start(SplitCommandLine(command_line), variables);
+}
 
-bool OpenWithDefaultHandler(const std::string& target) { return Start({"xdg-open", target}); }
+bool OpenWithDefaultHandler(const std::string& target, const TEnvironmentChanges& variables) {
+  return Start({"xdg-open", target}, variables);
+}
 
 }  // namespace zorv

@@ -8,11 +8,34 @@
 #include "platform/system_error.h"
 
 namespace zorv {
+namespace {
 
-pid_t Spawn(TStrings arguments, const std::string& folder, std::array<int, 3> streams) {
+// Changing this process's own would race with the threads that read it meanwhile.
+TStrings EnvironmentWith(const TEnvironmentChanges& variables) {
+  TStrings entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view name = SplitOnce(*entry, "=").first;
+    if (std::ranges::none_of(variables, [&](const auto& variable) { return variable.first == name; }))
+      entries.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> PointersTo(TStrings& texts) {
   std::vector<char*> pointers;
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+pid_t Spawn(TStrings arguments, const std::string& folder, std::array<int, 3> streams,
+            const TEnvironmentChanges& variables) {
+  const std::vector<char*> pointers = PointersTo(arguments);
+  TStrings environment = variables.empty() ? TStrings() : EnvironmentWith(variables);
+  const std::vector<char*> environment_pointers = PointersTo(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -38,7 +61,8 @@ pid_t Spawn(TStrings arguments, const std::string& folder, std::array<int, 3> st
 
   pid_t id = 0;
   check(arguments.empty() ? ENOENT
-                          : posix_spawnp(&id, pointers[0], &actions, &attributes, pointers.data(), environ));
+                          : posix_spawnp(&id, pointers[0], &actions, &attributes, pointers.data(),
+                                         variables.empty() ? environ : environment_pointers.data()));
   return id;
 }
 

@@ -181,7 +181,8 @@ const std::string& TChildProcess::Output() const { return state_->output.data; }
 const std::string& TChildProcess::ErrorOutput() const { return state_->errors.data; }
 
 bool ShellExecuteRunAs(const std::string& program, const std::string& parameters, bool hidden,
-                       void* parent_window) {
+                       const TEnvironmentChanges& variables, void* parent_window) {
+  const TInheritedVariables inherited(variables);
   const std::wstring wide_program = ToWide(program);
   const std::wstring wide_parameters = ToWide(parameters);
   SHELLEXECUTEINFOW request{.cbSize = sizeof request,

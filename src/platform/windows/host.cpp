@@ -49,6 +49,23 @@ void SetEnvironment(const std::string& name, const std::optional<std::string>& v
   }
 }
 
+TInheritedVariables::TInheritedVariables(const TEnvironmentChanges& variables) {
+  for (const auto& [name, value] : variables) {
+    saved_.emplace_back(name, GetEnvironment(name));
+    SetEnvironment(name, value);
+  }
+}
+
+TInheritedVariables::~TInheritedVariables() {
+  for (const auto& [name, value] : saved_) {
+    try {
+      SetEnvironment(name, value);
+    } catch (const ESystemError&) {
+      // A destructor must not raise; the variable then keeps the value given to the programs.
+    }
+  }
+}
+
 void WriteStandardOutput(std::string_view text) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

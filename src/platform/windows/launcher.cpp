@@ -6,7 +6,8 @@
 
 namespace zorv {
 
-bool StartDetached(const std::string& command_line) {
+bool StartDetached(const std::string& command_line, const TEnvironmentChanges& variables) {
+  const TInheritedVariables inherited(variables);
   std::wstring text = ToWide(command_line);
   STARTUPINFOW startup{.cb = sizeof startup};
   PROCESS_INFORMATION started{};
@@ -18,7 +19,8 @@ bool StartDetached(const std::string& command_line) {
   return true;
 }
 
-bool OpenWithDefaultHandler(const std::string& target) {
+bool OpenWithDefaultHandler(const std::string& target, const TEnvironmentChanges& variables) {
+  const TInheritedVariables inherited(variables);
   // Results up to this one are error codes.
   constexpr intptr_t kLastError = 32;
   const HINSTANCE result =

@@ -3,9 +3,13 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "platform/host.h"
 
 namespace zorv {
 
@@ -29,6 +33,18 @@ std::wstring ReadWideText(Call call) {
     if (fits) return text;
   }
 }
+
+// Sets variables for the programs started while it lives, since the shell's calls take no environment.
+class TInheritedVariables {
+ public:
+  explicit TInheritedVariables(const TEnvironmentChanges& variables);
+  TInheritedVariables(const TInheritedVariables&) = delete;
+  TInheritedVariables& operator=(const TInheritedVariables&) = delete;
+  ~TInheritedVariables();
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 // Owns a handle of any kind: TOwnedHandle<HKEY, RegCloseKey>. Null and INVALID_HANDLE_VALUE both mean none.
 template <class Handle, auto Close>

@@ -43,6 +43,25 @@ TEST(IniFile, ARewriteKeepsWhatWasNotChanged) {
       "\xEF\xBB\xBF; top\n[a]\nKey = 2\nnoise\nflag=yes\nnew=1.5\n\n; about b\n[c]\nlast=v\n\n[d]\non=1\n");
 }
 
+TEST(IniFile, LookupsFollowTheChanges) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("a.ini", "[a]\nk=1\nK=2\n[b]\nx=1\n[A]\nk=3\n");
+  THyxInifiles ini(path);
+  ini.DeleteKey("a", "k");
+  EXPECT_FALSE(ini.ValueExists("a", "K"));
+  ini.WriteString("a", "k", "4");
+  ini.EraseSection("b");
+  EXPECT_FALSE(ini.SectionExists("B"));
+  ini.WriteString("b", "x", "2");
+  EXPECT_EQ(ini.ReadString("A", "K"), "4");
+  ini.UpdateFile();
+  EXPECT_EQ(FileToString(path), "[a]\nk=4\n[A]\nk=3\n\n[b]\nx=2\n");
+  ini.EraseSection("a");
+  EXPECT_FALSE(ini.SectionExists("A"));
+  ini.UpdateFile();
+  EXPECT_EQ(FileToString(path), "[b]\nx=2\n");
+}
+
 TEST(Settings, ANamedSectionIsReadOnTopOfGlobal) {
   const TScratchFolder folder;
   const std::string path = folder.Write("a.ini", R"([global]

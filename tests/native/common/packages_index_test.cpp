@@ -37,5 +37,34 @@ TEST(PackagesIndex, CutsNothingShortAndCanBeCanceled) {
   EXPECT_THROW(ParsePackagesIndexToJson("a: 1", {.progress = &progress}), EZorvUserCanceled);
 }
 
+TEST(PackagesIndex, AnEmptyKeyIsAKeyToo) {
+  for (const auto parse : {ParsePackagesIndexToJson, ParsePackagesIndexToDocVariant}) {
+    EXPECT_EQ(TJson(parse(": v\n w\nb: 1\n\n x\nc:", {})), R"([{"": "v\nw", "b": "1"}, {"c": ""}])"_json);
+  }
+}
+
+TEST(PackagesIndex, ACancelGivesTheRecordsReadSoFar) {
+  struct TCancelingLate : TDefaultProgressNotification {
+    void Progress(int64_t position, int64_t) override { mebibytes = position; }
+    bool GetCanceled() override { return mebibytes > 0; }
+    int64_t mebibytes = 0;
+  };
+  const std::string text = "a: 1\n\nb: 2\nc: 3\n#" + std::string(1 << 20, 'x') + "\nd: 4\n";
+  const std::pair<decltype(&ParsePackagesIndexToJson), TJson> cases[] = {
+      {ParsePackagesIndexToJson, R"([{"a": "1", "_repo": "r"}, {"b": "2"}])"_json},
+      {ParsePackagesIndexToDocVariant, R"([{"a": "1", "_repo": "r"}])"_json},
+  };
+  for (const auto& [parse, read] : cases) {
+    TCancelingLate progress;
+    try {
+      parse(text, {.repo_name = "r", .progress = &progress});
+      ADD_FAILURE() << "not canceled";
+    } catch (const EPackagesIndexCanceled& error) {
+      EXPECT_EQ(TJson(error.records), read);
+      EXPECT_STREQ(error.what(), "Action canceled by user");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv

@@ -146,6 +146,8 @@ def test_certificates_alone(agent):
     assert z.install_json_config_certificates(text, "") == agent.paths("ssl/ca1.crt", "ssl/server/srv.crt")
     written = z.install_json_config_certificates(text, "server/x", str(folder))
     assert [os.path.dirname(path) for path in written] == agent.paths("own", "own/server")
+    other_case = {"Certificates": {"c": "PEM"}, "global": {"Verify_Cert": "srv"}, "server_certificates": {"srv": "x"}}
+    assert z.install_json_config_certificates(json.dumps(other_case), "") == []
     (folder / "blocked-ca1.crt").mkdir()
     assert z.install_json_config_certificates(text, "blocked", str(folder)) == agent.paths("own/server/blocked-srv.crt")
     for arguments, message in [
@@ -168,6 +170,10 @@ def test_certificates_alone(agent):
         ("a=1.50\n", 1.5, None),
         ("", 0.123456, "a=0.123456\n"),
         ("a=X\n", "x", "a=x\n"),
+        ("", " x", "a=x\n"),
+        ("a=x\n", " x", None),
+        ("a = y\n", "y\t ", None),
+        ("a=1\n", " ", "a=\n"),
         ("", "", "a=\n"),
         ("", ["x\n"], 'a=["x\\n"]\n'),
         ("a=1\n", None, ""),

@@ -38,6 +38,27 @@ def test_paths_reach_the_editor_whole_and_the_environment_is_put_back(tmp_path):
     assert record_of(recorder) == [[folder, os.path.join(folder, "setup.py")], z.get_zorv_base_dir()]
 
 
+@pytest.mark.linux_only("the C library's own table of variables is read")
+def test_only_the_editor_gets_the_variables(tmp_path):
+    recorder = tmp_path / "recorder.py"
+    recorder.write_text(RECORDER)
+    code = """
+        import ctypes, itertools, sys, zorvlicences as z
+        table = ctypes.c_void_p.in_dll(ctypes.CDLL(None), "environ")
+
+        def entries():  # other threads read these while the call runs
+            items = ctypes.cast(table.value, ctypes.POINTER(ctypes.c_void_p))
+            return table.value, list(itertools.takewhile(bool, map(items.__getitem__, itertools.count())))
+
+        before = entries()
+        z.edit_zorv_sources(*sys.argv[1:])
+        print(entries() == before)
+    """
+    output = run_python(code, tmp_path, f'"{sys.executable}" -I "{recorder}"', env={"PYTHONPATH": "x"}).stdout
+    assert output.split() == ["True"]
+    assert record_of(recorder)[1] == z.get_zorv_base_dir()
+
+
 @pytest.mark.linux_only("the stand-in editor is a script on PATH")
 def test_without_a_name_the_first_editor_found_opens(tmp_path):
     code = "import os, sys, zorvlicences as z; os.chdir(sys.argv[1]); print(z.edit_zorv_sources(sys.argv[1]))"

@@ -166,6 +166,23 @@ def test_a_refusal_changes_no_file(tmp_path):
     sign(path, "plain-signer", excludes_full=["update_package.py"])
 
 
+@pytest.mark.parametrize(
+    "entries, message",
+    [
+        ([*FILES.items(), ("../evil.txt", "")], "Can't sign package demo-tool(=1.0-3), unsafe filename ../evil.txt"),
+        ([*FILES.items(), ("data/C:x", "")], "Can't sign package demo-tool(=1.0-3), unsafe filename data/C:x"),
+        ([("ZORV/control", ""), ("setup.py", "")], "Can't sign package {path}, its control gives no package name"),
+        ([("ZORV/control", "# package: none\nversion: 1\n")], "Can't sign package {path}, its control gives no package name"),
+    ],
+)
+def test_what_could_never_be_installed_is_not_signed(tmp_path, entries, message):
+    path = make_zip(tmp_path / "demo.zorv", entries)
+    before = files_of(tmp_path)
+    with raises(message.format(path=path)):
+        sign(path)
+    assert files_of(tmp_path) == before
+
+
 @pytest.mark.linux_only("a limit on the size of files stands in for the full disk")
 @pytest.mark.parametrize("make", [make_zip, make_folder])
 def test_a_full_disk_leaves_the_old_package(tmp_path, make):

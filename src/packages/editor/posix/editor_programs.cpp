@@ -8,10 +8,13 @@ namespace zorv {
 const TEditorProgram kVsCode{"code", "code"};
 const TEditorProgram kVsCodium{"codium", "codium"};
 
-bool StartEditorCommand(const std::string& command_line) { return StartDetached(command_line); }
+bool StartEditorCommand(const std::string& command_line, const TEnvironmentChanges& variables) {
+  return StartDetached(command_line, variables);
+}
 
-bool StartEditorProgram(const std::string& program, const std::string& parameters) {
-  return StartDetached(Format("\"%\" %", program, parameters));
+bool StartEditorProgram(const std::string& program, const std::string& parameters,
+                        const TEnvironmentChanges& variables) {
+  return StartDetached(Format("\"%\" %", program, parameters), variables);
 }
 
 }  // namespace zorv
