@@ -230,6 +230,8 @@ def test_start_rekey_and_free_leave_nothing_behind(lan):
     rekey = f"z.peercache_set_secret({SECRET.encode().hex()!r})"
     second.fetch(slow, f"progress_callback=lambda *_, done=[]: done or done.append({rekey})")
     assert second("z.interfaces_cache_flush() or z.peercache_status()")["interface"] == f"{second.ip}:8099"
+    with raises("secret is not hexadecimal", RuntimeError):
+        second("z.peercache_set_secret('zz')")
     assert "wgsAlternateSuccess" in second.fetch(file)
     assert second("z.peercache_free()")
     wait_until(lambda: second(resources) == before)
