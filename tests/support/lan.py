@@ -4,6 +4,7 @@ import contextlib
 import hashlib
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import time
@@ -118,6 +119,13 @@ class Agent:
 
     def cached(self, file):
         return self.cache / f"02{file.digest}.cache"
+
+    def thread_names(self):
+        names = []
+        for task in pathlib.Path(f"/proc/{self.process.pid}/task").iterdir():
+            with contextlib.suppress(FileNotFoundError, ProcessLookupError):
+                names.append((task / "comm").read_text().strip())
+        return names
 
 
 class File:

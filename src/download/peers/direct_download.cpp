@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "download/peers/direct_address.h"
+#include "platform/threads.h"
 
 namespace zorv {
 
@@ -168,6 +169,7 @@ void TDirectDownload::FetchAndVerify() {
 
 void TDirectDownload::DirectFileNameBackgroundGet() {
   if (!draft_) return;
+  SetCurrentThreadName(Format("direct-%", registration_));
   THttpPartials& partials = services_.holdings.partials;
   const std::string name = CachedFileName(wanted_.hash);
   bool verified = false;

@@ -62,6 +62,7 @@ TPeerServer::TPeerServer(TDirectServices& services, const TPeerCacheSetup& setup
   THttpServerOptions options{.ip = agent_.ip,
                              .port = agent_.Port(),
                              .name = std::string(WithoutExtension(FileName(HostExecutablePath()))),
+                             .thread_name = "PeerCache",
                              .ban_after_4xx = !agent_.Has(pcoNoBanIP)};
   std::string kind = "plain HTTP";
   if (setup.server_tls.enabled) {

@@ -5,9 +5,10 @@ namespace zorv {
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
-TUdpServerThread::TUdpServerThread(TLogFamily& log, TUdpAddress address, const TUdpOptions& options)
-    : log_(log), address_(std::move(address)), options_(options) {
-  log_.Log(sllTrace, "Create: bind %:% for input requests on udp-PeerCache", address_.ip, address_.port);
+TUdpServerThread::TUdpServerThread(TLogFamily& log, std::string name, TUdpAddress address,
+                                   const TUdpOptions& options)
+    : log_(log), name_(std::move(name)), address_(std::move(address)), options_(options) {
+  log_.Log(sllTrace, "Create: bind %:% for input requests on %", address_.ip, address_.port, name_);
   try {
     DoBind();
   } catch (const ESocketError& error) {
@@ -17,7 +18,7 @@ TUdpServerThread::TUdpServerThread(TLogFamily& log, TUdpAddress address, const T
 }
 
 void TUdpServerThread::Start(THandlers handlers) {
-  thread_ = std::thread(&TUdpServerThread::DoExecute, this, std::move(handlers));
+  thread_ = TThread({.name = name_}, [this, handlers = std::move(handlers)] { DoExecute(handlers); });
 }
 
 void TUdpServerThread::TerminateAndWaitFinished() {
@@ -27,7 +28,7 @@ void TUdpServerThread::TerminateAndWaitFinished() {
   socket_.reset();
   lock.unlock();
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  thread_.Join();
 }
 
 void TUdpServerThread::Send(std::string_view bytes, const TUdpAddress& to) { Socket()->Send(bytes, to); }
@@ -74,7 +75,7 @@ void TUdpServerThread::Receive(const THandlers& handlers) {
 
 void TUdpServerThread::Rebind() {
   for (auto delay = 1000ms;; delay += delay < 10s ? delay / 4 : 0ms) {
-    log_.Log(sllDebug, "DoExecute: udp-PeerCache AutoRebind attempt retry=% rebind=%", ++rebind_retry_,
+    log_.Log(sllDebug, "DoExecute: % AutoRebind attempt retry=% rebind=%", name_, ++rebind_retry_,
              rebind_count_);
     std::unique_lock lock(mutex_);
     socket_.reset();

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/log.h"
 #include "net/udp_socket.h"
+#include "platform/threads.h"
 
 namespace zorv {
 
@@ -26,7 +26,7 @@ class TUdpServerThread {
   };
 
   // Binds at once, or raises EUdpServer.
-  TUdpServerThread(TLogFamily& log, TUdpAddress address, const TUdpOptions& options);
+  TUdpServerThread(TLogFamily& log, std::string name, TUdpAddress address, const TUdpOptions& options);
   ~TUdpServerThread() { TerminateAndWaitFinished(); }
 
   void Start(THandlers handlers);
@@ -43,6 +43,7 @@ class TUdpServerThread {
   void Rebind();
 
   TLogFamily& log_;
+  const std::string name_;
   const TUdpAddress address_;
   const TUdpOptions options_;
   std::mutex mutex_;
@@ -51,7 +52,7 @@ class TUdpServerThread {
   std::atomic<bool> terminated_ = false;
   int rebind_retry_ = 0;
   int rebind_count_ = 0;
-  std::thread thread_;
+  TThread thread_;
 };
 
 }  // namespace zorv

@@ -245,6 +245,15 @@ def test_start_rekey_and_free_leave_nothing_behind(lan):
     assert list(first.cache.iterdir()) == [first.cached(file)]
 
 
+def test_the_threads_are_named(lan):
+    agent, file = lan.agent(), lan.publish("slow", 8 << 20)
+    names = agent.thread_names()
+    assert names.count("PeerCache") == 2 and "udp-PeerCache" in names
+    direct = direct_args(agent, file)
+    agent.machine.keep([*agent.machine.enter, "curl", "-sk", "--noproxy", "*", "-o", "/dev/null", "-H", direct["direct_bearer"], direct["direct_uri"]])
+    wait_until(lambda: "direct-1" in agent.thread_names())
+
+
 def test_without_a_process():
     assert z.localpeercache_args("http://host/file", "0" * 64) is None
     for call in z.peercache_start, lambda: z.peercache_set_secret("00"):
