@@ -5,6 +5,8 @@ namespace zorv {
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
+constexpr auto kEndTimeout = 5000ms;
+
 TUdpServerThread::TUdpServerThread(TLogFamily& log, std::string name, TUdpAddress address,
                                    const TUdpOptions& options)
     : log_(log), name_(std::move(name)), address_(std::move(address)), options_(options) {
@@ -18,7 +20,12 @@ TUdpServerThread::TUdpServerThread(TLogFamily& log, std::string name, TUdpAddres
 }
 
 void TUdpServerThread::Start(THandlers handlers) {
-  thread_ = TThread({.name = name_}, [this, handlers = std::move(handlers)] { DoExecute(handlers); });
+  thread_ = TThread({.name = name_}, [this, handlers = std::move(handlers)] {
+    DoExecute(handlers);
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+    wake_.notify_all();
+  });
 }
 
 void TUdpServerThread::TerminateAndWaitFinished() {
@@ -26,8 +33,14 @@ void TUdpServerThread::TerminateAndWaitFinished() {
   terminated_ = true;
   if (socket_) socket_->Abort();
   socket_.reset();
-  lock.unlock();
   wake_.notify_all();
+  if (!thread_.Joinable()) return;
+  log_.Log(sllDebug, "Destroy: ending % - processing=%", name_, !finished_);
+  const bool ended = wake_.wait_for(lock, kEndTimeout, [&] { return finished_; });
+  log_.Log(ended ? sllDebug : sllWarning, "Destroy: TerminateAndWaitFinished Processing=% [%]", !ended,
+           name_);
+  lock.unlock();
+  // Its handlers use what its owner is about to free, so it cannot be left behind.
   thread_.Join();
 }
 

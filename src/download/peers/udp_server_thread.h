@@ -30,7 +30,7 @@ class TUdpServerThread {
   ~TUdpServerThread() { TerminateAndWaitFinished(); }
 
   void Start(THandlers handlers);
-  // Also frees the port.
+  // Also frees the port. The thread is given 5 seconds to end: it must not wait for the network.
   void TerminateAndWaitFinished();
   // From the bound address, and from any thread. Raises ESocketError.
   void Send(std::string_view bytes, const TUdpAddress& to);
@@ -50,6 +50,7 @@ class TUdpServerThread {
   std::condition_variable wake_;
   std::shared_ptr<TUdpSocket> socket_;
   std::atomic<bool> terminated_ = false;
+  bool finished_ = false;
   int rebind_retry_ = 0;
   int rebind_count_ = 0;
   TThread thread_;
