@@ -39,6 +39,8 @@ TDirectDownload::TDirectDownload(TDirectServices& services, THttpServerRequest r
                                  THttpPeerCacheMessage bearer)
     : services_(services), agent_(services.agent), request_(std::move(request)), wanted_(std::move(bearer)) {}
 
+std::string TDirectDownload::ShownUrl() const { return std::string(zorv::ShownUrl(request_.url)); }
+
 void TDirectDownload::Close() {
   origin_.Close();
   peer_.Close();

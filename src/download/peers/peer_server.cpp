@@ -41,9 +41,6 @@ void CheckPeerRequest(const TPeerAgent& agent, const THttpServerRequest& request
   refuse.If(decoded && !bearer.message.uuid.IsZero() && bearer.message.uuid != agent.identity.uuid, "eUuid");
 }
 
-// A query may hold a token.
-std::string_view ShownUrl(std::string_view url) { return url.substr(0, url.find('?', 2)); }
-
 THttpServerAnswer AnswerWith(THolding file) {
   if (file.status != 200) return {file.status};
   return {.headers = {{"Content-Type", "application/octet-stream"}},
