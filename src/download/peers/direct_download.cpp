@@ -1,5 +1,7 @@
 #include "download/peers/direct_download.h"
 
+#include <limits>
+
 #include "base/encoding.h"
 #include "download/peers/direct_address.h"
 #include "platform/threads.h"
@@ -123,24 +125,27 @@ void TDirectDownload::ChoosePeer() {
   THttpPeerCacheMessage request = services_.udp.MessageInit(pcfRequest);
   request.hash = wanted_.hash;
   request.size = wanted_.size;
-  const auto confirms = [&](const THttpPeerCacheMessage& answer) {
-    // The last peer is asked without a broadcast, so a ban has not yet kept it out.
-    if (answer.ip4 == agent_.Ip4() || agent_.instable.IsBanned(Ip4ToText(answer.ip4))) return false;
+  const auto confirms = [&](const THttpPeerCacheMessage& answer, bool) {
     agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
                    agent_.Port());
     try {
       services_.peers.Connect(peer_, answer);
       const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
-      return peer_.Request(head).status == 200;
+      const THttpResponse response = peer_.Request(head);
+      return response.IsSuccess() ? response.status : 0;
     } catch (const ESocketError&) {
-      return false;
+      return 0;
     }
   };
   if (agent_.Has(pcoHttpDirectTryLastPeer)) {
     const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
-    has_peer_ = last && confirms(*last);
+    // It is asked without a broadcast, so a ban has not yet kept it out; and it answers 204 for a file that
+    // it does not have.
+    has_peer_ = last && !agent_.instable.IsBanned(Ip4ToText(last->ip4)) &&
+                services_.peers.AskInTurn({*last}, 1, confirms) == 200;
   }
-  has_peer_ = has_peer_ || std::ranges::any_of(services_.udp.Broadcast(request).answers, confirms);
+  has_peer_ = has_peer_ || services_.peers.AskInTurn(services_.udp.Broadcast(request).answers,
+                                                     std::numeric_limits<int>::max(), confirms) != 0;
 }
 
 void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const {

@@ -68,4 +68,16 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   return response.status;
 }
 
+int TPeerClient::AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
+                           const std::function<int(const THttpPeerCacheMessage&, bool)>& ask) const {
+  int rank = 0;
+  for (const THttpPeerCacheMessage& answer : answers) {
+    if (answer.ip4 == agent_.Ip4()) continue;
+    if (++rank > most) break;
+    if (rank > 1 && agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
+    if (const int status = ask(answer, rank == 1)) return status;
+  }
+  return 0;
+}
+
 }  // namespace zorv
