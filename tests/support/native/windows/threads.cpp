@@ -34,10 +34,16 @@ TStrings ThreadNames() {
 std::string CurrentThreadName() { return DescriptionOf(GetCurrentThread()); }
 
 size_t CurrentThreadStackSize() {
+  MEMORY_BASIC_INFORMATION here{};
+  VirtualQuery(&here, &here, sizeof(here));
+  size_t size = 0;
   MEMORY_BASIC_INFORMATION region{};
-  VirtualQuery(&region, &region, sizeof(region));
-  NT_TIB* const tib = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
-  return static_cast<size_t>(static_cast<char*>(tib->StackBase) - static_cast<char*>(region.AllocationBase));
+  for (auto* at = static_cast<char*>(here.AllocationBase);
+       VirtualQuery(at, &region, sizeof(region)) && region.AllocationBase == here.AllocationBase;
+       at += region.RegionSize) {
+    size += region.RegionSize;
+  }
+  return size;
 }
 
 }  // namespace zorv
