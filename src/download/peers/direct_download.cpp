@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/encoding.h"
+#include "download/digests.h"
 #include "download/peers/direct_address.h"
 #include "platform/threads.h"
 
@@ -66,7 +67,7 @@ int TDirectDownload::AskOrigin() {
     origin_.Reset(*remote, std::move(*options));
     origin_head_ = origin_.Request(origin_request_);
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileNameHead(%)=%", ShownUrl(), error.what());
+    agent_.log.Log(sllDebug, "DirectFileNameHead(%)=%", ShownUrl(), ErrorClassName(error));
     return 502;
   }
   if (!origin_head_.redirections.empty()) origin_request_.location = origin_head_.redirections.back().to;
@@ -95,7 +96,7 @@ THolding TDirectDownload::DirectFileName() {
     agent_.Verbose("DirectFileName=% % (from %)", file.status, file.path, file.partial ? "partial" : "local");
     return file;
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileName(% %)=%", request_.method, ShownUrl(), error.what());
+    agent_.log.Log(sllDebug, "DirectFileName(% %)=%", request_.method, ShownUrl(), ErrorClassName(error));
     draft_.reset();
     return {404};
   }
@@ -170,8 +171,8 @@ void TDirectDownload::FetchAndVerify() {
   if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
   // The caller has had the wrong bytes already, and its next attempt must not get them again.
   if (has_peer_bytes) agent_.instable.Ban(peer_.Server().host);
-  throw EHttpPeerCache(
-      Format("GET % hash failed: %<>%", ShownUrl(), ToHex(digest), ToHex(wanted_.hash.bytes)));
+  throw EHttpPeerCache(Format("GET % hash % failed: %<>%", ShownUrl(), DigestName(*wanted_.hash.Hasher()),
+                              ToHex(digest), ToHex(wanted_.hash.bytes)));
 }
 
 void TDirectDownload::DirectFileNameBackgroundGet() {
@@ -186,7 +187,7 @@ void TDirectDownload::DirectFileNameBackgroundGet() {
     draft_->Commit();
     agent_.log.Log(sllTrace, "DirectFileNameBackgroundGet(%)=200 size=%", name, wanted_.size);
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileName(%) raised %", name, error.what());
+    agent_.log.Log(sllDebug, "DirectFileName(%) raised %", name, ErrorClassName(error));
   }
   draft_.reset();
   if (verified) {

@@ -51,6 +51,7 @@ THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message) {
   THolding found;
   if (const std::shared_ptr<THttpPartial> partial = partials.Find(message.hash)) {
     found = {.partial = true,
+             .id = partial->id,
              .path = partial->file.Path(),
              .size = partial->full_size,
              .content = ReadPartial(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()})};

@@ -52,7 +52,7 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
     response = client->Request(request);
     agent_.log.Log(sllTrace, "OnDownload: request=%", response.status);
   } catch (const ESocketError& raised) {
-    error = raised.what();
+    error = ErrorClassName(raised);
   }
   // This raises again what was the stream's own fault, for which no peer is blamed.
   if (stream && response.status != 200 && response.status != 206) stream->Restore();

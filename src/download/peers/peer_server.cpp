@@ -41,11 +41,10 @@ void CheckPeerRequest(const TPeerAgent& agent, const THttpServerRequest& request
   refuse.If(decoded && !bearer.message.uuid.IsZero() && bearer.message.uuid != agent.identity.uuid, "eUuid");
 }
 
-THttpServerAnswer AnswerWith(THolding file) {
+THttpServerAnswer AnswerWith(const THolding& file) {
   if (file.status != 200) return {file.status};
-  return {.headers = {{"Content-Type", "application/octet-stream"}},
-          .content = std::move(file.content),
-          .size = file.size};
+  return {
+      .headers = {{"Content-Type", "application/octet-stream"}}, .content = file.content, .size = file.size};
 }
 
 }  // namespace
@@ -105,10 +104,11 @@ void TPeerServer::OnRequest(const THttpServerRequest& request, THttpRespond resp
   const std::optional<THttpPeerCacheMessage> bearer = OnBeforeBody(request);
   if (!bearer) return respond({403});
   if (bearer->IsDirect()) return StartDirect(request, *bearer, std::move(respond));
-  THttpServerAnswer answer = AnswerWith(services_.holdings.Find(*bearer));
+  const THolding file = services_.holdings.Find(*bearer);
+  THttpServerAnswer answer = AnswerWith(file);
   // Who asks the last peer without a broadcast has done nothing wrong when it misses.
   if (answer.status != 200 && bearer->uuid.IsZero()) answer.status = 204;
-  respond(Complete(std::move(answer), request, *bearer));
+  respond(Complete(std::move(answer), request, *bearer, file));
 }
 
 void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeerCacheMessage& bearer,
@@ -123,9 +123,12 @@ void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeer
   job.thread = std::thread([this, &job, request, bearer, reply = std::move(respond)] {
     TDirectDownload& download = job.download;
     try {
-      reply(Complete(
-          request.method == "HEAD" ? download.DirectFileNameHead() : AnswerWith(download.DirectFileName()),
-          request, bearer));
+      if (request.method == "HEAD") {
+        reply(Complete(download.DirectFileNameHead(), request, bearer));
+      } else {
+        const THolding file = download.DirectFileName();
+        reply(Complete(AnswerWith(file), request, bearer, file));
+      }
       download.DirectFileNameBackgroundGet();
     } catch (const std::exception& error) {
       agent_.log.Log(sllWarning, "OnRequest: % raised %", ShownUrl(request.url), error.what());
@@ -137,7 +140,7 @@ void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeer
 }
 
 THttpServerAnswer TPeerServer::Complete(THttpServerAnswer answer, const THttpServerRequest& request,
-                                        const THttpPeerCacheMessage& bearer) const {
+                                        const THttpPeerCacheMessage& bearer, const THolding& file) const {
   if (answer.status == 200 && agent_.Has(pcoHttpReprDigest)) {
     answer.headers.Remove("Repr-Digest");
     answer.headers.Add("Repr-Digest", bearer.hash.ReprDigest());
@@ -148,8 +151,9 @@ THttpServerAnswer TPeerServer::Complete(THttpServerAnswer answer, const THttpSer
     if (bearer.IsDirect()) error = "oreDirectRemoteUriFailed";
     answer.text = Format("% % - %", answer.status, HttpReasonPhrase(answer.status), error);
   }
-  agent_.log.Log(sllDebug, "OnRequest=% % % % fn=% size=% %", answer.status, request.method,
-                 ShownUrl(request.url), request.remote_ip, CachedFileName(bearer.hash), answer.size, error);
+  agent_.log.Log(sllDebug, "OnRequest=% % % % fn=% progsiz=% progid=% %", answer.status, request.method,
+                 ShownUrl(request.url), request.remote_ip, CachedFileName(bearer.hash),
+                 file.partial ? file.size : 0, file.id, error);
   return answer;
 }
 

@@ -306,6 +306,7 @@ def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     output += next(tmp_path.glob("*.log")).read_text()
     assert 'Default\nSteps: ["wgsUrlFile","wgsFileName","wgsHashed",' in output
     assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
+    assert "debug TZorvWgetPrintHook.Create context=0\n" in output
     assert "pa55word" not in output and "t0ken" not in output
 
 
