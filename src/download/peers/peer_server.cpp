@@ -4,6 +4,7 @@
 #include "download/peers/direct_address.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -121,6 +122,8 @@ void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeer
   TDirectJob& job = jobs_.emplace_back(services_, request, bearer);
   TScopeExit undo([&] { jobs_.pop_back(); });
   job.thread = std::thread([this, &job, request, bearer, reply = std::move(respond)] {
+    // Not the server's name, which a new thread inherits on Linux; its number comes with its file.
+    SetCurrentThreadName("direct-");
     TDirectDownload& download = job.download;
     try {
       if (request.method == "HEAD") {
