@@ -34,6 +34,24 @@ int64_t SizeOfFile(const std::string& path) {
 
 std::string CodeAndText(int code) { return Format("% %", code, SystemErrorText(code)); }
 
+// Passes an answer on to the stream, and calls `on_begin` once its head has come.
+class THeadHook : public IHttpSink {
+ public:
+  THeadHook(TStreamRedirect& stream, std::function<void()> on_begin)
+      : stream_(stream), on_begin_(std::move(on_begin)) {}
+
+  void Begin(const THttpResponse& head) override {
+    stream_.Begin(head);
+    if (on_begin_) std::exchange(on_begin_, nullptr)();
+  }
+  void Write(std::string_view bytes) override { stream_.Write(bytes); }
+  void OnWait() override { stream_.OnWait(); }
+
+ private:
+  TStreamRedirect& stream_;
+  std::function<void()> on_begin_;
+};
+
 class TDownload {
  public:
   TDownload(THttpClientSocket& client, std::string_view address, THttpClientSocketWGet& params)
@@ -157,14 +175,14 @@ class TDownload {
     return *expected_size_ > 0;
   }
 
-  const THttpResponse& Ask(const char* method, TStreamRedirect* stream) {
+  const THttpResponse& Ask(const char* method, TStreamRedirect* stream, IHttpSink* sink = nullptr) {
     return params_.out_response = client_.Request({.method = method,
                                                    .address = address_,
                                                    .location = location_,
                                                    .headers = params_.header,
                                                    .keep_alive = params_.keep_alive,
                                                    .range = stream ? stream->MissingRange() : THttpRange(),
-                                                   .sink = stream});
+                                                   .sink = sink ? sink : stream});
   }
 
   // An old start and the alternate source are each blamed once; then only the server is left.
@@ -221,11 +239,16 @@ class TDownload {
   }
 
   void FetchFromServer(TStreamRedirect& stream) {
-    if (HasAlternate() && !params_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize()) {
+    const bool offers =
+        HasAlternate() && !params_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize();
+    // Others may read the file only once the answer has said whether what it holds stays: a 200 to a
+    // resume starts it over.
+    THeadHook sink(stream, [&] {
+      if (!offers) return;
       registration_ = params_.alternate->OnDownloading(params_, part_, *expected_size_);
       params_.SetStep(wgsProgressive, std::to_string(registration_));
-    }
-    const THttpResponse& answer = Ask("GET", &stream);
+    });
+    const THttpResponse& answer = Ask("GET", &stream, &sink);
     params_.SetStep(wgsGet, std::to_string(answer.status));
     if (!answer.IsSuccess()) Fail("% failed as %", Where(), answer.StatusText());
   }

@@ -49,7 +49,9 @@ class TWatchedDownload {
         server_(ParseUrl(plain_url_)),
         options_(options),
         relay_("Downloading " + shown_url_.substr(shown_url_.rfind('/') + 1),
-               options.notification ? *options.notification : DefaultProgressNotification()) {}
+               options.notification ? *options.notification : DefaultProgressNotification()) {
+    DefaultLog().Log(sllDebug, "TZorvWgetPrintHook.Create context=%", ContextText());
+  }
 
   void ThroughProcess(TZorvWgetTarget& target) {
     TMGetDownload download{.dest_file = target.path,
@@ -102,8 +104,18 @@ class TWatchedDownload {
     return [this](const TStreamProgress& progress) {
       last_ = progress;
       relay_.OnProgress(progress);
-      if (options_.on_print_progress) options_.on_print_progress(progress);
+      if (!options_.on_print_progress) return;
+      DefaultLog().Log(sllDebug,
+                       "TZorvWgetPrintHook.OnHttpClientProgress call FOnPrintProgress with context %",
+                       ContextText());
+      options_.on_print_progress(progress);
     };
+  }
+
+  // The address of the print callback, as a debugger would show it; 0 for none.
+  std::string ContextText() const {
+    const auto address = reinterpret_cast<uintptr_t>(&options_.on_print_progress);
+    return Sprintf("%X", options_.on_print_progress ? address : 0);
   }
 
   void PrintSummary(std::string_view source, std::string_view steps) const {
@@ -160,7 +172,10 @@ bool LocalPeerCacheWget(std::string_view url, TZorvWgetTarget& target, const TZo
     const std::optional<TDirectAddress> direct =
         GetDirectPeerCacheArgs(options.process.get(), {std::string(url), options.hash, std::move(remote)});
     if (!direct) return false;
-    DefaultLog().Log(sllDebug, "Local wget %", SplitOnce(direct->url, "?").first);
+    // The bearer opens the download to anyone, so it is not written.
+    DefaultLog().Log(sllDebug, "local peer cache args: % %", "Authorization: Bearer ***",
+                     SplitOnce(direct->url, "?").first);
+    DefaultLog().Log(sllDebug, "Local wget");
     local.bearer_token = direct->bearer;
     const bool done = ZorvWget(direct->url, target, local);
     DefaultLog().Log(sllDebug, "Local wget result: %", done);

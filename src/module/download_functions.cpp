@@ -37,7 +37,13 @@ void WgetAuditHook(const TWgetAudit& audit) {
 TOnStreamProgress PrintHook(PyObject* callback) {
   if (!callback || !PyCallable_Check(callback)) return {};
   return [callback](const TStreamProgress& progress) {
+    const TLogScope scope(DefaultLog(), "PrintHook(received=%, total=%, speed=%: url=%, progress_callback=%",
+                          progress.received, progress.total, progress.speed, progress.context,
+                          Sprintf("%X", reinterpret_cast<uintptr_t>(callback)));
+    DefaultLog().Log(sllDebug, "PyGILState_Ensure()");
+    const TScopeExit released([] { DefaultLog().Log(sllDebug, "PyGILState_Release()"); });
     const THeldLock lock;
+    DefaultLog().Log(sllDebug, "EvalFunction(PPyObject(progress_callback)");
     const PyRef arguments = MakeTuple(progress.received, progress.total, progress.speed, progress.context);
     SleepingIfEnded([&] { PyRef::Own(PyObject_CallObject(callback, arguments.Get())); });
   };

@@ -76,6 +76,8 @@ PyRef PeercacheSetSecret(const TArguments& call) {
   TSecret secret;
   call.Parse("s:peercache_set_secret", {"secret"}, secret);
   if (secret.Empty()) throw EError("secret can not be empty");
+  if (secret.Reveal().size() % 2 != 0 || !IsHexDigits(secret.Reveal()))
+    throw EValueError("secret is not hexadecimal");
   const auto lock = LockDownloadProcess();
   const std::shared_ptr<TMGetProcess> process = InitializedProcess();
   process->SetPeerSecretHexa(std::move(secret));

@@ -19,6 +19,7 @@
 #include "net/tls_server.h"
 #include "net/uri.h"
 #include "platform/host.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -70,7 +71,7 @@ struct THttpServer::TState {
   tcp::acceptor acceptor{context};
   asio::steady_timer accept_timer{context};
   asio::steady_timer ban_timer{context};
-  std::vector<std::thread> threads;
+  std::vector<TThread> threads;
 };
 
 // All its steps run on the strand of its socket. It closes when no step is pending, as after one that raised.
@@ -290,7 +291,9 @@ THttpServer::THttpServer(THttpServerOptions options, TOnHttpRequest on_request)
   state.Accept();
   state.RotateBans();
   TScopeExit undo([&] { Stop(); });
-  for (int i = 0; i < state.options.threads; ++i) state.threads.emplace_back([&state] { state.Run(); });
+  for (int i = 0; i < state.options.threads; ++i) {
+    state.threads.emplace_back(TThreadOptions{.name = state.options.thread_name}, [&state] { state.Run(); });
+  }
   undo.Dismiss();
 }
 
@@ -298,7 +301,7 @@ THttpServer::~THttpServer() { Stop(); }
 
 void THttpServer::Stop() {
   state_->context.stop();
-  for (std::thread& thread : std::exchange(state_->threads, {})) thread.join();
+  for (TThread& thread : std::exchange(state_->threads, {})) thread.Join();
   error_code ignored;
   state_->acceptor.close(ignored);
 }

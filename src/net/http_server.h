@@ -20,6 +20,7 @@ struct THttpServerOptions {
   std::string ip;
   uint16_t port = 0;
   std::string name;  // for the Server header
+  std::string thread_name;
   int threads = 2;
   std::chrono::milliseconds keep_alive{
       30000};                         // also bounds the wait for a request's head and for each write

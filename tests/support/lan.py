@@ -13,7 +13,29 @@ SECRET = "shared secret"
 ORIGIN = "10.77.0.1"
 # Evaluates each line of its input, and marks its answers, since downloads print too.
 AGENT = """
-import json, os, sys, threading, zorvlicences as z
+import contextlib, ctypes, json, os, sys, threading, zorvlicences as z
+def thread_names():
+    if os.name != "nt":
+        names = []
+        for task in os.listdir("/proc/self/task"):
+            with contextlib.suppress(FileNotFoundError, ProcessLookupError):
+                names.append(open(f"/proc/self/task/{task}/comm").read().strip())
+        return names
+    class Entry(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_ulong) for name in ("size", "usage", "thread", "process", "base", "delta", "flags")]
+    kernel = ctypes.WinDLL("kernel32")
+    kernel.OpenThread.restype = kernel.CreateToolhelp32Snapshot.restype = ctypes.c_void_p
+    snapshot, entry, names = kernel.CreateToolhelp32Snapshot(4, 0), Entry(ctypes.sizeof(Entry)), []
+    more = kernel.Thread32First(ctypes.c_void_p(snapshot), ctypes.byref(entry))
+    while more:
+        if entry.process == os.getpid():
+            thread, text = kernel.OpenThread(0x800, False, entry.thread), ctypes.c_wchar_p()
+            if kernel.GetThreadDescription(ctypes.c_void_p(thread), ctypes.byref(text)) >= 0 and text.value:
+                names.append(text.value)
+            kernel.CloseHandle(ctypes.c_void_p(thread))
+        more = kernel.Thread32Next(ctypes.c_void_p(snapshot), ctypes.byref(entry))
+    kernel.CloseHandle(ctypes.c_void_p(snapshot))
+    return names
 for line in sys.stdin:
     try:
         answer = {"value": eval(line)}
@@ -118,6 +140,9 @@ class Agent:
 
     def cached(self, file):
         return self.cache / f"02{file.digest}.cache"
+
+    def thread_names(self):
+        return self("thread_names()")
 
 
 class File:

@@ -5,17 +5,26 @@
 #include "download/http/responses.h"
 
 namespace zorv {
+namespace {
+
+constexpr size_t kStackSize = 4 << 20;
+
+}  // namespace
 
 TServerRequestThread::TServerRequestThread(const TZorvServer& source, TBackgroundRequest request)
     : request_(std::move(request)) {
   server_.Assign(source);
   outcome_->id = RandomUuid();
-  thread_ = std::thread(&TServerRequestThread::Run, this);
+  thread_ = TThread({.name = Name(), .stack_size = kStackSize}, [this] { Run(); });
 }
 
 TServerRequestThread::~TServerRequestThread() {
   outcome_->canceled = true;
-  thread_.join();
+  thread_.Join();
+}
+
+std::string TServerRequestThread::Name() {
+  return Format("ServerRequest % %", MaskUrlPassword(server_.GetBaseURL()), request_.action);
 }
 
 bool TServerRequestThread::AsksTheSameAs(const TBackgroundRequest& other) const {
@@ -35,8 +44,7 @@ THttpResponse TServerRequestThread::Ask() {
 }
 
 void TServerRequestThread::Run() {
-  const TLogScope scope(DefaultLog(), "ServerRequest % %", MaskUrlPassword(server_.GetBaseURL()),
-                        request_.action);
+  const TLogScope scope(DefaultLog(), "%", Name());
   const auto start = std::chrono::steady_clock::now();
   outcome_->response = Ask();
   outcome_->duration = std::chrono::steady_clock::now() - start;

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "clients/server/server.h"
+#include "platform/threads.h"
 
 namespace zorv {
 
@@ -45,13 +45,15 @@ class TServerRequestThread {
     std::atomic<bool> canceled = false;
   };
 
+  // Also the thread's.
+  std::string Name();
   THttpResponse Ask();
   void Run();
 
   TZorvServer server_;
   const TBackgroundRequest request_;
   const std::shared_ptr<TOutcome> outcome_ = std::make_shared<TOutcome>();
-  std::thread thread_;
+  TThread thread_;
 };
 
 // Starts the request, unless `previous` is for the same one: then that is given back.

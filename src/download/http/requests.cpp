@@ -19,16 +19,13 @@ std::string_view ContentTypeOf(std::string_view path) {
   return "application/octet-stream";
 }
 
-THttpResponse ReadFileUrl(std::string_view url, std::string_view method) {
+// 404 for what is no file. Raises ESystemError for a file that cannot be read.
+THttpResponse LoadFileUrl(std::string_view url, std::string_view method) {
   const std::string path = FileUrlToPath(url);
   const std::optional<TFileStatus> status = FileStatus(path);
   THttpResponse response{.url = std::string(url), .status = 404};
   if (!status || status->kind != TFileKind::File) return response;
-  try {
-    const TFile readable(path, TOpenMode::Read);
-  } catch (const ESystemError&) {
-    return response;
-  }
+  const TFile readable(path, TOpenMode::Read);
   response.status = 200;
   response.content_length = status->size;
   response.headers.Add("Content-Type", ContentTypeOf(path));
@@ -79,7 +76,13 @@ THttpResponse Probe(std::string_view url, const THttpSettings& settings) {
 
 THttpResponse HttpGetRequest(std::string_view url, const THttpSettings& settings, std::string_view method,
                              std::string_view extra_headers) {
-  if (IsFileUrl(url)) return ReadFileUrl(url, method);
+  if (IsFileUrl(url)) {
+    try {
+      return LoadFileUrl(url, method);
+    } catch (const ESystemError&) {
+      return {.url = std::string(url), .status = 404};
+    }
+  }
   const TUri server = ParseUrl(url);
   if (!TextInList(method, {"GET", "HEAD", "DELETE"})) throw EError(Sprintf("Unsupported method %s", method));
   THttpClientSocket client(server, HttpClientOptionsFor(server, settings));
@@ -109,7 +112,12 @@ TProbeResult::operator bool() const { return !IsClientErrorStatus(response.statu
 
 TProbeResult ZorvWget_Try(std::string_view url, const THttpSettings& settings) {
   const TLogScope scope(DefaultLog(), "ZorvWget_Try %", MaskUrlPassword(url));
-  return {IsFileUrl(url) ? ReadFileUrl(url, "HEAD") : Probe(url, settings)};
+  if (!IsFileUrl(url)) return {Probe(url, settings)};
+  try {
+    return {LoadFileUrl(url, "HEAD")};
+  } catch (const ESystemError& error) {
+    return {{.url = std::string(url), .status = 666, .content = error.what()}};
+  }
 }
 
 }  // namespace zorv

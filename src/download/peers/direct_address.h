@@ -34,6 +34,9 @@ std::optional<TDirectAddress> GetDirectPeerCacheArgs(const TMGetProcess* process
                                                      const TDirectRequest& request);
 
 inline bool IsDirectUri(std::string_view path) { return path.starts_with("/htt"); }
+// What logs and peers see of a request's path: not its query, which may hold a token. The request of a peer
+// is itself a query, "/?...".
+inline std::string_view ShownUrl(std::string_view path) { return path.substr(0, path.find('?', 2)); }
 std::optional<TUri> DecodeDirectUri(std::string_view path);
 // What a bearer for that path holds as `opaque`.
 uint64_t DirectUriDigest(std::string_view path);

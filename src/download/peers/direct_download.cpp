@@ -1,7 +1,11 @@
 #include "download/peers/direct_download.h"
 
+#include <limits>
+
 #include "base/encoding.h"
+#include "download/digests.h"
 #include "download/peers/direct_address.h"
+#include "platform/threads.h"
 
 namespace zorv {
 
@@ -38,6 +42,8 @@ TDirectDownload::TDirectDownload(TDirectServices& services, THttpServerRequest r
                                  THttpPeerCacheMessage bearer)
     : services_(services), agent_(services.agent), request_(std::move(request)), wanted_(std::move(bearer)) {}
 
+std::string TDirectDownload::ShownUrl() const { return std::string(zorv::ShownUrl(request_.url)); }
+
 void TDirectDownload::Close() {
   origin_.Close();
   peer_.Close();
@@ -61,7 +67,7 @@ int TDirectDownload::AskOrigin() {
     origin_.Reset(*remote, std::move(*options));
     origin_head_ = origin_.Request(origin_request_);
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileNameHead(%)=%", ShownUrl(), error.what());
+    agent_.log.Log(sllDebug, "DirectFileNameHead(%)=%", ShownUrl(), ErrorClassName(error));
     return 502;
   }
   if (!origin_head_.redirections.empty()) origin_request_.location = origin_head_.redirections.back().to;
@@ -90,7 +96,7 @@ THolding TDirectDownload::DirectFileName() {
     agent_.Verbose("DirectFileName=% % (from %)", file.status, file.path, file.partial ? "partial" : "local");
     return file;
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileName(% %)=%", request_.method, ShownUrl(), error.what());
+    agent_.log.Log(sllDebug, "DirectFileName(% %)=%", request_.method, ShownUrl(), ErrorClassName(error));
     draft_.reset();
     return {404};
   }
@@ -120,24 +126,27 @@ void TDirectDownload::ChoosePeer() {
   THttpPeerCacheMessage request = services_.udp.MessageInit(pcfRequest);
   request.hash = wanted_.hash;
   request.size = wanted_.size;
-  const auto confirms = [&](const THttpPeerCacheMessage& answer) {
-    // The last peer is asked without a broadcast, so a ban has not yet kept it out.
-    if (answer.ip4 == agent_.Ip4() || agent_.instable.IsBanned(Ip4ToText(answer.ip4))) return false;
+  const auto confirms = [&](const THttpPeerCacheMessage& answer, bool) {
     agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
                    agent_.Port());
     try {
       services_.peers.Connect(peer_, answer);
       const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
-      return peer_.Request(head).status == 200;
+      const THttpResponse response = peer_.Request(head);
+      return response.IsSuccess() ? response.status : 0;
     } catch (const ESocketError&) {
-      return false;
+      return 0;
     }
   };
   if (agent_.Has(pcoHttpDirectTryLastPeer)) {
     const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
-    has_peer_ = last && confirms(*last);
+    // It is asked without a broadcast, so a ban has not yet kept it out; and it answers 204 for a file that
+    // it does not have.
+    has_peer_ = last && !agent_.instable.IsBanned(Ip4ToText(last->ip4)) &&
+                services_.peers.AskInTurn({*last}, 1, confirms) == 200;
   }
-  has_peer_ = has_peer_ || std::ranges::any_of(services_.udp.Broadcast(request).answers, confirms);
+  has_peer_ = has_peer_ || services_.peers.AskInTurn(services_.udp.Broadcast(request).answers,
+                                                     std::numeric_limits<int>::max(), confirms) != 0;
 }
 
 void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const {
@@ -162,12 +171,13 @@ void TDirectDownload::FetchAndVerify() {
   if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
   // The caller has had the wrong bytes already, and its next attempt must not get them again.
   if (has_peer_bytes) agent_.instable.Ban(peer_.Server().host);
-  throw EHttpPeerCache(
-      Format("GET % hash failed: %<>%", ShownUrl(), ToHex(digest), ToHex(wanted_.hash.bytes)));
+  throw EHttpPeerCache(Format("GET % hash % failed: %<>%", ShownUrl(), DigestName(*wanted_.hash.Hasher()),
+                              ToHex(digest), ToHex(wanted_.hash.bytes)));
 }
 
 void TDirectDownload::DirectFileNameBackgroundGet() {
   if (!draft_) return;
+  SetCurrentThreadName(Format("direct-%", registration_));
   THttpPartials& partials = services_.holdings.partials;
   const std::string name = CachedFileName(wanted_.hash);
   bool verified = false;
@@ -177,7 +187,7 @@ void TDirectDownload::DirectFileNameBackgroundGet() {
     draft_->Commit();
     agent_.log.Log(sllTrace, "DirectFileNameBackgroundGet(%)=200 size=%", name, wanted_.size);
   } catch (const std::exception& error) {
-    agent_.log.Log(sllDebug, "DirectFileName(%) raised %", name, error.what());
+    agent_.log.Log(sllDebug, "DirectFileName(%) raised %", name, ErrorClassName(error));
   }
   draft_.reset();
   if (verified) {

@@ -44,7 +44,7 @@ class TDirectDownload {
   void ChoosePeer();
   void Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const;
   void FetchAndVerify();
-  std::string ShownUrl() const { return std::string(SplitOnce(request_.url, "?").first); }
+  std::string ShownUrl() const;
 
   TDirectServices& services_;
   TPeerAgent& agent_;

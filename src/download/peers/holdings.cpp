@@ -25,7 +25,8 @@ THolding Judge(const TPeerAgent& agent, std::string_view search, const THttpPeer
     agent.Verbose("%: none", search);
     return found;
   }
-  agent.Verbose("%: % size=% msg: size=% start=% end=%", search, found.path, found.size, message.size,
+  const std::string id = found.partial ? Format(" id=%", found.id) : "";
+  agent.Verbose("%: %% size=% msg: size=% start=% end=%", search, found.path, id, found.size, message.size,
                 message.range_start, message.range_end);
   found.status = message.size == 0 || message.size == found.size ? 200 : 406;
   return found;
@@ -51,6 +52,7 @@ THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message) {
   THolding found;
   if (const std::shared_ptr<THttpPartial> partial = partials.Find(message.hash)) {
     found = {.partial = true,
+             .id = partial->id,
              .path = partial->file.Path(),
              .size = partial->full_size,
              .content = ReadPartial(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()})};

@@ -13,6 +13,7 @@ namespace zorv {
 struct THolding {
   int status = 404;  // 200, or 406 for a file of another size than the one asked for
   bool partial = false;
+  int id = 0;  // of a partial one
   std::string path;
   int64_t size = 0;
   std::shared_ptr<IHttpContent> content;

@@ -1,5 +1,7 @@
 #include "download/peers/partials.h"
 
+#include <algorithm>
+
 namespace zorv {
 namespace {
 
@@ -69,7 +71,7 @@ int THttpPartials::Add(const std::string& part_file, const THashDigest& digest, 
   const auto lock = LockAndPrune();
   partial->id = ++last_id_;
   entries_.push_back({partial, partial});
-  if (log_) log_->Log(sllTrace, "Add(%,size=%)=% used=%", part_file, full_size, last_id_, entries_.size());
+  Log(Format("Add(%,size=%)=% n=0", part_file, full_size, last_id_));
   return last_id_;
 }
 
@@ -82,16 +84,26 @@ std::shared_ptr<THttpPartial> THttpPartials::Find(const THashDigest& digest) {
   return nullptr;
 }
 
-std::shared_ptr<THttpPartial> THttpPartials::End(int id, std::atomic<bool> THttpPartial::*outcome,
-                                                 std::string_view name) {
+std::shared_ptr<THttpPartial> THttpPartials::End(int id, std::atomic<bool> THttpPartial::*outcome) {
   const auto lock = LockAndPrune();
   for (TEntry& entry : entries_) {
     if (!entry.writer || entry.writer->id != id) continue;
     (*entry.writer).*outcome = true;
-    if (log_) log_->Log(sllTrace, "%(%) n=% used=%", name, id, entry.writer.use_count() - 1, entries_.size());
-    return std::exchange(entry.writer, nullptr);
+    std::shared_ptr<THttpPartial> ended = std::exchange(entry.writer, nullptr);
+    const long readers = ended.use_count() - 1;
+    Log(outcome == &THttpPartial::done ? Format("Done(%)=true n=%", id, readers)
+                                       : Format("Abort(%)=%", id, readers));
+    return ended;
   }
+  if (outcome == &THttpPartial::done) Log(Format("Done(%)=false n=0", id));
   return nullptr;
+}
+
+void THttpPartials::Log(const std::string& message) const {
+  if (!log_) return;
+  const auto writing =
+      std::ranges::count_if(entries_, [](const TEntry& entry) { return entry.writer != nullptr; });
+  log_->Log(sllTrace, "% used=%/%", message, writing, entries_.size());
 }
 
 size_t THttpPartials::Used() {

@@ -38,8 +38,8 @@ class THttpPartials {
   // One that is done is found for as long as somebody reads it.
   std::shared_ptr<THttpPartial> Find(const THashDigest& digest);
   // Both end the writer's registration. After Abort its readers fail at their next step.
-  std::shared_ptr<THttpPartial> Done(int id) { return End(id, &THttpPartial::done, "Done"); }
-  void Abort(int id) { End(id, &THttpPartial::aborted, "Abort"); }
+  std::shared_ptr<THttpPartial> Done(int id) { return End(id, &THttpPartial::done); }
+  void Abort(int id) { End(id, &THttpPartial::aborted); }
   size_t Used();
 
  private:
@@ -48,8 +48,10 @@ class THttpPartials {
     std::shared_ptr<THttpPartial> writer;
   };
 
-  std::shared_ptr<THttpPartial> End(int id, std::atomic<bool> THttpPartial::*outcome, std::string_view name);
+  std::shared_ptr<THttpPartial> End(int id, std::atomic<bool> THttpPartial::*outcome);
   std::unique_lock<std::mutex> LockAndPrune();
+  // With the lock held.
+  void Log(const std::string& message) const;
 
   TLogFamily* const log_;
   std::mutex mutex_;

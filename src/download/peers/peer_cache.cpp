@@ -171,16 +171,11 @@ class THttpPeerCache : public IWGetAlternate {
   int FromAnswers(const std::vector<THttpPeerCacheMessage>& answers, THttpClientSocketWGet& params,
                   TStreamRedirect& stream, const std::string& target) {
     const int most = Wants(params, pcoTryAllPeers, waoTryAllPeers) ? agent_.settings.try_all_peers_count : 1;
-    int rank = 0;
-    for (const THttpPeerCacheMessage& answer : answers) {
-      const std::string ip = Ip4ToText(answer.ip4);
-      if (++rank > 1 && (rank > most || agent_.instable.IsBanned(ip))) continue;
-      params.SetStep(rank == 1 ? wgsAlternateGet : wgsAlternateGetNext, ip);
-      if (const int status = peers_.OnDownloadFromPeer(answer, true, &stream, target); HasFile(status)) {
-        return status;
-      }
-    }
-    return 0;
+    return peers_.AskInTurn(answers, most, [&](const THttpPeerCacheMessage& answer, bool first) {
+      params.SetStep(first ? wgsAlternateGet : wgsAlternateGetNext, Ip4ToText(answer.ip4));
+      const int status = peers_.OnDownloadFromPeer(answer, true, &stream, target);
+      return HasFile(status) ? status : 0;
+    });
   }
 
   void KeepInCache(THttpClientSocketWGet& params, const std::string& part_file) {

@@ -52,7 +52,7 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
     response = client->Request(request);
     agent_.log.Log(sllTrace, "OnDownload: request=%", response.status);
   } catch (const ESocketError& raised) {
-    error = raised.what();
+    error = ErrorClassName(raised);
   }
   // This raises again what was the stream's own fault, for which no peer is blamed.
   if (stream && response.status != 200 && response.status != 206) stream->Restore();
@@ -66,6 +66,18 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   idle_ = std::move(client);
   last_peer_ = answer.ip4;
   return response.status;
+}
+
+int TPeerClient::AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
+                           const std::function<int(const THttpPeerCacheMessage&, bool)>& ask) const {
+  int rank = 0;
+  for (const THttpPeerCacheMessage& answer : answers) {
+    if (answer.ip4 == agent_.Ip4()) continue;
+    if (++rank > most) break;
+    if (rank > 1 && agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
+    if (const int status = ask(answer, rank == 1)) return status;
+  }
+  return 0;
 }
 
 }  // namespace zorv

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "download/peers/agent.h"
 
@@ -25,6 +27,11 @@ class TPeerClient {
   // GET into the stream, or HEAD without one. Gives 200, 204 or 206, or else 0 with the stream restored.
   int OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool from_broadcast, TStreamRedirect* stream,
                          const std::string& target);
+
+  // Asks the answering peers in their order, at most `most` of them, never this agent and after the first
+  // none that is banned, until `ask` gives a status other than 0. Gives that status, or 0.
+  int AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
+                const std::function<int(const THttpPeerCacheMessage& answer, bool first)>& ask) const;
 
  private:
   std::unique_ptr<THttpClientSocket> TakeConnection();

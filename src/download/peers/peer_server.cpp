@@ -4,6 +4,7 @@
 #include "download/peers/direct_address.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -41,14 +42,10 @@ void CheckPeerRequest(const TPeerAgent& agent, const THttpServerRequest& request
   refuse.If(decoded && !bearer.message.uuid.IsZero() && bearer.message.uuid != agent.identity.uuid, "eUuid");
 }
 
-// A query may hold a token.
-std::string_view ShownUrl(std::string_view url) { return url.substr(0, url.find('?', 2)); }
-
-THttpServerAnswer AnswerWith(THolding file) {
+THttpServerAnswer AnswerWith(const THolding& file) {
   if (file.status != 200) return {file.status};
-  return {.headers = {{"Content-Type", "application/octet-stream"}},
-          .content = std::move(file.content),
-          .size = file.size};
+  return {
+      .headers = {{"Content-Type", "application/octet-stream"}}, .content = file.content, .size = file.size};
 }
 
 }  // namespace
@@ -62,6 +59,7 @@ TPeerServer::TPeerServer(TDirectServices& services, const TPeerCacheSetup& setup
   THttpServerOptions options{.ip = agent_.ip,
                              .port = agent_.Port(),
                              .name = std::string(WithoutExtension(FileName(HostExecutablePath()))),
+                             .thread_name = "PeerCache",
                              .ban_after_4xx = !agent_.Has(pcoNoBanIP)};
   std::string kind = "plain HTTP";
   if (setup.server_tls.enabled) {
@@ -107,10 +105,11 @@ void TPeerServer::OnRequest(const THttpServerRequest& request, THttpRespond resp
   const std::optional<THttpPeerCacheMessage> bearer = OnBeforeBody(request);
   if (!bearer) return respond({403});
   if (bearer->IsDirect()) return StartDirect(request, *bearer, std::move(respond));
-  THttpServerAnswer answer = AnswerWith(services_.holdings.Find(*bearer));
+  const THolding file = services_.holdings.Find(*bearer);
+  THttpServerAnswer answer = AnswerWith(file);
   // Who asks the last peer without a broadcast has done nothing wrong when it misses.
   if (answer.status != 200 && bearer->uuid.IsZero()) answer.status = 204;
-  respond(Complete(std::move(answer), request, *bearer));
+  respond(Complete(std::move(answer), request, *bearer, file));
 }
 
 void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeerCacheMessage& bearer,
@@ -123,11 +122,16 @@ void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeer
   TDirectJob& job = jobs_.emplace_back(services_, request, bearer);
   TScopeExit undo([&] { jobs_.pop_back(); });
   job.thread = std::thread([this, &job, request, bearer, reply = std::move(respond)] {
+    // Not the server's name, which a new thread inherits on Linux; its number comes with its file.
+    SetCurrentThreadName("direct-");
     TDirectDownload& download = job.download;
     try {
-      reply(Complete(
-          request.method == "HEAD" ? download.DirectFileNameHead() : AnswerWith(download.DirectFileName()),
-          request, bearer));
+      if (request.method == "HEAD") {
+        reply(Complete(download.DirectFileNameHead(), request, bearer));
+      } else {
+        const THolding file = download.DirectFileName();
+        reply(Complete(AnswerWith(file), request, bearer, file));
+      }
       download.DirectFileNameBackgroundGet();
     } catch (const std::exception& error) {
       agent_.log.Log(sllWarning, "OnRequest: % raised %", ShownUrl(request.url), error.what());
@@ -139,7 +143,7 @@ void TPeerServer::StartDirect(const THttpServerRequest& request, const THttpPeer
 }
 
 THttpServerAnswer TPeerServer::Complete(THttpServerAnswer answer, const THttpServerRequest& request,
-                                        const THttpPeerCacheMessage& bearer) const {
+                                        const THttpPeerCacheMessage& bearer, const THolding& file) const {
   if (answer.status == 200 && agent_.Has(pcoHttpReprDigest)) {
     answer.headers.Remove("Repr-Digest");
     answer.headers.Add("Repr-Digest", bearer.hash.ReprDigest());
@@ -150,8 +154,9 @@ THttpServerAnswer TPeerServer::Complete(THttpServerAnswer answer, const THttpSer
     if (bearer.IsDirect()) error = "oreDirectRemoteUriFailed";
     answer.text = Format("% % - %", answer.status, HttpReasonPhrase(answer.status), error);
   }
-  agent_.log.Log(sllDebug, "OnRequest=% % % % fn=% size=% %", answer.status, request.method,
-                 ShownUrl(request.url), request.remote_ip, CachedFileName(bearer.hash), answer.size, error);
+  agent_.log.Log(sllDebug, "OnRequest=% % % % fn=% progsiz=% progid=% %", answer.status, request.method,
+                 ShownUrl(request.url), request.remote_ip, CachedFileName(bearer.hash),
+                 file.partial ? file.size : 0, file.id, error);
   return answer;
 }
 

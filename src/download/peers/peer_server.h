@@ -37,7 +37,7 @@ class TPeerServer {
   void StartDirect(const THttpServerRequest& request, const THttpPeerCacheMessage& bearer,
                    THttpRespond respond);
   THttpServerAnswer Complete(THttpServerAnswer answer, const THttpServerRequest& request,
-                             const THttpPeerCacheMessage& bearer) const;
+                             const THttpPeerCacheMessage& bearer, const THolding& file = {}) const;
 
   TDirectServices& services_;
   TPeerAgent& agent_;

@@ -7,6 +7,8 @@ namespace {
 
 using std::chrono::steady_clock;
 
+constexpr const char* kThreadName = "udp-PeerCache";
+
 // About a minute each.
 int64_t CurrentPeriod() { return steady_clock::now().time_since_epoch() / std::chrono::milliseconds(65536); }
 
@@ -20,10 +22,10 @@ THttpPeerCacheThread::THttpPeerCacheThread(TPeerAgent& agent, TPeerHoldings& hol
       broadcast_ip_(agent.identity.adapter.Broadcast()),
       ban_period_(CurrentPeriod()),
       clean_up_period_(ban_period_),
-      own_address_(agent.log, {agent.ip, agent.Port()}, {.broadcast = true}) {
+      own_address_(agent.log, kThreadName, {agent.ip, agent.Port()}, {.broadcast = true}) {
   const auto on_frame = [this](const TDatagram& datagram) { OnFrameReceived(datagram); };
   if (!BoundSocketsHearBroadcasts() && !broadcast_ip_.empty()) {
-    broadcast_address_.emplace(agent.log, TUdpAddress{broadcast_ip_, agent.Port()},
+    broadcast_address_.emplace(agent.log, kThreadName, TUdpAddress{broadcast_ip_, agent.Port()},
                                TUdpOptions{.reuse_address = true});
     broadcast_address_->Start({on_frame});
   }

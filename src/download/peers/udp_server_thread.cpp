@@ -5,9 +5,12 @@ namespace zorv {
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
-TUdpServerThread::TUdpServerThread(TLogFamily& log, TUdpAddress address, const TUdpOptions& options)
-    : log_(log), address_(std::move(address)), options_(options) {
-  log_.Log(sllTrace, "Create: bind %:% for input requests on udp-PeerCache", address_.ip, address_.port);
+constexpr auto kEndTimeout = 5000ms;
+
+TUdpServerThread::TUdpServerThread(TLogFamily& log, std::string name, TUdpAddress address,
+                                   const TUdpOptions& options)
+    : log_(log), name_(std::move(name)), address_(std::move(address)), options_(options) {
+  log_.Log(sllTrace, "Create: bind %:% for input requests on %", address_.ip, address_.port, name_);
   try {
     DoBind();
   } catch (const ESocketError& error) {
@@ -17,7 +20,12 @@ TUdpServerThread::TUdpServerThread(TLogFamily& log, TUdpAddress address, const T
 }
 
 void TUdpServerThread::Start(THandlers handlers) {
-  thread_ = std::thread(&TUdpServerThread::DoExecute, this, std::move(handlers));
+  thread_ = TThread({.name = name_}, [this, handlers = std::move(handlers)] {
+    DoExecute(handlers);
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+    wake_.notify_all();
+  });
 }
 
 void TUdpServerThread::TerminateAndWaitFinished() {
@@ -25,9 +33,15 @@ void TUdpServerThread::TerminateAndWaitFinished() {
   terminated_ = true;
   if (socket_) socket_->Abort();
   socket_.reset();
-  lock.unlock();
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.Joinable()) return;
+  log_.Log(sllDebug, "Destroy: ending % - processing=%", name_, !finished_);
+  const bool ended = wake_.wait_for(lock, kEndTimeout, [&] { return finished_; });
+  log_.Log(ended ? sllDebug : sllWarning, "Destroy: TerminateAndWaitFinished Processing=% [%]", !ended,
+           name_);
+  lock.unlock();
+  // Its handlers use what its owner is about to free, so it cannot be left behind.
+  thread_.Join();
 }
 
 void TUdpServerThread::Send(std::string_view bytes, const TUdpAddress& to) { Socket()->Send(bytes, to); }
@@ -74,7 +88,7 @@ void TUdpServerThread::Receive(const THandlers& handlers) {
 
 void TUdpServerThread::Rebind() {
   for (auto delay = 1000ms;; delay += delay < 10s ? delay / 4 : 0ms) {
-    log_.Log(sllDebug, "DoExecute: udp-PeerCache AutoRebind attempt retry=% rebind=%", ++rebind_retry_,
+    log_.Log(sllDebug, "DoExecute: % AutoRebind attempt retry=% rebind=%", name_, ++rebind_retry_,
              rebind_count_);
     std::unique_lock lock(mutex_);
     socket_.reset();

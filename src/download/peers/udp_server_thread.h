@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/log.h"
 #include "net/udp_socket.h"
+#include "platform/threads.h"
 
 namespace zorv {
 
@@ -26,11 +26,11 @@ class TUdpServerThread {
   };
 
   // Binds at once, or raises EUdpServer.
-  TUdpServerThread(TLogFamily& log, TUdpAddress address, const TUdpOptions& options);
+  TUdpServerThread(TLogFamily& log, std::string name, TUdpAddress address, const TUdpOptions& options);
   ~TUdpServerThread() { TerminateAndWaitFinished(); }
 
   void Start(THandlers handlers);
-  // Also frees the port.
+  // Also frees the port. The thread is given 5 seconds to end: it must not wait for the network.
   void TerminateAndWaitFinished();
   // From the bound address, and from any thread. Raises ESocketError.
   void Send(std::string_view bytes, const TUdpAddress& to);
@@ -43,15 +43,17 @@ class TUdpServerThread {
   void Rebind();
 
   TLogFamily& log_;
+  const std::string name_;
   const TUdpAddress address_;
   const TUdpOptions options_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::shared_ptr<TUdpSocket> socket_;
   std::atomic<bool> terminated_ = false;
+  bool finished_ = false;
   int rebind_retry_ = 0;
   int rebind_count_ = 0;
-  std::thread thread_;
+  TThread thread_;
 };
 
 }  // namespace zorv

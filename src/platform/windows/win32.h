@@ -17,6 +17,14 @@ namespace zorv {
 std::wstring ToWide(std::string_view text);
 std::string FromWide(std::wstring_view text);
 
+// A function of the system that older versions lack, where some keep it in kernelbase alone:
+// FindKernelFunction<HRESULT WINAPI(HANDLE, PCWSTR)>("SetThreadDescription"). Null where there is none.
+FARPROC FindKernelAddress(const char* name);
+template <class Function>
+Function* FindKernelFunction(const char* name) {
+  return reinterpret_cast<Function*>(reinterpret_cast<void*>(FindKernelAddress(name)));
+}
+
 // A path for the file calls: absolute, and in the form that lifts the limit of 260 characters when it is
 // long.
 std::wstring ToWidePath(std::string_view path);

@@ -1,9 +1,11 @@
 #include <future>
 
+#include "base/format.h"
 #include "clients/server/background_request.h"
 #include "clients/server/json_requests.h"
 #include "crypto/signature_checker.h"
 #include "fixtures.h"
+#include "native/threads.h"
 #include "platform/files.h"
 
 namespace zorv {
@@ -214,16 +216,26 @@ TEST_F(TServerTest, BackgroundRequests) {
   On("a", "answer");
   std::promise<std::function<void()>> queue;
   TStrings finished;
+  std::string thread_name;
+  size_t stack_size = 0;
   TBackgroundRequest request{
       .action = "a",
       .query = {{"n", 1}},
       .on_finished = [&](const std::string& id,
                          const THttpResponse& response) { finished.push_back(id + response.content); },
-      .dispatch = [&](std::function<void()> event) { queue.set_value(std::move(event)); }};
+      .dispatch =
+          [&](std::function<void()> event) {
+            thread_name = CurrentThreadName();
+            stack_size = CurrentThreadStackSize();
+            queue.set_value(std::move(event));
+          }};
   auto thread = HttpRequestAsync(server, request);
   EXPECT_EQ(HttpRequestAsync(server, request, thread), thread);
   const std::function<void()> event = queue.get_future().get();
   event();
+  EXPECT_GE(thread_name.size(), 15u);
+  EXPECT_THAT(Format("ServerRequest % a", server.GetBaseURL()), StartsWith(thread_name));
+  EXPECT_GE(stack_size, 4u << 20);
   EXPECT_THAT(finished, ElementsAre(thread->RequestId() + "answer"));
   EXPECT_THAT(peer.RequestLines(), ElementsAre("GET /app/a?n=1"));
 

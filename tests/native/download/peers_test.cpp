@@ -88,6 +88,15 @@ TEST(DirectAddress, LeadsBackToItsUrl) {
   EXPECT_FALSE(HttpDirectUri(TSecret("secret"), {"http://host/a", std::string(31, '0')}));
 }
 
+TEST(DirectAddress, ShowsNoQuery) {
+  for (const auto& [path, shown] : {std::pair{"/https/host_8443/a/b?token=1", "/https/host_8443/a/b"},
+                                    {"/?host=/a/b", "/?host=/a/b"},
+                                    {"/?/http/host/a?token=1", "/?/http/host/a"},
+                                    {"/?", "/?"}}) {
+    EXPECT_EQ(ShownUrl(path), shown);
+  }
+}
+
 TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   const TScratchFolder folder;
   const THashDigest digest{hfMD5, "digest"};

@@ -8,7 +8,7 @@ import time
 import pytest
 import zorvlicences as z
 from support import raises
-from support.lan import SECRET, Lan, wait_until
+from support.lan import ORIGIN, SECRET, Lan, wait_until
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
@@ -153,6 +153,44 @@ def test_wrong_direct_bytes_never_arrive_whole(lan):
     assert not list(agent.cache.iterdir())
 
 
+LATE_ORIGIN = """
+import http.server, pathlib, sys, time
+folder = pathlib.Path(sys.argv[1])
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_GET(self):
+        content = (folder / self.path.lstrip("/")).read_bytes()
+        if "Range" in self.headers:
+            print("ranged", flush=True)
+            time.sleep(3)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        if self.command == "GET":
+            self.wfile.write(content)
+    do_HEAD = do_GET
+    def log_message(self, *_):
+        pass
+server = http.server.ThreadingHTTPServer((sys.argv[2], 8080), Handler)
+print("ready", flush=True)
+server.serve_forever()
+"""
+
+
+def test_a_reader_never_gets_the_old_start_of_a_download_that_starts_over(lan):
+    agent, file = lan.agent(), lan.publish("late")
+    origin = lan.hub.keep([*lan.hub.enter, sys.executable, "-c", LATE_ORIGIN, lan.folder / "www", ORIGIN])
+    assert origin.stdout.readline() == "ready\n"
+    file.url = f"http://{ORIGIN}:8080/late"
+    (agent.folder / "late.part").write_bytes(bytes(40000))
+    direct = direct_args(agent, file)
+    agent.begin(file)
+    # The origin answers the resume with the whole file, once the reader has come.
+    assert origin.stdout.readline() == "ranged\n"
+    assert curl(agent.machine, direct) == (0, 200, file.content)
+    assert "wgsResume" in agent.finish(file)
+
+
 def test_the_local_hop(lan):
     agent, file = lan.agent(), lan.publish("private")
     options = "try_local_peercache=True, bearer_token='token'"
@@ -230,6 +268,8 @@ def test_start_rekey_and_free_leave_nothing_behind(lan):
     rekey = f"z.peercache_set_secret({SECRET.encode().hex()!r})"
     second.fetch(slow, f"progress_callback=lambda *_, done=[]: done or done.append({rekey})")
     assert second("z.interfaces_cache_flush() or z.peercache_status()")["interface"] == f"{second.ip}:8099"
+    with raises("secret is not hexadecimal", RuntimeError):
+        second("z.peercache_set_secret('zz')")
     assert "wgsAlternateSuccess" in second.fetch(file)
     assert second("z.peercache_free()")
     wait_until(lambda: second(resources) == before)
@@ -241,6 +281,15 @@ def test_start_rekey_and_free_leave_nothing_behind(lan):
     first.process.stdin.close()
     assert first.process.wait(20) == 0
     assert list(first.cache.iterdir()) == [first.cached(file)]
+
+
+def test_the_threads_are_named(lan):
+    agent, file = lan.agent(), lan.publish("slow", 8 << 20)
+    names = agent.thread_names()
+    assert names.count("PeerCache") == 2 and "udp-PeerCache" in names
+    direct = direct_args(agent, file)
+    agent.machine.keep([*agent.machine.enter, "curl", "-sk", "--noproxy", "*", "-o", "/dev/null", "-H", direct["direct_bearer"], direct["direct_uri"]])
+    wait_until(lambda: "direct-1" in agent.thread_names())
 
 
 def test_without_a_process():

@@ -8,6 +8,8 @@ pytestmark = pytest.mark.drives_wine
 def test_the_windows_agent_and_the_linux_agent_serve_each_other(tmp_path):
     with Lan(tmp_path) as lan:
         linux, windows = lan.agent(), lan.agent(wine)
+        names = windows.thread_names()
+        assert names.count("PeerCache") == 2 and "udp-PeerCache" in names
         for name, giver, taker, options in [
             ("a", linux, windows, ""),
             ("b", windows, linux, ""),

@@ -284,6 +284,13 @@ def test_the_process_has_the_settings_of_its_file(tmp_path):
     assert (status["settings"]["Uuid"], status["settings"]["InterfaceName"]) == ("identity", "no-such-interface")
 
 
+def test_a_new_secret_must_be_hexadecimal(process):
+    for secret in "zz", "abc", "0x00", "00 ":
+        with raises("secret is not hexadecimal", ValueError):
+            z.peercache_set_secret(secret)
+    assert z.peercache_set_secret("0aF9") is None
+
+
 @pytest.mark.linux_only("Windows has no variable that moves the log folder")
 def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     code = """
@@ -299,6 +306,7 @@ def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     output += next(tmp_path.glob("*.log")).read_text()
     assert 'Default\nSteps: ["wgsUrlFile","wgsFileName","wgsHashed",' in output
     assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
+    assert "debug TZorvWgetPrintHook.Create context=0\n" in output
     assert "pa55word" not in output and "t0ken" not in output
 
 

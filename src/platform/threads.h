@@ -1,0 +1,43 @@
+// Threads that the system's tools and debuggers show by name.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+// Names the calling thread. Linux keeps the first 15 bytes; Windows keeps it from version 10 1607 on.
+void SetCurrentThreadName(std::string_view name);
+
+struct TThreadOptions {
+  std::string name;
+  size_t stack_size = 0;  // 0 for the system's default
+};
+
+// Runs a function, which must not raise, on a thread of its own. Freeing it waits for the end.
+class TThread {
+ public:
+  TThread() = default;
+  // Raises ESystemError when the system has no thread to give.
+  TThread(TThreadOptions options, std::function<void()> body);
+  TThread(TThread&& other) noexcept = default;
+  TThread& operator=(TThread&& other) noexcept;
+  ~TThread() { Join(); }
+
+  bool Joinable() const { return state_ != nullptr; }
+  void Join();
+
+  struct TState;
+
+ private:
+  struct TFree {
+    void operator()(TState* state) const;
+  };
+
+  std::unique_ptr<TState, TFree> state_;
+};
+
+}  // namespace zorv
