@@ -61,8 +61,14 @@ bool TLdapClient::ModifyAttribute(const std::string& dn, TLdapModifyOp operation
   return Modify(dn, std::array{TLdapChange{operation, attribute}});
 }
 
+void TLdapClient::RequireEncryption(std::string_view operation) const {
+  if (Transmission() != lctEncrypted) throw ELdap(Format("%.% requires encryption", class_name_, operation));
+}
+
 bool TLdapClient::ModifyPassword(const std::string& dn, const TSecret& old_password,
                                  const TSecret& new_password) {
+  if (!Connected("Modify")) return false;
+  RequireEncryption("ModifyPassword");
   return Modify(dn,
                 std::array{PasswordChange(lmoDelete, old_password), PasswordChange(lmoAdd, new_password)});
 }
@@ -117,8 +123,7 @@ TSecret TLdapClient::ExtModifyUserPassword(const std::string& dn, const TSecret&
   if (dn.empty()) return {};
   // First, so that the checks see the connection that will carry the passwords.
   if (channel_ && !Connected("Extended")) return {};
-  if (Transmission() != lctEncrypted)
-    throw ELdap(Format("%.ExtModifyUserPassword requires encryption", class_name_));
+  RequireEncryption("ExtModifyUserPassword");
   if (BoundUser().empty()) throw ELdap(Format("%.ExtModifyUserPassword cannot be anonymous", class_name_));
   const TSecret request =
       Element(kBerSequence, {Ber(BerPrimitive(0), {dn}), UnlessEmpty(1, old_password.Reveal()).Reveal(),
@@ -134,6 +139,7 @@ TSecret TLdapClient::ExtModifyUserPassword(const std::string& dn, const TSecret&
 
 TVerdict TLdapClient::AddComputer(const TNewComputer& computer) {
   if (!Connected("AddComputer") || !LdapValidName(computer.name)) return {};
+  if (!computer.password.Empty()) RequireEncryption("AddComputer");
   const auto failure = [&](std::string_view step) {
     return TVerdict{false, Format("AddComputer.% failed: %", step, ResultString())};
   };
