@@ -91,6 +91,17 @@ def test_refusals_are_explained():
         assert not client.delete(DN) and client.referals() == ["ldap://b"]
 
 
+def test_a_refused_search_denies_nobody_for_long():
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    group = entry(DN, {"sAMAccountName": ["g"]})
+    with scripted([result(0x61)], [done()], [done(51)], [user, done()], [group, done()], [done()]) as server:
+        client = connect(server)
+        assert client.bind()
+        for name, groups in ("u", []), ("u", ["g"]), ("u", ["g"]), ("nobody", []), ("nobody", []):
+            assert client.get_authorized_user_groups(name, ["g"], None, "DC=x", "DC=x") == groups
+    assert len(server.requests) == 6
+
+
 def test_a_digest_server_must_prove_itself():
     challenge, proof = ber(0x87, 'nonce="n",realm="r"'), ber(0x87, "rspauth=00")
     with scripted([result(0x61, 14, "", challenge)], [result(0x61, 0, "", proof)]) as server:
