@@ -35,13 +35,10 @@ THttpHeaders TZorvServer::BuildRequestHeaders(std::string_view address, std::str
 
 THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
   TLogFamily& log = DefaultLog();
-  RequireServerUrl();
-  const std::string address = BuildRequestURL(request.action, request.query);
   const TLogScope scope(log, "TZorvServer.HttpRequest URL %/%", MaskUrlPassword(settings_.url),
                         request.action);
-  if (!TextInList(request.method, {"GET", "POST", "DELETE"})) {
-    throw EError(Sprintf("Unsupported method %s", request.method));
-  }
+  RequireServerUrl();
+  const std::string address = BuildRequestURL(request.action, request.query);
 
   const std::lock_guard lock(request_lock_);
   if (in_request_ || in_authorize_) {
@@ -58,6 +55,9 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
   } catch (const EError& error) {
     log.Log(sllDebug, "Error httpclient %", error.what());
     return HttpClientErrorResponse(settings_.url, error);
+  }
+  if (!TextInList(request.method, {"GET", "POST", "DELETE"})) {
+    throw EError(Sprintf("Unsupported method %s", request.method));
   }
   THttpClientOptions& options = client_.Options();
   if (request.use_negotiate)

@@ -109,6 +109,7 @@ TEST_F(TServerTest, AnAuthorizationHandlerMayLogInButNotNestRequests) {
   On("api/v3/login", Answer(200, kLoginAnswer, "Set-Cookie: s=1\r\n"));
   server.events.on_authorization = [&](auto&...) {
     EXPECT_EQ(server.HttpRequest({.action = "nested", .raise_on_error = true}).status, 666);
+    EXPECT_EQ(server.HttpRequest({.action = "nested", .method = "PUT"}).status, 666);
     On("private", "{}");
     return server.Login({.method = zlmX509}).success;
   };
