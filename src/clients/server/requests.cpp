@@ -41,6 +41,7 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
   const std::string address = BuildRequestURL(request.action, request.query);
 
   const std::lock_guard lock(request_lock_);
+  answered_ = false;
   if (in_request_ || in_authorize_) {
     log.Log(sllError, "TZorvServer.HttpRequest is not reentrant. Aborting request with 666 status");
     return {.url = address, .status = kHttpClientError};
@@ -69,6 +70,7 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
     options.tls.certificate_file = options.tls.private_key_file = "";
     response = Send(client_, request);
   }
+  answered_ = response.status != kHttpClientError;
   if (response.status == kHttpClientError || response.status == 408) client_stale_ = true;
   if (request.raise_on_error) RaiseForStatus(response);
   return response;

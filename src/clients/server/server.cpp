@@ -26,8 +26,13 @@ void TZorvServer::SetSettings(TZorvServerSettings settings) {
   settings.url = WithoutTrailingSlashes(settings.url);
   if (ConnectionSettings(settings) != ConnectionSettings(settings_)) client_stale_ = true;
   if (settings.url != settings_.url) {
+    // All that the old server said or allowed stays with it.
     server_uuid_.clear();
     global_config_ = {};
+    password_validator_ = {};
+    login_ = {};
+    user_acls_ = {};
+    repo_.reset();
     reachable_ = false;
     pinged_at_.reset();
   }
