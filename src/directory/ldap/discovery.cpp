@@ -171,29 +171,4 @@ TDomainController CldapGetDomainLdapController(const TDiscoveryOptions& options)
   return CldapGetBestLdapController(DnsLdapControllers({}, options.name_server), options);
 }
 
-TJsonObject LdapInformation() {
-  constexpr std::pair<std::string_view, std::string_view> kFields[] = {{"domain", "domain"},
-                                                                       {"flags", "flags"},
-                                                                       {"forest", "forest"},
-                                                                       {"guid", "guid"},
-                                                                       {"host", "host_name"},
-                                                                       {"ip", "ip"},
-                                                                       {"logon", "logon_type"},
-                                                                       {"netbiosdomain", "netbios_domain"},
-                                                                       {"netbioshost", "netbios_hostname"},
-                                                                       {"unk", "unk"},
-                                                                       {"user", "user"},
-                                                                       {"clientsite", "client_site"},
-                                                                       {"serversite", "server_site"}};
-  const TDomainController controller = CldapGetDomainLdapController({.must_answer = true});
-  if (!controller.info) return {};
-  TJsonObject facts{
-      {"ldap:server", controller.server}, {"ldap:dn", controller.domain}, {"ldap:spn", controller.Spn()}};
-  const TJson answer = CldapDomainInfoToDoc(*controller.info);
-  for (const auto& [name, key] : kFields) {
-    if (!answer[key].AsText().empty()) facts.Set(Format("ldap:%", name), answer[key]);
-  }
-  return facts;
-}
-
 }  // namespace zorv

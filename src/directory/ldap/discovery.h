@@ -61,7 +61,4 @@ TDomainController CldapGetLdapController(const std::string& domain, const TDisco
 // For the machine's own domain.
 TDomainController CldapGetDomainLdapController(const TDiscoveryOptions& options);
 
-// What is known of the machine's own controller, under names that start with "ldap:".
-TJsonObject LdapInformation();
-
 }  // namespace zorv
