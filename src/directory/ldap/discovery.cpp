@@ -98,8 +98,8 @@ TServerName TServerName::Parse(std::string_view server, std::string_view default
                                                                  : kLdapPort)};
 }
 
-std::string TDomainController::Spn() const {
-  return Format("LDAP/%@%", TServerName::Parse(server).host, ToUpper(domain));
+std::string LdapServicePrincipal(std::string_view host, std::string_view domain) {
+  return domain.empty() ? Format("LDAP/%", host) : Format("LDAP/%@%", host, ToUpper(domain));
 }
 
 std::optional<TCldapDomainInfo> CldapGetDomainInfo(const std::string& domain, const TServerName& server,
