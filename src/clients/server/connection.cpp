@@ -10,7 +10,7 @@ THttpClientSocket& TZorvServer::GetHttpClient(std::string_view purpose, bool com
   if (client_stale_.exchange(false) || !client_.IsConnected()) OpenHttpClient(compress);
   THttpClientOptions& options = client_.Options();
   options.authorization =
-      BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionPassword()).Reveal());
+      BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionToken()).Reveal());
   options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientAuthorize, this);
   return client_;
 }

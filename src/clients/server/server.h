@@ -92,7 +92,7 @@ class TZorvServer : public IZorvHttpContext {
   void SetSessionUser(const std::string& user);
   std::string GetTokenKey(std::string_view user) const;
   // The user's token. Without a user there is none, and none is stored.
-  TSecret GetSessionPassword() override;
+  TSecret GetSessionToken() override;
   void SetToken(const TSecret& token) override;
   // As SetToken, but without a user the token serves this connection alone.
   void UseToken(const TSecret& token);
