@@ -103,7 +103,12 @@ bool TLdapClient::Compare(const std::string& dn, std::string_view attribute, std
   const TSecret assertion =
       Element(kBerSequence, {BerText(attribute), Element(kBerOctetString, {value}).Reveal()});
   SendAndReceive(Element(kCompareRequest, {BerText(dn), assertion.Reveal()}));
-  return LogOutcome(Format(R"(Compare("%",%))", dn, attribute), ResultCode() == leCompareTrue, sllTrace);
+  // An answer either way is no error.
+  constexpr int kAnswers[] = {leSuccess, leCompareFalse, leCompareTrue, leSaslBindInProgress};
+  const TLogEventLevel level =
+      std::ranges::find(kAnswers, ResultCode()) != std::end(kAnswers) ? sllTrace : sllError;
+  return LogOutcome(Format(R"(Compare("%",%,%))", dn, attribute, value), ResultCode() == leCompareTrue, level,
+                    level);
 }
 
 std::optional<TExtendedResponse> TLdapClient::Extended(std::string_view oid, std::string_view value) try {
