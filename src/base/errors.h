@@ -25,6 +25,9 @@ class ENotAvailable : public EError {
       : EError(std::string(service) + " is not available on this system") {}
 };
 
+// The name of the error's class without its namespace, "EHttpPeerCache", as some logs give it.
+std::string ErrorClassName(const std::exception& error);
+
 // The root of the product's own failures, as opposed to those of the layers below it.
 class EZorvException : public EError {
  public:
