@@ -66,7 +66,7 @@ bool TZorvServer::OnHttpClientNegotiate(THttpClientSocket& client, THttpRequest&
                      .user = user_,
                      .password = session_->GetPassword(PasswordKey(user_)).value_or(TSecret())});
   } catch (const EError& error) {
-    DefaultLog().Log(sllWarning, "Unable to negotiate SSPI: %", error.what());
+    DefaultLog().Log(sllWarning, "Unable to negotiate SSPI: %", ErrorClassName(error));
   }
   return false;
 }
