@@ -32,6 +32,7 @@ void TZorvServer::SetSettings(TZorvServerSettings settings) {
     password_validator_ = {};
     login_ = {};
     user_acls_ = {};
+    anonymous_token_ = {};
     repo_.reset();
     reachable_ = false;
     pinged_at_.reset();
@@ -100,7 +101,6 @@ void TZorvServer::Assign(const TZorvServer& source) {
   events.on_acls_changed = std::move(own_listener);
   session_ = source.session_;
   user_ = source.user_;
-  anonymous_token_ = source.anonymous_token_;
   client_app_name_ = source.client_app_name_;
 
   TZorvServerSettings settings = source.settings_;
@@ -108,6 +108,7 @@ void TZorvServer::Assign(const TZorvServer& source) {
   settings.client_private_key = source.GetClientPrivateKeyPath();
   settings.enabled = settings_.enabled;
   SetSettings(std::move(settings));
+  anonymous_token_ = source.anonymous_token_;  // which is for the server just taken over
   client_stale_ = true;
   repo_.reset();
 }

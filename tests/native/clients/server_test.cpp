@@ -80,6 +80,16 @@ TEST_F(TServerTest, ARefusedLoginIsAnAnswerToo) {
 }
 
 TEST_F(TServerTest, ANewUrlDropsAllThatBelongedToTheOldServer) {
+  server.UseToken(TSecret("t"));
+  TZorvServer copy;
+  copy.Assign(server);
+  copy.HttpRequest({"a"});
+  EXPECT_EQ(LastRequest().Header("Authorization"), "Bearer t");
+  server.SetZorvServerURL(peer.Url("/other"));
+  server.HttpRequest({"a"});
+  EXPECT_EQ(LastRequest().Header("Authorization"), "");
+  server.SetZorvServerURL(peer.Url("/app"));
+
   On("api/v3/login", kLoginAnswer);
   On("api/v3/global_config", R"({"success": true, "result": {"check_password_complexity": true}})");
   server.SetSessionUser("bob");
