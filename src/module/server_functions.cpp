@@ -102,7 +102,7 @@ PyRef ZorvserverLogin(const TArguments& call) {
     if (!login) throw EError(Format("Login failed: %", login.error));
     TJsonObject result = DescribeCertificate(*server, user, key_password);
     if (get_acls) result.Set("user_acls", server->GetAcls());
-    if (const TSecret token = server->GetSessionPassword(); options.get_token && !token.Empty()) {
+    if (const TSecret token = server->GetSessionToken(); options.get_token && !token.Empty()) {
       result.Set("token", token.Reveal());
     } else {
       result.Set("session_cookies", login.cookies);

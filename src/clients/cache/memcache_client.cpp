@@ -38,7 +38,7 @@ std::optional<std::string> TZorvMemcacheClient::Get(std::string_view key) {
     if (!answer) continue;
     if (answer->status == 200) return std::move(answer->content);
     ForgetRefusedToken(answer->status);
-    if (answer->status != 404) Fail(Format("Http Error getting %: %", key, answer->status));
+    if (answer->status != 404) ReportError(Format("Http Error getting %: %", key, answer->status));
     break;
   }
   return std::nullopt;
@@ -122,7 +122,7 @@ bool TZorvMemcacheClient::Login() {
     token_ = TakeServiceTokenFile(path, secret);
     return true;
   } catch (const EError& error) {
-    Fail(error.what());
+    ReportError(error.what());
     return false;
   }
 }
@@ -130,10 +130,10 @@ bool TZorvMemcacheClient::Login() {
 void TZorvMemcacheClient::ForgetRefusedToken(int status) {
   if (!IsRefusal(status)) return;
   token_ = {};
-  Fail("Unauthorized");
+  ReportError("Unauthorized");
 }
 
-void TZorvMemcacheClient::Fail(std::string message) {
+void TZorvMemcacheClient::ReportError(std::string message) {
   DefaultLog().Log(sllError, "%", message);
   last_error_ = std::move(message);
 }

@@ -46,7 +46,8 @@ class TZorvMemcacheClient {
   std::optional<THttpResponse> Send(const char* method, const TQuery& query, std::string_view value = {});
   int SendDelete(std::string_view key);
   void ForgetRefusedToken(int status);
-  void Fail(std::string message);
+  // Logs the message as an error and keeps it as the last one.
+  void ReportError(std::string message);
 
   TMemcacheOptions options_;
   std::optional<THttpClientSocket> client_;

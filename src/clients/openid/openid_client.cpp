@@ -8,6 +8,7 @@
 #include "crypto/verify_cert.h"
 #include "download/http/http_context.h"
 #include "net/query.h"
+#include "net/tcp_listener.h"
 #include "platform/launcher.h"
 
 namespace zorv {
@@ -84,29 +85,26 @@ std::optional<TSecret> TOpenIdConnectClient::GetAccessCode() {
     throw EError(
         Format("Unable to get authorization_endpoint from issuer %", MaskUrlPassword(settings.issuer)));
   }
+  return AwaitRedirect([&] {
+    const TQuery query{{"response_type", "code"},
+                       {"client_id", settings.client_id},
+                       {"redirect_uri", settings.redirect_uri},
+                       {"state", state_},
+                       {"scope", settings.scope}};
+    if (!OpenWithDefaultHandler(query.AppendedTo(endpoint))) {
+      DefaultLog().Log(sllWarning, "Unable to open a browser at %", MaskUrlPassword(endpoint));
+    }
+  });
+}
+
+std::optional<TSecret> TOpenIdConnectClient::ListenForCode() { return AwaitRedirect({}); }
+
+std::optional<TSecret> TOpenIdConnectClient::AwaitRedirect(const std::function<void()>& send_browser) const {
   const std::optional<TUri> redirect = TUri::Parse(settings.redirect_uri);
   if (!redirect) return std::nullopt;
   // The port must be ours before the browser can be sent there.
   TTcpListener listener(redirect->host, redirect->port);
-  const TQuery query{{"response_type", "code"},
-                     {"client_id", settings.client_id},
-                     {"redirect_uri", settings.redirect_uri},
-                     {"state", state_},
-                     {"scope", settings.scope}};
-  if (!OpenWithDefaultHandler(query.AppendedTo(endpoint))) {
-    DefaultLog().Log(sllWarning, "Unable to open a browser at %", MaskUrlPassword(endpoint));
-  }
-  return AwaitRedirect(listener);
-}
-
-std::optional<TSecret> TOpenIdConnectClient::ListenForCode() {
-  const std::optional<TUri> redirect = TUri::Parse(settings.redirect_uri);
-  if (!redirect) return std::nullopt;
-  TTcpListener listener(redirect->host, redirect->port);
-  return AwaitRedirect(listener);
-}
-
-std::optional<TSecret> TOpenIdConnectClient::AwaitRedirect(TTcpListener& listener) const {
+  if (send_browser) send_browser();
   const std::optional<std::string> head = listener.AnswerFirst(
       "\r\n\r\n", PageAnswer(settings.useragent_message), std::chrono::seconds(settings.callback_timeout));
   const TQuery query = QueryOfRequest(head.value_or(""));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,7 +8,6 @@
 
 #include "clients/openid/openid_settings.h"
 #include "net/http_message.h"
-#include "net/tcp_listener.h"
 
 namespace zorv {
 
@@ -38,7 +38,8 @@ class TOpenIdConnectClient {
 
  private:
   void Discover();
-  std::optional<TSecret> AwaitRedirect(TTcpListener& listener) const;
+  // Takes the redirect URI's port, then has the browser sent off, and waits for it there.
+  std::optional<TSecret> AwaitRedirect(const std::function<void()>& send_browser) const;
   THttpResponse OidcRequest(std::string_view url, THttpRequest request, const TSecret& token = {}) const;
   TJson AskEndpoint(std::string_view endpoint, THttpRequest request, const TSecret& token = {});
   TJson AskWithToken(std::string_view endpoint, const TSecret& access_token);

@@ -10,7 +10,7 @@ THttpClientSocket& TZorvServer::GetHttpClient(std::string_view purpose, bool com
   if (client_stale_.exchange(false) || !client_.IsConnected()) OpenHttpClient(compress);
   THttpClientOptions& options = client_.Options();
   options.authorization =
-      BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionPassword()).Reveal());
+      BearerAuthorization((user_.empty() ? anonymous_token_ : GetSessionToken()).Reveal());
   options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientAuthorize, this);
   return client_;
 }
@@ -66,7 +66,7 @@ bool TZorvServer::OnHttpClientNegotiate(THttpClientSocket& client, THttpRequest&
                      .user = user_,
                      .password = session_->GetPassword(PasswordKey(user_)).value_or(TSecret())});
   } catch (const EError& error) {
-    DefaultLog().Log(sllWarning, "Unable to negotiate SSPI: %", error.what());
+    DefaultLog().Log(sllWarning, "Unable to negotiate SSPI: %", ErrorClassName(error));
   }
   return false;
 }

@@ -20,7 +20,7 @@ std::string TZorvServer::GetTokenKey(std::string_view user) const {
   return Format("token_%_%", HexDigest(THashKind::Sha256, settings_.url), user);
 }
 
-TSecret TZorvServer::GetSessionPassword() {
+TSecret TZorvServer::GetSessionToken() {
   return user_.empty() ? TSecret() : session_->GetPassword(GetTokenKey(user_)).value_or(TSecret());
 }
 

@@ -34,6 +34,17 @@ std::string MessageOf(const TJson& answer, const THostAction& action) {
   return action.success_text;
 }
 
+// The caller's format may hold other "%" signs than its "%s": those that printf cannot read stay as written.
+std::string FailureMessage(std::string_view format, std::string_view reason) {
+  try {
+    return Sprintf(format, reason);
+  } catch (const std::exception&) {
+    const size_t at = format.find("%s");
+    if (at == format.npos) return std::string(format);
+    return std::string(format.substr(0, at)).append(reason).append(format.substr(at + 2));
+  }
+}
+
 bool IsEdited(const TJson& record) { return record["_edited"].AsBoolean().value_or(false); }
 
 }  // namespace
@@ -49,7 +60,7 @@ THostActionResult TriggerHostAction(TZorvServer& server, const THostAction& acti
                                {{"timeout", ZorvSettings().zorvservice_timeout}}, std::move(documents));
     result.message = MessageOf(result.answer, action);
   } catch (const std::exception& error) {
-    result.message = Sprintf(action.error_format, error.what());
+    result.message = FailureMessage(action.error_format, error.what());
   }
   return result;
 }

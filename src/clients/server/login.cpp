@@ -93,6 +93,9 @@ class TZorvServer::TLogin {
     }
   }
 
+  // Whatever it said: a refusal is an answer too.
+  bool ServerAnswered() const { return copy_.answered_; }
+
  private:
   bool NeedsCertificate() const {
     if (options_.method == zlmOAuth2 || options_.method == zlmX509 || server_.user_.empty()) return false;
@@ -209,9 +212,10 @@ TLoginResult TZorvServer::Login(const TLoginOptions& options) {
   login_.auth_method.clear();
   global_config_ = {};
   lock.unlock();
-  TLoginResult result = TLogin(*this, options).Run();
+  TLogin login(*this, options);
+  TLoginResult result = login.Run();
   lock.lock();
-  reachable_ = result.success;
+  reachable_ = result.success || login.ServerAnswered();
   return result;
 }
 

@@ -35,15 +35,13 @@ THttpHeaders TZorvServer::BuildRequestHeaders(std::string_view address, std::str
 
 THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
   TLogFamily& log = DefaultLog();
-  RequireServerUrl();
-  const std::string address = BuildRequestURL(request.action, request.query);
   const TLogScope scope(log, "TZorvServer.HttpRequest URL %/%", MaskUrlPassword(settings_.url),
                         request.action);
-  if (!TextInList(request.method, {"GET", "POST", "DELETE"})) {
-    throw EError(Sprintf("Unsupported method %s", request.method));
-  }
+  RequireServerUrl();
+  const std::string address = BuildRequestURL(request.action, request.query);
 
   const std::lock_guard lock(request_lock_);
+  answered_ = false;
   if (in_request_ || in_authorize_) {
     log.Log(sllError, "TZorvServer.HttpRequest is not reentrant. Aborting request with 666 status");
     return {.url = address, .status = kHttpClientError};
@@ -59,6 +57,9 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
     log.Log(sllDebug, "Error httpclient %", error.what());
     return HttpClientErrorResponse(settings_.url, error);
   }
+  if (!TextInList(request.method, {"GET", "POST", "DELETE"})) {
+    throw EError(Sprintf("Unsupported method %s", request.method));
+  }
   THttpClientOptions& options = client_.Options();
   if (request.use_negotiate)
     options.on_authorize = std::bind_front(&TZorvServer::OnHttpClientNegotiate, this);
@@ -69,6 +70,7 @@ THttpResponse TZorvServer::HttpRequest(const TServerRequest& request) {
     options.tls.certificate_file = options.tls.private_key_file = "";
     response = Send(client_, request);
   }
+  answered_ = response.status != kHttpClientError;
   if (response.status == kHttpClientError || response.status == 408) client_stale_ = true;
   if (request.raise_on_error) RaiseForStatus(response);
   return response;

@@ -26,8 +26,14 @@ void TZorvServer::SetSettings(TZorvServerSettings settings) {
   settings.url = WithoutTrailingSlashes(settings.url);
   if (ConnectionSettings(settings) != ConnectionSettings(settings_)) client_stale_ = true;
   if (settings.url != settings_.url) {
+    // All that the old server said or allowed stays with it.
     server_uuid_.clear();
     global_config_ = {};
+    password_validator_ = {};
+    login_ = {};
+    user_acls_ = {};
+    anonymous_token_ = {};
+    repo_.reset();
     reachable_ = false;
     pinged_at_.reset();
   }
@@ -95,7 +101,6 @@ void TZorvServer::Assign(const TZorvServer& source) {
   events.on_acls_changed = std::move(own_listener);
   session_ = source.session_;
   user_ = source.user_;
-  anonymous_token_ = source.anonymous_token_;
   client_app_name_ = source.client_app_name_;
 
   TZorvServerSettings settings = source.settings_;
@@ -103,6 +108,7 @@ void TZorvServer::Assign(const TZorvServer& source) {
   settings.client_private_key = source.GetClientPrivateKeyPath();
   settings.enabled = settings_.enabled;
   SetSettings(std::move(settings));
+  anonymous_token_ = source.anonymous_token_;  // which is for the server just taken over
   client_stale_ = true;
   repo_.reset();
 }

@@ -92,7 +92,7 @@ class TZorvServer : public IZorvHttpContext {
   void SetSessionUser(const std::string& user);
   std::string GetTokenKey(std::string_view user) const;
   // The user's token. Without a user there is none, and none is stored.
-  TSecret GetSessionPassword() override;
+  TSecret GetSessionToken() override;
   void SetToken(const TSecret& token) override;
   // As SetToken, but without a user the token serves this connection alone.
   void UseToken(const TSecret& token);
@@ -116,7 +116,8 @@ class TZorvServer : public IZorvHttpContext {
   // What the server says of itself (server_info.cpp). Its failures, and the network's, raise nothing here.
   TJson Ping(std::chrono::milliseconds timeout = {}, bool with_version = false);
   std::string GetServerUUID();
-  // The outcome of the latest ping or login; it pings at most every five seconds.
+  // Whether the server answered the latest ping with its uuid, or the latest login, even with a refusal. It
+  // pings at most every five seconds.
   bool IsServerReachable();
   TJsonObject GetGlobalConfig();
   TPasswordValidator GetPasswordValidator();
@@ -179,6 +180,7 @@ class TZorvServer : public IZorvHttpContext {
   THttpClientSocket client_;
   bool in_request_ = false;
   bool in_authorize_ = false;
+  bool answered_ = false;  // by the server, to the last request; whatever the status
   TLoginState login_;
   TJson user_acls_;
   std::string server_uuid_;

@@ -39,15 +39,22 @@ std::string Sha256WithProgress(const std::string& path) {
   return hasher.FinishHex();
 }
 
-TServerOutcome Unreadable(const std::string& path, const THttpResponse& response) {
-  return {.message =
-              Format("Upload error for % : % status: %", FileName(path), response.content, response.status)};
+// "Upload error", " for " and the file's name unless there are several files, " : " and the reason.
+std::string UploadError(std::string_view name, std::string_view reason) {
+  return Format("Upload error% : %", name.empty() ? "" : Format(" for %", name), reason);
 }
 
-// The server has seen the packages, so its index may have changed whatever it says.
-TServerOutcome AfterPackageUpload(TZorvServer& server, const TJson& answer, std::string_view failure) {
+TServerOutcome Unreadable(const std::string& path, const THttpResponse& response) {
+  return {.message = UploadError(FileName(path), Format("% status: %", response.content, response.status))};
+}
+
+// The server has seen the packages, so its index may have changed whatever it says. Without a name, the
+// upload was of several files.
+TServerOutcome AfterPackageUpload(TZorvServer& server, const TJson& answer, std::string_view name) {
   server.GetRepo()->InvalidateIndex();
-  return {SaysSuccess(answer), Format("% : %", SaysSuccess(answer) ? "" : failure, answer["msg"].AsText())};
+  const std::string reason = answer["msg"].AsText();
+  if (SaysSuccess(answer)) return {true, " : " + reason};
+  return {.message = UploadError(name, reason)};
 }
 
 }  // namespace
@@ -84,7 +91,7 @@ TServerOutcome UploadPackages(TZorvServer& server, const std::string& path) {
         server, {.action = kUploadPackagesAction, .query = query, .content_type = kBinaryType}, path);
     const TJson answer = ContentAsJson(response);
     if (!answer.IsObject()) return Unreadable(path, response);
-    TServerOutcome outcome = AfterPackageUpload(server, answer, Format("Upload error for %", FileName(path)));
+    TServerOutcome outcome = AfterPackageUpload(server, answer, FileName(path));
     if (const TJsonArray& done = answer["result"]["done"].Items(); !done.empty()) {
       outcome.result = done.front()["filename"].AsText();
     }
@@ -99,7 +106,7 @@ TServerOutcome UploadPackageFiles(TZorvServer& server, const TStrings& paths) {
     const TQuery query{{"filesize", total}, {"filenames", StrJoin(paths, ",")}};
     const TJson answer = UploadFiles(server, kUploadPackagesAction, query, paths);
     return answer.IsNull() ? TServerOutcome{.message = "Upload error"}
-                           : AfterPackageUpload(server, answer, "Upload error");
+                           : AfterPackageUpload(server, answer, {});
   });
 }
 
@@ -123,8 +130,7 @@ TServerOutcome MergeStrippedPackage(TZorvServer& server, std::string_view old_uu
         {.action = "api/v3/merge_stripped_package", .query = query, .content_type = "application/zip"}, path);
     const TJson answer = ContentAsJson(response);
     if (response.status < 400 && answer["success"].AsBoolean().value_or(true)) return TServerOutcome{true};
-    return TServerOutcome{.message = Format("Upload error for % : %", WithoutExtension(FileName(path)),
-                                            answer["msg"].AsText())};
+    return TServerOutcome{.message = UploadError(WithoutExtension(FileName(path)), answer["msg"].AsText())};
   });
 }
 

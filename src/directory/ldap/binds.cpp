@@ -108,10 +108,8 @@ bool TLdapConnection::BindDigest(TDigestAlgo algo) {
 
 bool TLdapConnection::BindKerberos(const std::string& auth_identify) {
   if (!IsKerberosAvailable()) return Fail("Kerberos: Error initializing the library []");
-  if (settings.kerberos_spn.empty()) {
-    settings.kerberos_spn = "LDAP/" + server_.host;
-    if (!settings.kerberos_dn.empty()) settings.kerberos_spn += '@' + ToUpper(settings.kerberos_dn);
-  }
+  if (settings.kerberos_spn.empty())
+    settings.kerberos_spn = LdapServicePrincipal(server_.host, settings.kerberos_dn);
   const TLdapKerberosSignSeal policy = settings.kerberos_sign_seal;
   const bool always_seal = policy == lksForced || (policy == lksOsPolicy && SystemRequiresLdapSigning());
   const TLogScope scope(DefaultLog(), "BindSaslKerberos(%) on % (%=%)", settings.user_name,

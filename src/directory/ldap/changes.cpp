@@ -61,8 +61,14 @@ bool TLdapClient::ModifyAttribute(const std::string& dn, TLdapModifyOp operation
   return Modify(dn, std::array{TLdapChange{operation, attribute}});
 }
 
+void TLdapClient::RequireEncryption(std::string_view operation) const {
+  if (Transmission() != lctEncrypted) throw ELdap(Format("%.% requires encryption", class_name_, operation));
+}
+
 bool TLdapClient::ModifyPassword(const std::string& dn, const TSecret& old_password,
                                  const TSecret& new_password) {
+  if (!Connected("Modify")) return false;
+  RequireEncryption("ModifyPassword");
   return Modify(dn,
                 std::array{PasswordChange(lmoDelete, old_password), PasswordChange(lmoAdd, new_password)});
 }
@@ -97,7 +103,12 @@ bool TLdapClient::Compare(const std::string& dn, std::string_view attribute, std
   const TSecret assertion =
       Element(kBerSequence, {BerText(attribute), Element(kBerOctetString, {value}).Reveal()});
   SendAndReceive(Element(kCompareRequest, {BerText(dn), assertion.Reveal()}));
-  return LogOutcome(Format(R"(Compare("%",%))", dn, attribute), ResultCode() == leCompareTrue, sllTrace);
+  // An answer either way is no error.
+  constexpr int kAnswers[] = {leSuccess, leCompareFalse, leCompareTrue, leSaslBindInProgress};
+  const TLogEventLevel level =
+      std::ranges::find(kAnswers, ResultCode()) != std::end(kAnswers) ? sllTrace : sllError;
+  return LogOutcome(Format(R"(Compare("%",%,%))", dn, attribute, value), ResultCode() == leCompareTrue, level,
+                    level);
 }
 
 std::optional<TExtendedResponse> TLdapClient::Extended(std::string_view oid, std::string_view value) try {
@@ -117,8 +128,7 @@ TSecret TLdapClient::ExtModifyUserPassword(const std::string& dn, const TSecret&
   if (dn.empty()) return {};
   // First, so that the checks see the connection that will carry the passwords.
   if (channel_ && !Connected("Extended")) return {};
-  if (Transmission() != lctEncrypted)
-    throw ELdap(Format("%.ExtModifyUserPassword requires encryption", class_name_));
+  RequireEncryption("ExtModifyUserPassword");
   if (BoundUser().empty()) throw ELdap(Format("%.ExtModifyUserPassword cannot be anonymous", class_name_));
   const TSecret request =
       Element(kBerSequence, {Ber(BerPrimitive(0), {dn}), UnlessEmpty(1, old_password.Reveal()).Reveal(),
@@ -134,6 +144,7 @@ TSecret TLdapClient::ExtModifyUserPassword(const std::string& dn, const TSecret&
 
 TVerdict TLdapClient::AddComputer(const TNewComputer& computer) {
   if (!Connected("AddComputer") || !LdapValidName(computer.name)) return {};
+  if (!computer.password.Empty()) RequireEncryption("AddComputer");
   const auto failure = [&](std::string_view step) {
     return TVerdict{false, Format("AddComputer.% failed: %", step, ResultString())};
   };

@@ -121,7 +121,8 @@ std::optional<TStrings> TLdapCheckMember::Authorize(const std::string& user, boo
   }
   if (answer) {
     granted_[user] = *answer;
-  } else {
+  } else if (Succeeded()) {
+    // Only a definite answer: a search that was refused says nothing of the user.
     denied_.insert(user);
   }
   return answer;

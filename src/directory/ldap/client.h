@@ -113,7 +113,8 @@ class TLdapClient : public TLdapConnection {
   bool Delete(const std::string& dn, bool delete_children = false);
   bool Compare(const std::string& dn, std::string_view attribute, std::string_view value);
   std::optional<TExtendedResponse> Extended(std::string_view oid, std::string_view value);
-  // Active Directory's way for users to change their own password.
+  // Active Directory's way for users to change their own password. Both passwords cross the network, so it
+  // raises unless the connection is encrypted, before anything is sent; so does AddComputer with a password.
   bool ModifyPassword(const std::string& dn, const TSecret& old_password, const TSecret& new_password);
   // RFC 3062. Gives the new password, which the server makes if none is given; empty on failure.
   TSecret ExtModifyUserPassword(const std::string& dn, const TSecret& old_password,
@@ -151,6 +152,7 @@ class TLdapClient : public TLdapConnection {
   TLdapAttributeList ReadEntry(const TLdapQuery& query, TLdapSearchScope scope = lssBaseObject);
   const TDomainInfo& DomainInfo();
   bool DeleteEntry(const std::string& dn, int levels_below);
+  void RequireEncryption(std::string_view operation) const;
 
   TLdapResultList search_result_;
   std::vector<int32_t> outer_page_sizes_;

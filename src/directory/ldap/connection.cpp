@@ -253,10 +253,10 @@ bool TLdapConnection::AbandonMalformed(const EMalformedBer& error) {
   return Abandon(Format("Malformed response: %", error.what()));
 }
 
-bool TLdapConnection::LogOutcome(std::string_view operation, bool success, TLogEventLevel level) const {
-  const bool refused = !success && result_.code != leCompareFalse;
-  DefaultLog().Log(refused ? sllError : level, "%=% % %", operation, success ? "true" : "false", result_.code,
-                   result_.text);
+bool TLdapConnection::LogOutcome(std::string_view operation, bool success, TLogEventLevel if_success,
+                                 TLogEventLevel if_failure) const {
+  DefaultLog().Log(success ? if_success : if_failure, "%=% % %", operation, success ? "true" : "false",
+                   result_.code, result_.text);
   return success;
 }
 

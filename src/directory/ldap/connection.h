@@ -85,8 +85,9 @@ class TLdapConnection {
   bool AbandonMalformed(const EMalformedBer& error);
 
   bool Succeeded() const { return result_.code == leSuccess; }
-  // "<operation>=true 0 <text>"
-  bool LogOutcome(std::string_view operation, bool success, TLogEventLevel level = sllDebug) const;
+  // Logs "<operation>=<success> <code> <text>" at the level for the outcome.
+  bool LogOutcome(std::string_view operation, bool success, TLogEventLevel if_success = sllDebug,
+                  TLogEventLevel if_failure = sllError) const;
   void CloseSocket();
   // Says goodbye, and forgets the connection. False when that could not be sent.
   bool Disconnect();

@@ -98,8 +98,8 @@ TServerName TServerName::Parse(std::string_view server, std::string_view default
                                                                  : kLdapPort)};
 }
 
-std::string TDomainController::Spn() const {
-  return Format("LDAP/%@%", TServerName::Parse(server).host, ToUpper(domain));
+std::string LdapServicePrincipal(std::string_view host, std::string_view domain) {
+  return domain.empty() ? Format("LDAP/%", host) : Format("LDAP/%@%", host, ToUpper(domain));
 }
 
 std::optional<TCldapDomainInfo> CldapGetDomainInfo(const std::string& domain, const TServerName& server,
@@ -169,31 +169,6 @@ TDomainController CldapGetLdapController(const std::string& domain, const TDisco
 
 TDomainController CldapGetDomainLdapController(const TDiscoveryOptions& options) {
   return CldapGetBestLdapController(DnsLdapControllers({}, options.name_server), options);
-}
-
-TJsonObject LdapInformation() {
-  constexpr std::pair<std::string_view, std::string_view> kFields[] = {{"domain", "domain"},
-                                                                       {"flags", "flags"},
-                                                                       {"forest", "forest"},
-                                                                       {"guid", "guid"},
-                                                                       {"host", "host_name"},
-                                                                       {"ip", "ip"},
-                                                                       {"logon", "logon_type"},
-                                                                       {"netbiosdomain", "netbios_domain"},
-                                                                       {"netbioshost", "netbios_hostname"},
-                                                                       {"unk", "unk"},
-                                                                       {"user", "user"},
-                                                                       {"clientsite", "client_site"},
-                                                                       {"serversite", "server_site"}};
-  const TDomainController controller = CldapGetDomainLdapController({.must_answer = true});
-  if (!controller.info) return {};
-  TJsonObject facts{
-      {"ldap:server", controller.server}, {"ldap:dn", controller.domain}, {"ldap:spn", controller.Spn()}};
-  const TJson answer = CldapDomainInfoToDoc(*controller.info);
-  for (const auto& [name, key] : kFields) {
-    if (!answer[key].AsText().empty()) facts.Set(Format("ldap:%", name), answer[key]);
-  }
-  return facts;
 }
 
 }  // namespace zorv

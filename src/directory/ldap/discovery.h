@@ -32,9 +32,11 @@ struct TDomainServers {
   TStrings servers;
 };
 
+// A domain controller's service principal: "LDAP/host@DOMAIN", or "LDAP/host" without a domain.
+std::string LdapServicePrincipal(std::string_view host, std::string_view domain);
+
 struct TDomainController {
-  // "LDAP/host@DOMAIN"
-  std::string Spn() const;
+  std::string Spn() const { return LdapServicePrincipal(TServerName::Parse(server).host, domain); }
 
   std::string domain;
   std::string server;                    // empty when none was found
@@ -60,8 +62,5 @@ TDomainController CldapGetBestLdapController(const TDomainServers& candidates,
 TDomainController CldapGetLdapController(const std::string& domain, const TDiscoveryOptions& options);
 // For the machine's own domain.
 TDomainController CldapGetDomainLdapController(const TDiscoveryOptions& options);
-
-// What is known of the machine's own controller, under names that start with "ldap:".
-TJsonObject LdapInformation();
 
 }  // namespace zorv

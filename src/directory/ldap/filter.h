@@ -16,6 +16,8 @@ std::string LdapEscapeMatch(std::string_view value);
 // As LdapEscape, but these raise ELdap for an invalid name.
 std::string LdapEscapeName(std::string_view name);
 std::string LdapEscapeDN(std::string_view dn);
+// Decodes each backslash that two hexadecimal digits follow, in filters and in the values of names alike; any
+// other backslash stays.
 std::string LdapUnescape(std::string_view value);
 
 // The BER form; empty for a blank text. A malformed one raises ELdap.

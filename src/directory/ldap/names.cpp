@@ -4,6 +4,7 @@
 #include "base/format.h"
 #include "base/unicode.h"
 #include "directory/ldap/errors.h"
+#include "directory/ldap/filter.h"
 
 namespace zorv {
 namespace {
@@ -15,25 +16,6 @@ std::string_view TakeUpTo(std::string_view& text, char end) {
   const std::string_view part = text.substr(0, size);
   text.remove_prefix(std::min(size + 1, text.size()));
   return part;
-}
-
-std::string Unescape(std::string_view value) {
-  std::string text;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const std::string_view next = value.substr(i + 1, 2);
-    if (value[i] != '\\') {
-      text += value[i];
-    } else if (next.size() == 2 && IsHexDigits(next)) {
-      text += FromHex(next).value_or("");
-      i += 2;
-    } else if (next.starts_with('\r') || next.starts_with('\n')) {
-      i = std::min(value.find_first_not_of("\r\n", i + 1), value.size()) - 1;
-    } else {
-      text += next.substr(0, 1);
-      ++i;
-    }
-  }
-  return text;
 }
 
 std::string WithBackslashes(std::string_view text, std::string_view special) {
@@ -61,7 +43,7 @@ std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad) {
       if (on_bad == TOnBadName::GiveNothing) return {};
       throw ELdap(Format("ParseDN(%): invalid Distinguished Name", dn));
     }
-    components.push_back({std::string(name), Unescape(value)});
+    components.push_back({std::string(name), LdapUnescape(value)});
   }
   return components;
 }

@@ -187,8 +187,7 @@ auto TLdapClient::CompleteRanges() -> std::optional<std::vector<TRangedAttribute
   auto ranges = std::exchange(ranges_, std::nullopt);
   for (TRangedAttribute& ranged : *ranges) {
     if (!CompleteRange(ranged)) return std::nullopt;
-    DefaultLog().Log(sllTrace, "SearchMissingAttributes: % % count=%", ranged.dn, ranged.attribute.name,
-                     ranged.attribute.values.size());
+    DefaultLog().Log(sllTrace, "SearchMissingAttributes: %", ranged.attribute.name);
   }
   return ranges;
 }

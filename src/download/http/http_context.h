@@ -63,8 +63,8 @@ class IZorvHttpContext {
   virtual THttpSettings GetHttpSettings() = 0;
   virtual void SetHttpSettings(const THttpSettings& settings) = 0;
   virtual std::string GetBaseURL() = 0;
-  // What the session holds for its current user.
-  virtual TSecret GetSessionPassword() = 0;
+  // The token that the session holds for its current user.
+  virtual TSecret GetSessionToken() = 0;
   // The bearer token of later requests.
   virtual void SetToken(const TSecret& token) = 0;
 };

@@ -34,7 +34,7 @@ void SetTarget(TLdapClientSettings& settings, TOptionalText domain, TOptionalTex
   const std::optional<TUri> uri = TUri::Parse(*server);
   if (!uri && !server->empty()) throw ELdap(Format("Bad LDAP server name %", *server));
   if (uri) settings.SetTargetUri(*server);
-  if (domain) settings.kerberos_spn = Format("LDAP/%@%", uri ? uri->host : "", ToUpper(*domain));
+  if (domain) settings.kerberos_spn = LdapServicePrincipal(uri ? uri->host : "", *domain);
 }
 
 void Init(TPyLdapClient& self, const TArguments& call) {

@@ -58,7 +58,7 @@ class TZorvRepo : public IZorvHttpContext {
   THttpSettings GetHttpSettings() override;
   void SetHttpSettings(const THttpSettings& http) override;
   std::string GetBaseURL() override { return GetRepoURL(); }
-  TSecret GetSessionPassword() override;
+  TSecret GetSessionToken() override;
   void SetToken(const TSecret& token) override;
 
   // ---- Requests: repo_requests.cpp. Each takes a full URL, or a name relative to the repository's.

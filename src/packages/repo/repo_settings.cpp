@@ -180,7 +180,7 @@ std::string TZorvRepo::SessionKey() {
   return uri ? Format("token_%_%", HexDigest(THashKind::Sha256, uri->Text()), user) : "";
 }
 
-TSecret TZorvRepo::GetSessionPassword() {
+TSecret TZorvRepo::GetSessionToken() {
   const std::string key = SessionKey();
   return key.empty() ? TSecret() : http_.session->GetPassword(key).value_or(TSecret());
 }

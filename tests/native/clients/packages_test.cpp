@@ -147,6 +147,14 @@ TEST_F(TServerTest, HostActions) {
   EXPECT_THAT(JsonToText(sent.Items()[1]),
               StartsWith(R"({"action":"update","uuid":"h2","notify_server":false,"force":"yes",)"));
   EXPECT_TRUE(TZorvSignatureChecker(CertificateData("signer.crt")).CheckDocument(sent.Items()[1].Members()));
+
+  On("api/v3/trigger_host_action", R"({"msg": "m"})");
+  for (const auto& [format, message] :
+       {std::pair{"Failed (100%): %s", "Failed (100%): m"}, {"%d%% of %s", "%d%% of m"}, {"%s %s", "m %s"}}) {
+    THostAction odd = action;
+    odd.error_format = format;
+    EXPECT_EQ(TriggerHostAction(server, odd, &signer).message, message);
+  }
 }
 
 TEST(Records, EditedOnesCannotBeApplied) {

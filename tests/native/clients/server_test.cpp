@@ -71,6 +71,44 @@ TEST_F(TServerTest, WhatTheServerSaysOfItselfIsKeptUntilTheUrlChanges) {
   EXPECT_TRUE(server.GetGlobalConfig().empty());
 }
 
+TEST_F(TServerTest, ARefusedLoginIsAnAnswerToo) {
+  On("ping", R"({"success": true, "result": {"uuid": "u"}})");
+  On("api/v3/login", R"({"success": false, "msg": "Wrong password"})");
+  server.SetSessionUser("bob");
+  ASSERT_TRUE(server.IsServerReachable());
+  EXPECT_FALSE(server.Login({.method = zlmPassword, .password = TSecret("p")}));
+  EXPECT_TRUE(server.IsServerReachable());
+  EXPECT_THAT(peer.RequestLines(), ElementsAre("GET /app/ping?with_version=1", "POST /app/api/v3/login"));
+}
+
+TEST_F(TServerTest, ANewUrlDropsAllThatBelongedToTheOldServer) {
+  server.UseToken(TSecret("t"));
+  TZorvServer copy;
+  copy.Assign(server);
+  copy.HttpRequest({"a"});
+  EXPECT_EQ(LastRequest().Header("Authorization"), "Bearer t");
+  server.SetZorvServerURL(peer.Url("/other"));
+  server.HttpRequest({"a"});
+  EXPECT_EQ(LastRequest().Header("Authorization"), "");
+  server.SetZorvServerURL(peer.Url("/app"));
+
+  On("api/v3/login", kLoginAnswer);
+  On("api/v3/global_config", R"({"success": true, "result": {"check_password_complexity": true}})");
+  server.SetSessionUser("bob");
+  ASSERT_TRUE(server.Login({.method = zlmPassword, .password = TSecret("p")}));
+  const std::shared_ptr<TZorvRepo> repo = server.GetRepo();
+  EXPECT_TRUE(server.GetPasswordValidator()("Short-but-good1"));
+  EXPECT_TRUE(server.HasRight("", "view"));
+
+  server.SetZorvServerURL(peer.Url("/other"));
+  EXPECT_NE(server.GetRepo(), repo);
+  EXPECT_EQ(server.LoginState().auth_method, "");
+  EXPECT_TRUE(server.LoginState().roles.empty());
+  EXPECT_FALSE(server.HasRight("", "view"));
+  EXPECT_FALSE(server.GetPasswordValidator()("Short-but-good1"));
+  EXPECT_THAT(peer.RequestLines(), testing::Contains("GET /other/api/v3/get_current_user_acls"));
+}
+
 TEST_F(TServerTest, TheConnectionIsKeptUntilTheUserChanges) {
   server.SetSessionUser("bob");
   server.SetToken(TSecret("t"));
@@ -111,6 +149,7 @@ TEST_F(TServerTest, AnAuthorizationHandlerMayLogInButNotNestRequests) {
   On("api/v3/login", Answer(200, kLoginAnswer, "Set-Cookie: s=1\r\n"));
   server.events.on_authorization = [&](auto&...) {
     EXPECT_EQ(server.HttpRequest({.action = "nested", .raise_on_error = true}).status, 666);
+    EXPECT_EQ(server.HttpRequest({.action = "nested", .method = "PUT"}).status, 666);
     On("private", "{}");
     return server.Login({.method = zlmX509}).success;
   };

@@ -1,4 +1,5 @@
 #include "base/encoding.h"
+#include "directory/ldap/discovery.h"
 #include "directory/ldap/filter.h"
 #include "directory/ldap/names.h"
 #include "directory/ldap/netlogon.h"
@@ -48,7 +49,10 @@ TEST(Filter, Translates) {
 TEST(Names, AreEscapedAndMadeCanonical) {
   EXPECT_EQ(DNToCN("CN=J.Doe,OU=Users,ou=Corp,DC=d1,DC=d2"), "d1.d2/Corp/Users/J\\.Doe");
   EXPECT_EQ(ERROR_OF(DNToCN("CN=a,O=b")), "ParseDN(CN=a,O=b): unexpected O= field");
+  EXPECT_EQ(DNToCN(R"(CN=a\2fb\,c\zz,DC=d)"), R"(d/a\/b\\,c\\zz)");
   EXPECT_EQ(EscapeDNValue(" a,OU=x+ "), R"(\20a\,OU\3dx\+\20)");
+  EXPECT_EQ(LdapServicePrincipal("dc1", "corp.test"), "LDAP/dc1@CORP.TEST");
+  EXPECT_EQ(LdapServicePrincipal("dc1", ""), "LDAP/dc1");
   EXPECT_EQ(LdapEscapeName("a(b"), "a\\28b");
   EXPECT_EQ(ERROR_OF(LdapEscapeName("\xFF")), "Invalid input name: \xFF");
 }

@@ -88,7 +88,7 @@ TEST(RepoSettings, KeepsItsTokenInTheSessionOfAUser) {
   repo.SetToken(TSecret("t"));
   EXPECT_EQ(session->passwords,
             (TFileMap{{"token_" + HexDigest(THashKind::Sha256, "https://host/zorv") + "_ann", "t"}}));
-  EXPECT_EQ(repo.GetSessionPassword().Reveal(), "t");
+  EXPECT_EQ(repo.GetSessionToken().Reveal(), "t");
   repo.SetToken({});
   EXPECT_THAT(session->passwords, IsEmpty());
 }

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 import zorvlicences as z
-from support import raises, wine
+from support import raises, run_python, wine
 from support.apache import apache
 from support.http_servers import answer, scripted
 from support.kerberos import PASSWORD, REALM, kdc
@@ -39,6 +39,13 @@ def test_with_the_ticket_of_the_session(realm, ini, tmp_path):
     z.zorvserver_login(ini, f"Bob@{REALM.lower()}")
     z.zorvserver_login(ini, "anybody", login_method=z.zlmSessionKerberos)
     assert (tmp_path / "tickets").read_bytes() == before
+
+
+def test_a_failed_negotiation_is_logged_by_the_class_of_its_error(ini, tmp_path):
+    code = f"import zorvlicences as z; print(z.zorvserver_request({ini!r}, 'a', try_kerberos=True)['http_status'])"
+    output = run_python(code, "--loglevel=debug", env={"XDG_STATE_HOME": str(tmp_path)}).stdout
+    log = "".join(path.read_text() for path in tmp_path.glob("*.log"))
+    assert output == "401\n" and " warn  Unable to negotiate SSPI: ESecurityError\n" in log
 
 
 def test_with_a_password(ini, tmp_path):

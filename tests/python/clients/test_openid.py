@@ -1,6 +1,8 @@
 import json
 import pathlib
 import socket
+import subprocess
+import sys
 import urllib.parse
 from concurrent.futures import ThreadPoolExecutor
 
@@ -156,3 +158,22 @@ def test_the_listener_ignores_idle_connections_and_can_be_used_again():
 def test_a_listener_that_waits_in_vain(client):
     client.callback_timeout = 0
     assert client.listen_oauth2_code_state() is None
+
+# A browser of its own process, since the listener keeps the interpreter lock while it waits.
+BROWSER = """
+import sys, time, urllib.request
+for _ in range(400):
+    try:
+        urllib.request.build_opener(urllib.request.ProxyHandler({})).open(sys.argv[1]).read()
+        break
+    except OSError:
+        time.sleep(0.05)
+"""
+
+
+@pytest.mark.parametrize("query, code", [("code=c", "c"), ("state=&code=c", "c"), ("state=x&code=c", None)])
+def test_a_listener_that_sent_no_state_takes_a_redirect_without_one(client, query, code):
+    client.callback_timeout = 20
+    with subprocess.Popen([sys.executable, "-c", BROWSER, f"{client.redirect_uri}?{query}"]) as browser:
+        assert client.listen_oauth2_code_state() == code
+    assert browser.returncode == 0

@@ -68,7 +68,7 @@ def check_accounts(client):
     user = client.get_user_info(dn=ANN, with_member_of=True, custom_attributes=["sAMAccountType", "title"])
     common = user.ldap_object
     assert (user.mail, user.member_of, user.user_account_control) == ("a@corp.test", [f"CN=inner,{STAFF}"], [8])
-    assert (common.canonical_name, common.custom_values) == (r"corp.test/Staff/Smith, Ann (A\.)", ["805306368", ""])
+    assert (common.canonical_name, common.custom_values) == (r"corp.test/Staff/Smith\\, Ann (A\.)", ["805306368", ""])
     for time in user.pwd_last_set, common.when_created:
         assert abs(time - datetime.datetime.utcnow()) < datetime.timedelta(minutes=20)
     assert client.get_user_dn(upn="ann@corp.test") == (ANN, 513, common.object_sid)

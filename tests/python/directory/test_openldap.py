@@ -50,8 +50,15 @@ def test_a_password_never_goes_in_the_clear_unasked(server):
     assert (client.seq(), client.transmission()) == (0, 1)
     client.settings().allow_unsafe_password_bind = True
     assert client.bind()
-    with raises("TLdapCheckMember.ExtModifyUserPassword requires encryption"):
-        client.ext_modify_user_password(ADMIN, PASSWORD, "new")
+    sent = client.seq()
+    for message, change in (
+        ("TLdapCheckMember.ExtModifyUserPassword", lambda: client.ext_modify_user_password(ADMIN, PASSWORD, "new")),
+        ("TLdapCheckMember.ModifyPassword", lambda: client.modify_password(ADMIN, PASSWORD, "new")),
+        ("Exception occured: TLdapCheckMember.AddComputer", lambda: client.add_computer(BASE, "pc1", "secret")),
+    ):
+        with raises(f"{message} requires encryption"):
+            change()
+    assert client.seq() == sent
 
 
 def test_tls_checks_the_chain_and_the_name(server):

@@ -4,7 +4,7 @@ import errno
 import socket
 
 import pytest
-from support import raises
+from support import raises, run_python
 from support.ldap_script import ber, done, entry, result, scripted
 from zorvlicences import pyldap
 
@@ -89,6 +89,39 @@ def test_refusals_are_explained():
         assert not client.bind()
         assert client.result_string() == f"invalidCredentials (#49) 1326 ERROR_LOGON_FAILURE [{message}]"
         assert not client.delete(DN) and client.referals() == ["ldap://b"]
+
+
+def test_a_refused_search_denies_nobody_for_long():
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    group = entry(DN, {"sAMAccountName": ["g"]})
+    with scripted([result(0x61)], [done()], [done(51)], [user, done()], [group, done()], [done()]) as server:
+        client = connect(server)
+        assert client.bind()
+        for name, groups in ("u", []), ("u", ["g"]), ("u", ["g"]), ("nobody", []), ("nobody", []):
+            assert client.get_authorized_user_groups(name, ["g"], None, "DC=x", "DC=x") == groups
+    assert len(server.requests) == 6
+
+
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
+def test_the_log_tells_what_was_compared_and_completed(tmp_path):
+    answers = [result(0x6F, code) for code in (6, 5, 32)]
+    with scripted(*([answer] for answer in answers), [FIRST_PART[0], done()], part("2-*", "c")) as server:
+        code = f"""
+            from zorvlicences import pyldap
+            client = pyldap.PyLdapClient(pyldap.PyLdapClientSettings("127.0.0.1", "{server.port}"))
+            assert client.connect()
+            print([client.compare("{DN}", "cn", value) for value in "abc"])
+            print(client.search_all("{DN}", "", options={RANGES})["{DN}"]["member"])
+        """
+        output = run_python(code, "--loglevel=debug", env={"XDG_STATE_HOME": str(tmp_path)}).stdout
+    assert output.splitlines() == ["[True, False, False]", "['a', 'b', 'c']"]
+    lines = [line.split(maxsplit=3)[2:] for log in tmp_path.glob("*.log") for line in log.read_text().splitlines()]
+    assert [[level, text.rstrip()] for level, text in lines if text.startswith(("Compare", "SearchMissing"))] == [
+        ["trace", 'Compare("CN=g,DC=x",cn,a)=true 6'],
+        ["trace", 'Compare("CN=g,DC=x",cn,b)=false 5'],
+        ["ERROR", 'Compare("CN=g,DC=x",cn,c)=false 32 noSuchObject (#32)'],
+        ["trace", "SearchMissingAttributes: member"],
+    ]
 
 
 def test_a_digest_server_must_prove_itself():
