@@ -120,19 +120,34 @@ std::string LdapEscapeDN(std::string_view dn) {
   return LdapEscape(dn);
 }
 
-std::string LdapUnescape(std::string_view value) {
+namespace {
+
+std::string Unescape(std::string_view value, bool every_escape) {
   std::string bytes;
   for (size_t i = 0; i < value.size(); ++i) {
-    const std::string_view digits = value.substr(i + 1, 2);
-    if (value[i] == '\\' && digits.size() == 2 && IsHexDigits(digits)) {
-      bytes += FromHex(digits).value_or("");
-      i += 2;
-    } else {
+    const std::string_view next = value.substr(i + 1, 2);
+    if (value[i] != '\\') {
       bytes += value[i];
+    } else if (next.size() == 2 && IsHexDigits(next)) {
+      bytes += FromHex(next).value_or("");
+      i += 2;
+    } else if (!every_escape) {
+      bytes += value[i];
+    } else if (next.starts_with('\r') || next.starts_with('\n')) {
+      i = std::min(value.find_first_not_of("\r\n", i + 1), value.size()) - 1;
+    } else {
+      bytes += next.substr(0, 1);
+      ++i;
     }
   }
   return bytes;
 }
+
+}  // namespace
+
+std::string LdapUnescape(std::string_view value) { return Unescape(value, false); }
+
+std::string LdapUnescapeEvery(std::string_view value) { return Unescape(value, true); }
 
 std::string RawLdapTranslateFilter(std::string_view text) {
   return Trim(text).empty() ? "" : Translate(Trim(text), 0);

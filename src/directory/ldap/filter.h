@@ -19,6 +19,9 @@ std::string LdapEscapeDN(std::string_view dn);
 // Decodes each backslash that two hexadecimal digits follow, in filters and in the values of names alike; any
 // other backslash stays.
 std::string LdapUnescape(std::string_view value);
+// As LdapUnescape, and resolves the other escapes too: a backslash before a run of line breaks gives nothing,
+// one before any other character gives that character, and one at the end is dropped.
+std::string LdapUnescapeEvery(std::string_view value);
 
 // The BER form; empty for a blank text. A malformed one raises ELdap.
 std::string RawLdapTranslateFilter(std::string_view text);

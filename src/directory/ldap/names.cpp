@@ -34,7 +34,7 @@ std::string JoinCanonical(TStrings values, std::string_view separator) {
 
 }  // namespace
 
-std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad) {
+std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad, TUnescape unescape) {
   std::vector<TNameValueDN> components;
   for (std::string_view rest = dn; !rest.empty();) {
     const std::string_view name = TakeUpTo(rest, '=');
@@ -43,7 +43,7 @@ std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad) {
       if (on_bad == TOnBadName::GiveNothing) return {};
       throw ELdap(Format("ParseDN(%): invalid Distinguished Name", dn));
     }
-    components.push_back({std::string(name), LdapUnescape(value)});
+    components.push_back({std::string(name), unescape(value)});
   }
   return components;
 }

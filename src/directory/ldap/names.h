@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "directory/ldap/filter.h"
 
 namespace zorv {
 
@@ -17,8 +18,11 @@ struct TNameValueDN {
   std::string value;  // with its escapes resolved
 };
 
-// The components, leftmost first. An empty text has none, and never raises.
-std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad = TOnBadName::Raise);
+using TUnescape = std::string (*)(std::string_view);
+
+// The components, leftmost first, each value decoded by `unescape`. An empty text has none, and never raises.
+std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad = TOnBadName::Raise,
+                                  TUnescape unescape = LdapUnescape);
 
 // A name that has only DC, OU and CN components.
 struct TDNParts {

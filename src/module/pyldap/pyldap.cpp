@@ -56,7 +56,7 @@ PyRef GetDomainInfo(const TArguments& call) {
 PyRef ParseDn(const TArguments& call) {
   std::string dn;
   call.Parse(kParseDnCall, dn);
-  return ListToPy(ParseDN(dn, TOnBadName::GiveNothing),
+  return ListToPy(ParseDN(dn, TOnBadName::GiveNothing, LdapUnescapeEvery),
                   [](const TNameValueDN& component) { return MakeTuple(component.name, component.value); });
 }
 

@@ -16,7 +16,9 @@ def test_constants_are_ordinals():
 
 
 def test_module_functions():
-    assert pyldap.parse_dn("CN=Smith\\, J\\c3\\a9\\\r\n!,uid=a=b\\") == [("CN", "Smith\\, Jé\\\r\n!"), ("uid", "a=b\\")]
+    assert pyldap.parse_dn("CN=Smith\\, J\\c3\\a9\\\r\n!,uid=a=b\\") == [("CN", "Smith, Jé!"), ("uid", "a=b")]
+    # Each escape is resolved once.
+    assert pyldap.parse_dn("CN=\\5c41\\\\42") == [("CN", "\\41\\42")]
     assert pyldap.parse_dn("CN=a,nothing") == []
     assert pyldap.cldap_get_best_ldap_controller([], "corp.test") == ""
     assert pyldap.cldap_get_domain_info("corp.test", "127.0.0.1:9", timeout_ms=1) is None
