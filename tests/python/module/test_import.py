@@ -82,3 +82,4 @@ def test_methods_without_arguments_refuse_any():
                     method(*positional, **keywords)
         elif name in IGNORES_ARGUMENTS:
             method(1, 2)
+    z.zorvwua.free_instance()

@@ -65,6 +65,8 @@ class Host(Agent):
 @pytest.fixture
 def host(tmp_path, monkeypatch):
     monkeypatch.setattr(Object, "failures", {})
+    # A client that the real module left in this thread would answer without the scripted host.
+    wua.free_instance()
     wua.host = Host(tmp_path)
     yield wua.host
     wua.free_instance()
