@@ -5,6 +5,7 @@ import hashlib
 import os
 import pathlib
 import random
+import re
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
@@ -308,6 +309,25 @@ def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
     assert "debug TZorvWgetPrintHook.Create context=0\n" in output
     assert "pa55word" not in output and "t0ken" not in output
+
+
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
+def test_the_log_names_the_thread_state_that_takes_the_lock_back(tmp_path):
+    code = """
+        import sys, zorvlicences as z
+        z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
+        z.zorvwget(sys.argv[1], sys.argv[2], hashhexa=sys.argv[3], try_local_peercache=True)
+    """
+    with scripted(only_the_file) as server:
+        run_python(code, server.url, tmp_path, DIGEST, "--loglevel=debug", env={"XDG_STATE_HOME": str(tmp_path)})
+    lines = [re.sub(r"^\S+\s+\d+\s+\S+\s", "", line) for line in next(tmp_path.glob("*.log")).read_text().splitlines()]
+    saved = next(line for line in lines if line.startswith("zorvwget PyEval_SaveThread()="))
+    state = saved.rpartition("=")[2]
+    assert int(state, 16) != 0
+    assert lines.index(f"zorvwget PyEval_RestoreThread({state})") < lines.index("zorvwget PyEval_RestoreThread done")
+    assert lines.index("zorvwget PyEval_RestoreThread done") < next(
+        number for number, line in enumerate(lines) if line.startswith("zorvwget(")
+    )
 
 
 def test_copies_a_file_url(tmp_path, target):
