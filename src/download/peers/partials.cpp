@@ -20,13 +20,19 @@ class THttpPartials::TReader : public IHttpContent {
     const auto wanted = static_cast<size_t>(std::clamp<int64_t>(allowed - position, 0, std::ssize(buffer)));
     const size_t count = wanted > 0 ? partial_->file.ReadAt(position, buffer.first(wanted)) : 0;
     // Only now, since the file of a withdrawn download may already hold something else.
-    if (partial_->aborted) throw EHttpPeerCache("The download was withdrawn");
+    if (partial_->aborted) {
+      LogEnd("hrpAbort");
+      throw EHttpPeerCache("The download was withdrawn");
+    }
     if (count == 0) {
       CheckPatience();
       return 0;
     }
     deadline_ = steady_clock::now() + options_.patience;
-    if (position + static_cast<int64_t>(count) == partial_->full_size) SetFileTime();
+    if (position + static_cast<int64_t>(count) == partial_->full_size) {
+      SetFileTime();
+      LogEnd("hrpDone");
+    }
     return count;
   }
 
@@ -40,6 +46,10 @@ class THttpPartials::TReader : public IHttpContent {
     log_.Log(sllWarning, "ProcessBody: ProgressiveID=% timeout % at %/%", partial_->id, partial_->file.Path(),
              seen_size_, partial_->full_size);
     throw EHttpPeerCache("The download has stalled");
+  }
+
+  void LogEnd(std::string_view result) const {
+    log_.Log(sllTrace, "ProcessBody=% id=% fn=%", result, partial_->id, partial_->file.Path());
   }
 
   void SetFileTime() {

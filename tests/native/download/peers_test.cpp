@@ -148,6 +148,7 @@ TEST(Partials, LogHowManyReadThem) {
   EXPECT_THAT(messages, ElementsAre(Format("Add(%,size=3)=1 n=0 used=1/1", path),
                                     Format("Associate(%)=true n=1 used=1/1", path),
                                     Format("Associate(%)=true n=2 used=1/1", path),
+                                    Format("ProcessBody=hrpDone id=1 fn=%", path),
                                     "Remove(1)=true n=1 FileSetDate used=1/1", "Done(1)=true n=1 used=0/1",
                                     "Remove(1)=true n=0 used=0/1"));
 }
