@@ -86,7 +86,8 @@ bool LocalPeerCacheAttempt(std::string_view url, TZorvWgetTarget& target, const 
     const TReleasedLock released;
     const std::string state = AddressText(released.Saved());
     DefaultLog().Log(sllDebug, "zorvwget PyEval_SaveThread()=%", state);
-    const TScopeExit restoring([&] { DefaultLog().Log(sllDebug, "zorvwget PyEval_RestoreThread(%)", state); });
+    const TScopeExit restoring(
+        [&] { DefaultLog().Log(sllDebug, "zorvwget PyEval_RestoreThread(%)", state); });
     done = LocalPeerCacheWget(url, target, options);
   }
   DefaultLog().Log(sllDebug, "zorvwget PyEval_RestoreThread done");

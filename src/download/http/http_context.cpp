@@ -60,7 +60,8 @@ std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THt
                         "InitHttpTlsContext(TLSContext %, Url %, ServerCABundle %, ClientCertificatePath %, "
                         "ClientPrivateKeyPath %, OnGetPrivateKeyPassword %, OnPeerCertValidate %)",
                         AddressText(&context), MaskUrlPassword(url), bundle, settings.client_certificate_path,
-                        settings.client_private_key_path, CallbackAddressText(settings.on_private_key_password),
+                        settings.client_private_key_path,
+                        CallbackAddressText(settings.on_private_key_password),
                         CallbackAddressText(on_peer_validate));
   const std::optional<TUri> uri = TUri::Parse(url);
   if (!uri || !uri->IsHttps()) return context;

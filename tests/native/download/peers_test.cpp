@@ -118,7 +118,8 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   EXPECT_EQ(partials.Used(), 0U);
 
   const int stalled = partials.Add(folder / "file", digest, 9);
-  reader = partials.Associate(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
+  reader =
+      partials.Associate(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
   EXPECT_EQ(ERROR_OF(reader->Read(3, buffer)), "The download has stalled");
   partials.Abort(stalled);
   EXPECT_EQ(ERROR_OF(reader->Read(0, buffer)), "The download was withdrawn");

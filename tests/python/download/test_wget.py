@@ -320,14 +320,12 @@ def test_the_log_names_the_thread_state_that_takes_the_lock_back(tmp_path):
     """
     with scripted(only_the_file) as server:
         run_python(code, server.url, tmp_path, DIGEST, "--loglevel=debug", env={"XDG_STATE_HOME": str(tmp_path)})
-    lines = [re.sub(r"^\S+\s+\d+\s+\S+\s", "", line) for line in next(tmp_path.glob("*.log")).read_text().splitlines()]
-    saved = next(line for line in lines if line.startswith("zorvwget PyEval_SaveThread()="))
-    state = saved.rpartition("=")[2]
+    log = next(tmp_path.glob("*.log")).read_text()
+    lines = [re.sub(r"^\S+\s+\d+\s+\S+\s", "", line) for line in log.splitlines()]
+    state = next(line for line in lines if line.startswith("zorvwget PyEval_SaveThread()=")).rpartition("=")[2]
     assert int(state, 16) != 0
-    assert lines.index(f"zorvwget PyEval_RestoreThread({state})") < lines.index("zorvwget PyEval_RestoreThread done")
-    assert lines.index("zorvwget PyEval_RestoreThread done") < next(
-        number for number, line in enumerate(lines) if line.startswith("zorvwget(")
-    )
+    restored, done = lines.index(f"zorvwget PyEval_RestoreThread({state})"), "zorvwget PyEval_RestoreThread done"
+    assert restored + 1 == lines.index(done) < [line.startswith("zorvwget(") for line in lines].index(True)
 
 
 def test_copies_a_file_url(tmp_path, target):
