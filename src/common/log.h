@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,6 +86,16 @@ class [[nodiscard]] TLogScope {
   TLogFamily& family_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+// How logs write an object's address: in hexadecimal, 0 for none.
+inline std::string AddressText(const void* address) {
+  return Sprintf("%X", reinterpret_cast<uintptr_t>(address));
+}
+// A callback is written by its address, and 0 when it is empty.
+template <class Callback>
+std::string CallbackAddressText(const Callback& callback) {
+  return AddressText(callback ? &callback : nullptr);
+}
 
 enum class LogLevel { Debug, Info, Warning, Error, Critical };
 

@@ -112,11 +112,7 @@ class TWatchedDownload {
     };
   }
 
-  // The address of the print callback, as a debugger would show it; 0 for none.
-  std::string ContextText() const {
-    const auto address = reinterpret_cast<uintptr_t>(&options_.on_print_progress);
-    return Sprintf("%X", options_.on_print_progress ? address : 0);
-  }
+  std::string ContextText() const { return CallbackAddressText(options_.on_print_progress); }
 
   void PrintSummary(std::string_view source, std::string_view steps) const {
     if (!options_.on_print_progress) return WriteStandardOutput(Format("%\nSteps: %\n", source, steps));

@@ -39,7 +39,7 @@ TOnStreamProgress PrintHook(PyObject* callback) {
   return [callback](const TStreamProgress& progress) {
     const TLogScope scope(DefaultLog(), "PrintHook(received=%, total=%, speed=%: url=%, progress_callback=%",
                           progress.received, progress.total, progress.speed, progress.context,
-                          Sprintf("%X", reinterpret_cast<uintptr_t>(callback)));
+                          AddressText(callback));
     DefaultLog().Log(sllDebug, "PyGILState_Ensure()");
     const TScopeExit released([] { DefaultLog().Log(sllDebug, "PyGILState_Release()"); });
     const THeldLock lock;
@@ -78,6 +78,22 @@ PyRef Statistics(const std::string& url, const TZorvWgetTarget& target, const TM
                    {"total_time", seconds}});
 }
 
+// Without the interpreter lock, which is handed over with logs that name the thread's saved state. The first
+// step already releases it, as the peer cache's address may need the server's certificates.
+bool LocalPeerCacheAttempt(std::string_view url, TZorvWgetTarget& target, const TZorvWgetOptions& options) {
+  bool done = false;
+  {
+    const TReleasedLock released;
+    const std::string state = AddressText(released.Saved());
+    DefaultLog().Log(sllDebug, "zorvwget PyEval_SaveThread()=%", state);
+    const TScopeExit restoring(
+        [&] { DefaultLog().Log(sllDebug, "zorvwget PyEval_RestoreThread(%)", state); });
+    done = LocalPeerCacheWget(url, target, options);
+  }
+  DefaultLog().Log(sllDebug, "zorvwget PyEval_RestoreThread done");
+  return done;
+}
+
 }  // namespace
 
 PyRef Zorvwget(const TArguments& call) {
@@ -110,18 +126,18 @@ PyRef Zorvwget(const TArguments& call) {
     if (!stats || !PyList_Check(stats)) return;
     CheckPython(PyList_Append(stats, Statistics(url, target, options.process.get(), start).Get()));
   };
-  DefaultLog().Log(sllDebug, "zorvwget(%, %)", MaskUrlPassword(SplitDigestFromUrl(url).url), target.path);
   bool done = false;
   try {
-    done = WithoutInterpreterLock([&] {
-      return (try_local_peercache && LocalPeerCacheWget(url, target, options)) ||
-             ZorvWget(url, target, options);
-    });
+    done = try_local_peercache && LocalPeerCacheAttempt(url, target, options);
+    if (!done) {
+      DefaultLog().Log(sllDebug, "zorvwget(%, %)", MaskUrlPassword(SplitDigestFromUrl(url).url), target.path);
+      done = WithoutInterpreterLock([&] { return ZorvWget(url, target, options); });
+      DefaultLog().Log(sllDebug, "zorvwget result: %", done);
+    }
   } catch (const std::exception&) {
     append_statistics();
     throw;
   }
-  DefaultLog().Log(sllDebug, "zorvwget result: %", done);
   append_statistics();
   return done ? StringToPy(target.path) : None();
 }

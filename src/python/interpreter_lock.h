@@ -29,6 +29,9 @@ class TReleasedLock {
   // While the interpreter shuts down, taking the lock ends the thread by unwinding it.
   ~TReleasedLock() noexcept(false) { PyEval_RestoreThread(state_); }
 
+  // The thread's state, which the lock is taken back with.
+  const PyThreadState* Saved() const { return state_; }
+
  private:
   PyThreadState* state_;
 };

@@ -55,18 +55,22 @@ TOnBadPrivateKeyPassword DefaultOnBadPrivateKeyPassword() {
 std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THttpSettings& settings,
                                                  TOnNetTlsPeerValidate on_peer_validate) {
   const std::string& bundle = settings.server_ca_bundle;
-  const TLogScope scope(
-      DefaultLog(),
-      "InitHttpTlsContext(Url %, ServerCABundle %, ClientCertificatePath %, ClientPrivateKeyPath %)",
-      MaskUrlPassword(url), bundle, settings.client_certificate_path, settings.client_private_key_path);
+  std::optional<TNetTlsContext> context;
+  const TLogScope scope(DefaultLog(),
+                        "InitHttpTlsContext(TLSContext %, Url %, ServerCABundle %, ClientCertificatePath %, "
+                        "ClientPrivateKeyPath %, OnGetPrivateKeyPassword %, OnPeerCertValidate %)",
+                        AddressText(&context), MaskUrlPassword(url), bundle, settings.client_certificate_path,
+                        settings.client_private_key_path,
+                        CallbackAddressText(settings.on_private_key_password),
+                        CallbackAddressText(on_peer_validate));
   const std::optional<TUri> uri = TUri::Parse(url);
-  if (!uri || !uri->IsHttps()) return std::nullopt;
+  if (!uri || !uri->IsHttps()) return context;
 
-  TNetTlsContext tls{
+  TNetTlsContext& tls = context.emplace(TNetTlsContext{
       .ignore_certificate_errors = IsFalseText(bundle),
       .private_password = settings.private_key_password,
       .host_names_csv = uri->host,
-      .on_private_password = Default<TOnNetTlsGetPassword>().Unless(settings.on_private_key_password)};
+      .on_private_password = Default<TOnNetTlsGetPassword>().Unless(settings.on_private_key_password)});
   if (!tls.ignore_certificate_errors) {
     tls.ca_certificates_file =
         IsTrueText(bundle) ? GetStrippedDownServerCABundlePath(url, {.proxy = settings.proxy}) : bundle;
@@ -76,7 +80,7 @@ std::optional<TNetTlsContext> InitHttpTlsContext(std::string_view url, const THt
     tls.certificate_file = settings.client_certificate_path;
     tls.private_key_file = settings.client_private_key_path;
   }
-  return tls;
+  return context;
 }
 
 THttpClientOptions HttpClientOptionsFor(const TUri& server, const THttpSettings& settings) {

@@ -138,7 +138,10 @@ bool TCacheFiles::MakeRoom(int64_t size) {
   if (temp_maximum_ <= 0) return true;
   int64_t room = temp_maximum_ - size;  // for the finished files
   for (const auto& draft : drafts_) room -= draft.second;
-  if (room <= 0) return false;
+  if (room <= 0) {
+    if (!temp_total_) temp_total_ = TotalSize(List(temp_folder_));
+    return false;
+  }
   if (temp_total_ && *temp_total_ < room) return true;
   const std::vector<TFolderEntry> files = List(temp_folder_);
   const int64_t total = TotalSize(files);
@@ -150,6 +153,14 @@ bool TCacheFiles::MakeRoom(int64_t size) {
   if (deleted > 0) log_.Log(sllTrace, "OnDownloaded: deleted %", SizeToText(deleted));
   temp_total_ = total - deleted;
   return total - deleted < room;
+}
+
+int64_t TCacheFiles::TemporaryTotal() {
+  const std::lock_guard lock(mutex_);
+  if (!temp_total_) return -1;
+  int64_t total = *temp_total_;
+  for (const auto& draft : drafts_) total += draft.second;
+  return total;
 }
 
 bool TCacheFiles::Remove(const THashDigest& digest) {

@@ -49,6 +49,9 @@ class TCacheFiles {
 
   // Deletes the oldest temporary files to make room. None when the file cannot have any.
   std::unique_ptr<TDraft> Begin(const THashDigest& digest, int64_t size, bool permanent);
+  // Of the temporary files, the drafts with them; -1 when that is not counted. After a Begin that had no
+  // room, the total that the file did not fit into.
+  int64_t TemporaryTotal();
   // From both caches. False when nothing was deleted.
   bool Remove(const THashDigest& digest);
   // False when it has to be tried again, as another thread is at work.

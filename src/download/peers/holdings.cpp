@@ -55,7 +55,7 @@ THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message) {
              .id = partial->id,
              .path = partial->file.Path(),
              .size = partial->full_size,
-             .content = ReadPartial(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()})};
+             .content = partials.Associate(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()})};
   }
   return Judge(agent_, "PartialFileName", message, std::move(found));
 }

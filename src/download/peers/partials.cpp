@@ -3,27 +3,36 @@
 #include <algorithm>
 
 namespace zorv {
-namespace {
 
 using std::chrono::steady_clock;
 
-class TPartialReader : public IHttpContent {
+class THttpPartials::TReader : public IHttpContent {
  public:
-  TPartialReader(std::shared_ptr<THttpPartial> partial, TLogFamily& log, const TPartialReading& options)
-      : partial_(std::move(partial)), log_(log), options_(options) {}
+  TReader(THttpPartials& owner, std::shared_ptr<THttpPartial> partial, TLogFamily& log,
+          const TPartialReading& options)
+      : owner_(owner), partial_(std::move(partial)), log_(log), options_(options) {}
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+  ~TReader() override { owner_.Remove(*partial_, dating_); }
 
   size_t Read(int64_t position, std::span<char> buffer) override {
     const int64_t allowed = partial_->full_size - (options_.hold_back_last_byte && !partial_->done ? 1 : 0);
     const auto wanted = static_cast<size_t>(std::clamp<int64_t>(allowed - position, 0, std::ssize(buffer)));
     const size_t count = wanted > 0 ? partial_->file.ReadAt(position, buffer.first(wanted)) : 0;
     // Only now, since the file of a withdrawn download may already hold something else.
-    if (partial_->aborted) throw EHttpPeerCache("The download was withdrawn");
+    if (partial_->aborted) {
+      LogEnd("hrpAbort");
+      throw EHttpPeerCache("The download was withdrawn");
+    }
     if (count == 0) {
       CheckPatience();
       return 0;
     }
     deadline_ = steady_clock::now() + options_.patience;
-    if (position + static_cast<int64_t>(count) == partial_->full_size) SetFileTime();
+    if (position + static_cast<int64_t>(count) == partial_->full_size) {
+      SetFileTime();
+      LogEnd("hrpDone");
+    }
     return count;
   }
 
@@ -39,23 +48,28 @@ class TPartialReader : public IHttpContent {
     throw EHttpPeerCache("The download has stalled");
   }
 
-  void SetFileTime() const {
+  void LogEnd(std::string_view result) const {
+    log_.Log(sllTrace, "ProcessBody=% id=% fn=%", result, partial_->id, partial_->file.Path());
+  }
+
+  void SetFileTime() {
     if (partial_->file_time.IsZero() || partial_->dated.exchange(true)) return;
     try {
       SetFileDateUtc(partial_->file.Path(), partial_->file_time);
+      dating_ = " FileSetDate";
     } catch (const ESystemError&) {
-      log_.Log(sllTrace, "Remove(%) FileSetDate failed", partial_->id);
+      dating_ = " FileSetDate failed";
     }
   }
 
+  THttpPartials& owner_;
   const std::shared_ptr<THttpPartial> partial_;
   TLogFamily& log_;
   const TPartialReading options_;
   int64_t seen_size_ = -1;
   steady_clock::time_point deadline_;
+  std::string_view dating_;
 };
-
-}  // namespace
 
 std::unique_lock<std::mutex> THttpPartials::LockAndPrune() {
   std::unique_lock lock(mutex_);
@@ -84,15 +98,27 @@ std::shared_ptr<THttpPartial> THttpPartials::Find(const THashDigest& digest) {
   return nullptr;
 }
 
+std::shared_ptr<IHttpContent> THttpPartials::Associate(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
+                                                       const TPartialReading& options) {
+  const auto lock = LockAndPrune();
+  Log(Format("Associate(%)=% n=%", partial->file.Path(), partial->aborted ? "false" : "true",
+             ++partial->readers));
+  return std::make_shared<TReader>(*this, std::move(partial), log, options);
+}
+
+void THttpPartials::Remove(THttpPartial& partial, std::string_view dating) {
+  const auto lock = LockAndPrune();
+  Log(Format("Remove(%)=% n=%%", partial.id, partial.aborted ? "false" : "true", --partial.readers, dating));
+}
+
 std::shared_ptr<THttpPartial> THttpPartials::End(int id, std::atomic<bool> THttpPartial::*outcome) {
   const auto lock = LockAndPrune();
   for (TEntry& entry : entries_) {
     if (!entry.writer || entry.writer->id != id) continue;
     (*entry.writer).*outcome = true;
     std::shared_ptr<THttpPartial> ended = std::exchange(entry.writer, nullptr);
-    const long readers = ended.use_count() - 1;
-    Log(outcome == &THttpPartial::done ? Format("Done(%)=true n=%", id, readers)
-                                       : Format("Abort(%)=%", id, readers));
+    Log(outcome == &THttpPartial::done ? Format("Done(%)=true n=%", id, ended->readers)
+                                       : Format("Abort(%)=%", id, ended->readers));
     return ended;
   }
   if (outcome == &THttpPartial::done) Log(Format("Done(%)=false n=0", id));
@@ -109,11 +135,6 @@ void THttpPartials::Log(const std::string& message) const {
 size_t THttpPartials::Used() {
   const auto lock = LockAndPrune();
   return entries_.size();
-}
-
-std::shared_ptr<IHttpContent> ReadPartial(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
-                                          const TPartialReading& options) {
-  return std::make_shared<TPartialReader>(std::move(partial), log, options);
 }
 
 }  // namespace zorv

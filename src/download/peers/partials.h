@@ -25,6 +25,12 @@ struct THttpPartial {
   std::atomic<bool> done = false;  // complete, and with the right digest
   std::atomic<bool> aborted = false;
   std::atomic<bool> dated = false;
+  int readers = 0;  // under the list's lock
+};
+
+struct TPartialReading {
+  bool hold_back_last_byte = false;  // until the digest is known to match: for readers who do not check it
+  std::chrono::milliseconds patience{10000};  // with a file that has stopped growing
 };
 
 // The downloads that others may read while they grow. For any thread.
@@ -37,18 +43,24 @@ class THttpPartials {
           TDateTime file_time = {});
   // One that is done is found for as long as somebody reads it.
   std::shared_ptr<THttpPartial> Find(const THashDigest& digest);
+  // A reader of the file as it grows, which must end before the list does. Errors are logged to `log`.
+  std::shared_ptr<IHttpContent> Associate(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
+                                          const TPartialReading& options = {});
   // Both end the writer's registration. After Abort its readers fail at their next step.
   std::shared_ptr<THttpPartial> Done(int id) { return End(id, &THttpPartial::done); }
   void Abort(int id) { End(id, &THttpPartial::aborted); }
   size_t Used();
 
  private:
+  class TReader;
   struct TEntry {
     std::weak_ptr<THttpPartial> partial;
     std::shared_ptr<THttpPartial> writer;
   };
 
   std::shared_ptr<THttpPartial> End(int id, std::atomic<bool> THttpPartial::*outcome);
+  // `dating` tells whether the reader gave the file its time, and how that went.
+  void Remove(THttpPartial& partial, std::string_view dating);
   std::unique_lock<std::mutex> LockAndPrune();
   // With the lock held.
   void Log(const std::string& message) const;
@@ -58,13 +70,5 @@ class THttpPartials {
   std::vector<TEntry> entries_;
   int last_id_ = 0;
 };
-
-struct TPartialReading {
-  bool hold_back_last_byte = false;  // until the digest is known to match: for readers who do not check it
-  std::chrono::milliseconds patience{10000};  // with a file that has stopped growing
-};
-
-std::shared_ptr<IHttpContent> ReadPartial(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
-                                          const TPartialReading& options = {});
 
 }  // namespace zorv

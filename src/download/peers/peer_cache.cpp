@@ -33,8 +33,11 @@ class THttpPeerCache : public IWGetAlternate {
         peers_(agent_, setup.client_tls),
         udp_(agent_, holdings_, [this] { return CurrentConnections(); }),
         services_{agent_, holdings_, udp_, peers_, setup.on_direct_options} {
-    if (!agent_.Has(pcoNoServer)) ExchangeServer(std::make_unique<TPeerServer>(services_, setup));
-    log.Log(sllDebug, "Create: started %", IpPort());
+    log.Log(sllDebug, "Create: started %", AddressText(&udp_));
+    if (agent_.Has(pcoNoServer)) return;
+    auto server = std::make_unique<TPeerServer>(services_, setup);
+    log.Log(sllDebug, "Create: started %", AddressText(server.get()));
+    ExchangeServer(std::move(server));
   }
 
   ~THttpPeerCache() override { Stop(); }
@@ -42,8 +45,10 @@ class THttpPeerCache : public IWGetAlternate {
   std::string IpPort() const { return agent_.IpPort(); }
 
   void Stop() {
+    if (!stopped_.exchange(true))
+      agent_.log.Log(sllDebug, "Destroy % %", AddressText(&udp_), AddressText(CurrentServer()));
     udp_.Stop();
-    if (ExchangeServer(nullptr)) agent_.log.Log(sllDebug, "Destroy %", IpPort());
+    ExchangeServer(nullptr);
   }
 
   int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params, std::string_view address,
@@ -113,6 +118,11 @@ class THttpPeerCache : public IWGetAlternate {
   std::unique_ptr<TPeerServer> ExchangeServer(std::unique_ptr<TPeerServer> server) {
     const std::lock_guard lock(server_mutex_);
     return std::exchange(server_, std::move(server));
+  }
+
+  const TPeerServer* CurrentServer() {
+    const std::lock_guard lock(server_mutex_);
+    return server_.get();
   }
 
   int CurrentConnections() {
@@ -195,7 +205,8 @@ class THttpPeerCache : public IWGetAlternate {
     try {
       const std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, size, permanent);
       if (!draft)
-        return agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%)", part_file, SizeToText(size));
+        return agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%) for tot=%", part_file,
+                              SizeToText(size), SizeToText(holdings_.files.TemporaryTotal()));
       const TFile source(part_file, TOpenMode::Read);
       CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
       draft->Commit();
@@ -212,6 +223,7 @@ class THttpPeerCache : public IWGetAlternate {
   TPeerHoldings holdings_;
   TPeerClient peers_;
   std::atomic<int64_t> alone_in_second_ = -1;
+  std::atomic<bool> stopped_ = false;
   std::mutex server_mutex_;  // the UDP threads start before the server, and look at it
   std::unique_ptr<TPeerServer> server_;
   THttpPeerCacheThread udp_;
@@ -221,7 +233,9 @@ class THttpPeerCache : public IWGetAlternate {
 }  // namespace
 
 TRunningPeerCache CreatePeerCache(const TPeerCacheSetup& setup) {
-  const auto cache = std::make_shared<THttpPeerCache>(setup, PeercacheLog());
+  TLogFamily& log = PeercacheLog();
+  const TLogScope scope(log, "Create threads=% %", TPeerServer::kThreads, log.Name());
+  const auto cache = std::make_shared<THttpPeerCache>(setup, log);
   return {cache, cache->IpPort(), [cache] { cache->Stop(); }};
 }
 

@@ -60,6 +60,7 @@ TPeerServer::TPeerServer(TDirectServices& services, const TPeerCacheSetup& setup
                              .port = agent_.Port(),
                              .name = std::string(WithoutExtension(FileName(HostExecutablePath()))),
                              .thread_name = "PeerCache",
+                             .threads = kThreads,
                              .ban_after_4xx = !agent_.Has(pcoNoBanIP)};
   std::string kind = "plain HTTP";
   if (setup.server_tls.enabled) {

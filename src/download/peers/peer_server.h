@@ -14,6 +14,8 @@ namespace zorv {
 // The HTTP side: files for peers with a valid bearer, and direct downloads for programs of this machine.
 class TPeerServer {
  public:
+  static constexpr int kThreads = 2;
+
   TPeerServer(TDirectServices& services, const TPeerCacheSetup& setup);
   ~TPeerServer();
 

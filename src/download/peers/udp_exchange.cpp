@@ -51,8 +51,10 @@ TBroadcastResult THttpPeerCacheThread::Broadcast(const THttpPeerCacheMessage& re
   const std::lock_guard alone(one_broadcast_);
   std::unique_lock lock(mutex_);
   current_seq_ = request.seq;
-  agent_.Verbose("Broadcast: %:% %", broadcast_ip_, agent_.Port(), TPeerCacheMessageToText(request));
-  if (Send(request, broadcast_ip_)) {
+  const std::optional<std::string> error = Send(request, broadcast_ip_);
+  agent_.Verbose("Broadcast: %:% % = %", broadcast_ip_, agent_.Port(), TPeerCacheMessageToText(request),
+                 error.value_or("OK"));
+  if (!error) {
     enough_.wait_for(lock, std::chrono::milliseconds(agent_.settings.broadcast_timeout_ms),
                      [&] { return current_seq_ == 0; });
   }
@@ -126,25 +128,25 @@ void THttpPeerCacheThread::SendFrame(THttpPeerCacheMessage answer, const THttpPe
   for (const std::string_view part : Split(ip, ".")) {
     answer.dest_ip4 = answer.dest_ip4 << 8 | ParseInteger<uint8_t>(part).value_or(0);
   }
-  Send(answer, request.os.kind == TPeerOs::kWindows ? ip : broadcast_ip_);
+  const std::optional<std::string> error =
+      Send(answer, request.os.kind == TPeerOs::kWindows ? ip : broadcast_ip_);
+  agent_.Verbose("send %=%", MessageKindName(answer.kind), error.value_or("OK"));
 }
 
-bool THttpPeerCacheThread::Send(const THttpPeerCacheMessage& message, const std::string& ip) {
+std::optional<std::string> THttpPeerCacheThread::Send(const THttpPeerCacheMessage& message,
+                                                      const std::string& ip) {
   try {
     own_address_.Send(agent_.crypt.MessageEncrypt(message), {ip, agent_.Port()});
   } catch (const ESocketError& error) {
-    agent_.Verbose("send %=%", MessageKindName(message.kind), error.what());
-    return false;
+    return error.what();
   }
-  agent_.Verbose("send %=OK", MessageKindName(message.kind));
-  return true;
+  return std::nullopt;
 }
 
 void THttpPeerCacheThread::OnIdle() {
   const int64_t period = CurrentPeriod();
   if (std::exchange(ban_period_, period) != period) {
-    if (const size_t ended = agent_.instable.Rotate())
-      agent_.log.Log(sllTrace, "OnIdle: % bans ended", ended);
+    if (const size_t ended = agent_.instable.Rotate()) agent_.log.Log(sllTrace, "OnIdle: %", ended);
   }
   if (clean_up_period_ != period && holdings_.files.DeleteExpired()) clean_up_period_ = period;
 }

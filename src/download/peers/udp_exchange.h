@@ -36,7 +36,8 @@ class THttpPeerCacheThread {
   // False for one that comes too late.
   bool AddResponse(const THttpPeerCacheMessage& answer);
   void SendFrame(THttpPeerCacheMessage answer, const THttpPeerCacheMessage& request, const std::string& ip);
-  bool Send(const THttpPeerCacheMessage& message, const std::string& ip);
+  // Gives the socket's error; none when the frame went out.
+  std::optional<std::string> Send(const THttpPeerCacheMessage& message, const std::string& ip);
   void OnIdle();
 
   TPeerAgent& agent_;

@@ -1,5 +1,6 @@
 #include "base/bytes.h"
 #include "base/encoding.h"
+#include "base/string_lists.h"
 #include "download/peers/direct_address.h"
 #include "download/peers/partials.h"
 #include "native/testing.h"
@@ -105,9 +106,9 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   THttpPartials partials;
   EXPECT_EQ(partials.Add(path, digest, 0), 0);
   const int id = partials.Add(path, digest, 3);
-  EXPECT_EQ(ReadPartial(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
+  EXPECT_EQ(partials.Associate(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
 
-  auto reader = ReadPartial(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
+  auto reader = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
   EXPECT_EQ(reader->Read(0, buffer), 2U);
   EXPECT_EQ(reader->Read(2, buffer), 0U);
   partials.Done(id);
@@ -117,11 +118,40 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   EXPECT_EQ(partials.Used(), 0U);
 
   const int stalled = partials.Add(folder / "file", digest, 9);
-  reader = ReadPartial(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
+  reader =
+      partials.Associate(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
   EXPECT_EQ(ERROR_OF(reader->Read(3, buffer)), "The download has stalled");
   partials.Abort(stalled);
   EXPECT_EQ(ERROR_OF(reader->Read(0, buffer)), "The download was withdrawn");
   EXPECT_FALSE(partials.Find(digest));
+}
+
+TEST(Partials, LogHowManyReadThem) {
+  const TScratchFolder folder;
+  TLogFamily log("TPeercacheLog");
+  log.SetLevels(kAllLogLevels);
+  log.SetFile(folder / "log");
+  const THashDigest digest{hfMD5, "digest"};
+  const std::string path = folder.Write("file.part", "abc");
+  std::string buffer(8, '\0');
+  THttpPartials partials(&log);
+  const int id = partials.Add(path, digest, 3, NowUtc() - std::chrono::hours(1));
+  auto first = partials.Associate(partials.Find(digest), log);
+  auto second = partials.Associate(partials.Find(digest), log);
+  EXPECT_EQ(first->Read(0, buffer), 3U);
+  first.reset();
+  partials.Done(id);
+  second.reset();
+
+  TStrings messages;
+  for (const std::string& line : SplitLines(FileToString(folder / "log")))
+    messages.emplace_back(line.substr(line.find("trace") + 6));
+  EXPECT_THAT(messages, ElementsAre(Format("Add(%,size=3)=1 n=0 used=1/1", path),
+                                    Format("Associate(%)=true n=1 used=1/1", path),
+                                    Format("Associate(%)=true n=2 used=1/1", path),
+                                    Format("ProcessBody=hrpDone id=1 fn=%", path),
+                                    "Remove(1)=true n=1 FileSetDate used=1/1", "Done(1)=true n=1 used=0/1",
+                                    "Remove(1)=true n=0 used=0/1"));
 }
 
 TEST(BanList, ForgetsAfterItsPeriods) {

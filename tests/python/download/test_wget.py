@@ -5,6 +5,7 @@ import hashlib
 import os
 import pathlib
 import random
+import re
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
@@ -308,6 +309,23 @@ def test_the_console_shows_the_source_and_no_log_shows_a_secret(tmp_path):
     assert "Execute http://me:***@" in output and "zorvwget(http://me:***@" in output
     assert "debug TZorvWgetPrintHook.Create context=0\n" in output
     assert "pa55word" not in output and "t0ken" not in output
+
+
+@pytest.mark.linux_only("Windows has no variable that moves the log folder")
+def test_the_log_names_the_thread_state_that_takes_the_lock_back(tmp_path):
+    code = """
+        import sys, zorvlicences as z
+        z.peercache_init("", sys.argv[2] + "/none.ini", interface_name="no-such-interface")
+        z.zorvwget(sys.argv[1], sys.argv[2], hashhexa=sys.argv[3], try_local_peercache=True)
+    """
+    with scripted(only_the_file) as server:
+        run_python(code, server.url, tmp_path, DIGEST, "--loglevel=debug", env={"XDG_STATE_HOME": str(tmp_path)})
+    log = next(tmp_path.glob("*.log")).read_text()
+    lines = [re.sub(r"^\S+\s+\d+\s+\S+\s", "", line) for line in log.splitlines()]
+    state = next(line for line in lines if line.startswith("zorvwget PyEval_SaveThread()=")).rpartition("=")[2]
+    assert int(state, 16) != 0
+    restored, done = lines.index(f"zorvwget PyEval_RestoreThread({state})"), "zorvwget PyEval_RestoreThread done"
+    assert restored + 1 == lines.index(done) < [line.startswith("zorvwget(") for line in lines].index(True)
 
 
 def test_copies_a_file_url(tmp_path, target):
