@@ -102,6 +102,21 @@ def test_a_refused_search_denies_nobody_for_long():
     assert len(server.requests) == 6
 
 
+def test_a_short_list_of_groups_is_not_kept():
+    sid = bytes([1, 5, 0, 0, 0, 0, 0, 5]) + b"".join(n.to_bytes(4, "little") for n in (21, 1, 2, 3, 513))
+    primary = entry("CN=g,DC=x", {"objectSid": [sid]})
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    member = entry("CN=h,DC=x", {"sAMAccountName": ["h"]})
+    for refusal in 51, 3:
+        answers = [result(0x61)], [primary, done()], [done()], [user, done()], [done(refusal)], [user, done()]
+        with scripted(*answers, [member, done()]) as server:
+            client = connect(server)
+            assert client.bind()
+            for groups in ["g"], ["h", "g"], ["h", "g"]:
+                assert client.get_authorized_user_groups("u", ["g", "h"], None, "DC=x", "DC=x") == groups
+        assert len(server.requests) == 7
+
+
 # A backslash that another escapes is no start of a hexadecimal pair, but one escaped as a pair is.
 ESCAPED = [r"CN=a\\2a,DC=corp", r"CN=SQL\\DB01,OU=Hosts,DC=corp", r"CN=b\\\2a\5c2a,DC=corp"]
 TREES = {
