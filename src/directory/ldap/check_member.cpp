@@ -119,10 +119,11 @@ std::optional<TStrings> TLdapCheckMember::Authorize(const std::string& user, boo
     CloseSocket();
     return std::nullopt;
   }
+  // Only an answer that every search gave: a refused one says nothing of the user, nor of the user's groups.
+  if (!Succeeded()) return answer;
   if (answer) {
     granted_[user] = *answer;
-  } else if (Succeeded()) {
-    // Only a definite answer: a search that was refused says nothing of the user.
+  } else {
     denied_.insert(user);
   }
   return answer;

@@ -122,7 +122,9 @@ std::string LdapEscapeDN(std::string_view dn) {
 
 namespace {
 
-std::string Unescape(std::string_view value, bool every_escape) {
+enum class TUnescaping { HexPairs, HexPairsAndBackslashes, Every };
+
+std::string Unescape(std::string_view value, TUnescaping unescaping) {
   std::string bytes;
   for (size_t i = 0; i < value.size(); ++i) {
     const std::string_view next = value.substr(i + 1, 2);
@@ -131,7 +133,10 @@ std::string Unescape(std::string_view value, bool every_escape) {
     } else if (next.size() == 2 && IsHexDigits(next)) {
       bytes += FromHex(next).value_or("");
       i += 2;
-    } else if (!every_escape) {
+    } else if (unescaping == TUnescaping::HexPairsAndBackslashes && next.starts_with('\\')) {
+      bytes += "\\\\";
+      ++i;
+    } else if (unescaping != TUnescaping::Every) {
       bytes += value[i];
     } else if (next.starts_with('\r') || next.starts_with('\n')) {
       i = std::min(value.find_first_not_of("\r\n", i + 1), value.size()) - 1;
@@ -145,9 +150,13 @@ std::string Unescape(std::string_view value, bool every_escape) {
 
 }  // namespace
 
-std::string LdapUnescape(std::string_view value) { return Unescape(value, false); }
+std::string LdapUnescape(std::string_view value) { return Unescape(value, TUnescaping::HexPairs); }
 
-std::string LdapUnescapeEvery(std::string_view value) { return Unescape(value, true); }
+std::string LdapUnescapeName(std::string_view value) {
+  return Unescape(value, TUnescaping::HexPairsAndBackslashes);
+}
+
+std::string LdapUnescapeEvery(std::string_view value) { return Unescape(value, TUnescaping::Every); }
 
 std::string RawLdapTranslateFilter(std::string_view text) {
   return Trim(text).empty() ? "" : Translate(Trim(text), 0);

@@ -16,9 +16,11 @@ std::string LdapEscapeMatch(std::string_view value);
 // As LdapEscape, but these raise ELdap for an invalid name.
 std::string LdapEscapeName(std::string_view name);
 std::string LdapEscapeDN(std::string_view dn);
-// Decodes each backslash that two hexadecimal digits follow, in filters and in the values of names alike; any
-// other backslash stays.
+// Decodes each backslash that two hexadecimal digits follow, as filters need; any other backslash stays.
 std::string LdapUnescape(std::string_view value);
+// As LdapUnescape, for the values of names: an escaped backslash stays as the two that are written, and the
+// second starts no hexadecimal pair.
+std::string LdapUnescapeName(std::string_view value);
 // As LdapUnescape, and resolves the other escapes too: a backslash before a run of line breaks gives nothing,
 // one before any other character gives that character, and one at the end is dropped.
 std::string LdapUnescapeEvery(std::string_view value);

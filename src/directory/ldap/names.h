@@ -15,14 +15,14 @@ enum class TOnBadName { Raise, GiveNothing };
 
 struct TNameValueDN {
   std::string name;   // as written
-  std::string value;  // with its escapes resolved
+  std::string value;  // decoded by the unescaping that ParseDN is given
 };
 
 using TUnescape = std::string (*)(std::string_view);
 
 // The components, leftmost first, each value decoded by `unescape`. An empty text has none, and never raises.
 std::vector<TNameValueDN> ParseDN(std::string_view dn, TOnBadName on_bad = TOnBadName::Raise,
-                                  TUnescape unescape = LdapUnescape);
+                                  TUnescape unescape = LdapUnescapeName);
 
 // A name that has only DC, OU and CN components.
 struct TDNParts {

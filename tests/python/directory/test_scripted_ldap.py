@@ -102,6 +102,49 @@ def test_a_refused_search_denies_nobody_for_long():
     assert len(server.requests) == 6
 
 
+def test_a_short_list_of_groups_is_not_kept():
+    sid = bytes([1, 5, 0, 0, 0, 0, 0, 5]) + b"".join(n.to_bytes(4, "little") for n in (21, 1, 2, 3, 513))
+    primary = entry("CN=g,DC=x", {"objectSid": [sid]})
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    member = entry("CN=h,DC=x", {"sAMAccountName": ["h"]})
+    for refusal in 51, 3:
+        answers = [result(0x61)], [primary, done()], [done()], [user, done()], [done(refusal)], [user, done()]
+        with scripted(*answers, [member, done()]) as server:
+            client = connect(server)
+            assert client.bind()
+            for groups in ["g"], ["h", "g"], ["h", "g"]:
+                assert client.get_authorized_user_groups("u", ["g", "h"], None, "DC=x", "DC=x") == groups
+        assert len(server.requests) == 7
+
+
+# A backslash that another escapes is no start of a hexadecimal pair, but one escaped as a pair is.
+ESCAPED = [r"CN=a\\2a,DC=corp", r"CN=SQL\\DB01,OU=Hosts,DC=corp", r"CN=b\\\2a\5c2a,DC=corp"]
+TREES = {
+    pyldap.roCanonicalNameAtRoot: {r"corp/a\\\\2a": {}, r"corp/Hosts/SQL\\\\DB01": {}, r"corp/b\\\\*\\2a": {}},
+    pyldap.roObjectNameWithoutDCAtRoot: {r"a\\\\2a": {}, r"Hosts/SQL\\\\DB01": {}, r"b\\\\*\\2a": {}},
+    pyldap.roObjectNameAtRoot: {name: {} for name in ESCAPED},
+    pyldap.roNoDCAtRoot: {r"a\\2a": {}, "Hosts": {r"SQL\\DB01": {}}, r"b\\*\2a": {}},
+    pyldap.roCommonNameAtRoot: {r"a\\2a": {}, r"SQL\\DB01": {}, r"b\\*\2a": {}},
+}
+
+
+def test_escaped_backslashes_stay_in_names():
+    found = [entry(name, {}) for name in ESCAPED] + [done()]
+    user = entry(ESCAPED[1], {"distinguishedName": [ESCAPED[1]]})
+    with scripted(*[found] * (len(TREES) + 1), [user, done()], [done()]) as server:
+        client = connect(server)
+        for option, tree in TREES.items():
+            assert client.search_all("DC=corp", "", [], "", options=[option, pyldap.roNoSddlDomainRid]) == tree
+        options = [pyldap.roObjectNameAtRoot, pyldap.roWithCanonicalName, pyldap.roNoObjectName, pyldap.roNoSddlDomainRid]
+        named = client.search_all("DC=corp", "", [], "*", options=options)
+        assert [fields["canonicalName"] for fields in named.values()] == list(TREES[pyldap.roCanonicalNameAtRoot])
+        assert client.get_user_info("sql", base_dn="DC=corp").ldap_object.canonical_name == r"corp/Hosts/SQL\\\\DB01"
+        # Filters decode every pair, as they always have.
+        assert client.search("DC=corp", False, r"(cn=a\\2a)", [])
+    assert b"\x04\x03a\\*" in server.requests[-1]
+    assert [pyldap.parse_dn(name)[0] for name in ESCAPED] == [("CN", r"a\2a"), ("CN", r"SQL\DB01"), ("CN", "b\\*\\2a")]
+
+
 @pytest.mark.linux_only("Windows has no variable that moves the log folder")
 def test_the_log_tells_what_was_compared_and_completed(tmp_path):
     answers = [result(0x6F, code) for code in (6, 5, 32)]
