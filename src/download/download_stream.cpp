@@ -45,7 +45,8 @@ void TStreamRedirect::Begin(const THttpResponse& head) {
   if (head.status == 200) kept_size_ = 0;
   if (size_ != kept_size_) CutToKeptSize();
   const bool has_size = head.content_length >= 0 && head.content_length <= INT64_MAX - size_;
-  options_.meter.Start(size_, has_size ? size_ + head.content_length : options_.expected_size);
+  announced_size_ = has_size ? size_ + head.content_length : 0;
+  options_.meter.Start(size_, has_size ? announced_size_ : options_.expected_size);
   paid_until_ = steady_clock::now();
 }
 

@@ -29,6 +29,8 @@ class TStreamRedirect : public IHttpSink {
   // What a source has to deliver.
   THttpRange MissingRange() const { return {.start = kept_size_}; }
   int64_t Size() const { return size_; }
+  // What the file will hold by the last answer's head: what stays and what it announced; 0 when unknown.
+  int64_t AnnouncedSize() const { return announced_size_; }
   // Holds until the next Restore.
   void SetLimitBandwidth(int64_t bytes_per_second) { limit_ = bytes_per_second; }
   // Undoes all that a failed source has done, so that the next one can start. If it was the file or the
@@ -52,6 +54,7 @@ class TStreamRedirect : public IHttpSink {
   std::optional<TBackgroundHasher> hasher_;
   int64_t kept_size_;
   int64_t size_ = 0;
+  int64_t announced_size_ = 0;
   int64_t limit_;
   const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point paid_until_ = started_at_;

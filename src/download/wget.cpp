@@ -241,11 +241,11 @@ class TDownload {
   void FetchFromServer(TStreamRedirect& stream) {
     const bool offers =
         HasAlternate() && !params_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize();
-    // Others may read the file only once the answer has said whether what it holds stays: a 200 to a
-    // resume starts it over.
+    // Others may read the file only once the answer has said whether what it holds stays (a 200 to a
+    // resume starts it over), and they are given the size that comes, which HEAD may not have told right.
     THeadHook sink(stream, [&] {
       if (!offers) return;
-      registration_ = params_.alternate->OnDownloading(params_, part_, *expected_size_);
+      registration_ = params_.alternate->OnDownloading(params_, part_, stream.AnnouncedSize());
       params_.SetStep(wgsProgressive, std::to_string(registration_));
     });
     const THttpResponse& answer = Ask("GET", &stream, &sink);

@@ -105,7 +105,7 @@ THolding TDirectDownload::DirectFileName() {
 THolding TDirectDownload::Claim() {
   TPeerHoldings& holdings = services_.holdings;
   const std::lock_guard lock(services_.claim_mutex);
-  THolding found = holdings.Find(wanted_);
+  THolding found = holdings.Find(wanted_, true);
   if (found.status == 200) return found;
   if (holdings.partials.Find(wanted_.hash)) return {409};
   if (found.status == 406) {
@@ -117,7 +117,7 @@ THolding TDirectDownload::Claim() {
   draft_ = holdings.files.Begin(wanted_.hash, wanted_.size, wanted_.kind == pcfBearerDirectPermanent);
   if (!draft_) return {413};
   registration_ = holdings.partials.Add(draft_->File().Path(), wanted_.hash, wanted_.size);
-  return holdings.PartialFileName(wanted_);
+  return holdings.PartialFileName(wanted_, true);
 }
 
 void TDirectDownload::ChoosePeer() {

@@ -21,7 +21,7 @@ class TFileContent : public IHttpContent {
 
 THolding Judge(const TPeerAgent& agent, std::string_view search, const THttpPeerCacheMessage& message,
                THolding found) {
-  if (!found.content) {
+  if (found.path.empty()) {
     agent.Verbose("%: none", search);
     return found;
   }
@@ -48,20 +48,21 @@ THolding TPeerHoldings::LocalFileName(const THttpPeerCacheMessage& message, bool
   return Judge(agent_, "LocalFileName", message, std::move(found));
 }
 
-THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message) {
+THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message, bool read) {
+  const std::shared_ptr<THttpPartial> partial = partials.Find(message.hash);
   THolding found;
-  if (const std::shared_ptr<THttpPartial> partial = partials.Find(message.hash)) {
-    found = {.partial = true,
-             .id = partial->id,
-             .path = partial->file.Path(),
-             .size = partial->full_size,
-             .content = partials.Associate(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()})};
+  if (partial) {
+    found = {.partial = true, .id = partial->id, .path = partial->file.Path(), .size = partial->full_size};
   }
-  return Judge(agent_, "PartialFileName", message, std::move(found));
+  found = Judge(agent_, "PartialFileName", message, std::move(found));
+  if (found.status == 200 && read) {
+    found.content = partials.Associate(partial, agent_.log, {.hold_back_last_byte = message.IsDirect()});
+  }
+  return found;
 }
 
-THolding TPeerHoldings::Find(const THttpPeerCacheMessage& message) {
-  const THolding growing = PartialFileName(message);
+THolding TPeerHoldings::Find(const THttpPeerCacheMessage& message, bool read) {
+  const THolding growing = PartialFileName(message, read);
   if (growing.status == 200) return growing;
   const THolding finished = LocalFileName(message, true);
   return finished.status == 404 ? growing : finished;

@@ -26,9 +26,10 @@ class TPeerHoldings {
 
   // Both go by the message's digest and size.
   THolding LocalFileName(const THttpPeerCacheMessage& message, bool use) const;
-  THolding PartialFileName(const THttpPeerCacheMessage& message);
+  // Its content, which counts as a reader of the growing file, comes only to one who will `read` it.
+  THolding PartialFileName(const THttpPeerCacheMessage& message, bool read);
   // To serve it: a growing file, or else a finished one.
-  THolding Find(const THttpPeerCacheMessage& message);
+  THolding Find(const THttpPeerCacheMessage& message, bool read);
 
   TCacheFiles files;
   THttpPartials partials;

@@ -99,7 +99,7 @@ THttpPeerCacheMessage THttpPeerCacheThread::AnswerTo(const THttpPeerCacheMessage
     return answer;
   }
   // In this order a download that ends meanwhile is seen in one of its two forms.
-  const THolding growing = holdings_.PartialFileName(request);
+  const THolding growing = holdings_.PartialFileName(request, false);
   const THolding finished = holdings_.LocalFileName(request, false);
   if (const THolding& found = finished.status == 200 ? finished : growing; found.status == 200) {
     answer.kind = found.partial ? pcfResponsePartial : pcfResponseFull;

@@ -2,7 +2,7 @@
 #include "base/encoding.h"
 #include "base/string_lists.h"
 #include "download/peers/direct_address.h"
-#include "download/peers/partials.h"
+#include "download/peers/holdings.h"
 #include "native/testing.h"
 #include "net/ban_list.h"
 
@@ -126,28 +126,50 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   EXPECT_FALSE(partials.Find(digest));
 }
 
+// On an adapter that it never sends on: only its holdings are used.
+THttpPeerCacheSettings QuietSettings(const std::string& cache) {
+  const std::vector<TMacAddress> adapters = GetMacAddresses();
+  const auto named =
+      std::ranges::find_if(adapters, [](const TMacAddress& each) { return !each.addresses.empty(); });
+  EXPECT_NE(named, adapters.end()) << "an adapter with an address is needed";
+  return {.options = {pcoVerboseLog},
+          .interface_name = named == adapters.end() ? "" : named->name,
+          .cache_temp_path = cache,
+          .cache_perm_path = ""};
+}
+
 TEST(Partials, LogHowManyReadThem) {
   const TScratchFolder folder;
   TLogFamily log("TPeercacheLog");
   log.SetLevels(kAllLogLevels);
   log.SetFile(folder / "log");
+  TPeerAgent agent({.settings = QuietSettings(folder / "cache"), .secret = TSecret("secret")}, log);
+  TPeerHoldings holdings(agent);
   const THashDigest digest{hfMD5, "digest"};
   const std::string path = folder.Write("file.part", "abc");
   std::string buffer(8, '\0');
-  THttpPartials partials(&log);
+  THttpPartials& partials = holdings.partials;
   const int id = partials.Add(path, digest, 3, NowUtc() - std::chrono::hours(1));
-  auto first = partials.Associate(partials.Find(digest), log);
-  auto second = partials.Associate(partials.Find(digest), log);
+  // Who answers a broadcast, or finds another size, reads nothing.
+  EXPECT_EQ(holdings.PartialFileName({.kind = pcfRequest, .hash = digest, .size = 3}, false).status, 200);
+  EXPECT_EQ(holdings.Find({.kind = pcfBearer, .hash = digest, .size = 4}, true).status, 406);
+  auto first = holdings.Find({.kind = pcfBearer, .hash = digest, .size = 3}, true).content;
+  auto second = holdings.Find({.kind = pcfBearer, .hash = digest}, true).content;
   EXPECT_EQ(first->Read(0, buffer), 3U);
   first.reset();
   partials.Done(id);
   second.reset();
 
   TStrings messages;
-  for (const std::string& line : SplitLines(FileToString(folder / "log")))
-    messages.emplace_back(line.substr(line.find("trace") + 6));
-  EXPECT_THAT(messages, ElementsAre(Format("Add(%,size=3)=1 n=0 used=1/1", path),
-                                    Format("Associate(%)=true n=1 used=1/1", path),
+  for (const std::string& line : SplitLines(FileToString(folder / "log"))) {
+    const std::string message = line.substr(line.find("trace") + 6);
+    if (Contains(line, "trace") && !message.starts_with("Create:") && !message.starts_with("LocalFileName:"))
+      messages.push_back(message);
+  }
+  const std::string found = Format("PartialFileName: % id=1 size=3 msg: size=", path);
+  EXPECT_THAT(messages, ElementsAre(Format("Add(%,size=3)=1 n=0 used=1/1", path), found + "3 start=0 end=0",
+                                    found + "4 start=0 end=0", found + "3 start=0 end=0",
+                                    Format("Associate(%)=true n=1 used=1/1", path), found + "0 start=0 end=0",
                                     Format("Associate(%)=true n=2 used=1/1", path),
                                     Format("ProcessBody=hrpDone id=1 fn=%", path),
                                     "Remove(1)=true n=1 FileSetDate used=1/1", "Done(1)=true n=1 used=0/1",

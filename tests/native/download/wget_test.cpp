@@ -13,7 +13,10 @@ struct TScriptedPeer : IWGetAlternate {
     events.push_back(Format("asked from % of %", stream.MissingRange().start, size));
     return deliver(stream);
   }
-  int OnDownloading(THttpClientSocketWGet&, const std::string&, int64_t) override { return 7; }
+  int OnDownloading(THttpClientSocketWGet&, const std::string&, int64_t size) override {
+    offered.push_back(size);
+    return 7;
+  }
   void OnDownloaded(THttpClientSocketWGet&, const std::string& part, const std::string&,
                     int number) override {
     events.push_back(Format("got % as %", FileToString(part), number));
@@ -25,6 +28,7 @@ struct TScriptedPeer : IWGetAlternate {
 
   std::function<int(TStreamRedirect&)> deliver = [](TStreamRedirect&) { return 0; };
   TStrings events;
+  std::vector<int64_t> offered;
   bool moved = false;
 };
 
@@ -42,8 +46,10 @@ struct Engine : testing::Test {
   }
 
   std::string served = "0123456789";
+  size_t head_shortfall = 0;  // what HEAD leaves out of the size that it announces
   const TScratchFolder folder;
   const TTestServer server{[this](const TServedRequest& request) {
+    if (request.method == "HEAD") return Answer(200, served.substr(0, served.size() - head_shortfall));
     if (request.Header("Range") != "bytes=4-") return Answer(200, served);
     return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
   }};
@@ -83,6 +89,18 @@ TEST_F(Engine, AsksForAllAfterAPeerThatStartedOver) {
   };
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), ElementsAre(""));
+}
+
+TEST_F(Engine, OffersAGrowingFileWithTheSizeThatTheAnswerGives) {
+  head_shortfall = 3;
+  // From scratch, a resume that the server answers with the rest, and one that it answers with all.
+  for (const char* kept : {"", "0123", "01"}) {
+    folder.Write("file.part", kept);
+    EXPECT_EQ(Download(), served);
+    RemoveFile(folder / "file");
+  }
+  EXPECT_THAT(Gets(), ElementsAre("", "bytes=4-", "bytes=2-"));
+  EXPECT_THAT(peer->offered, ElementsAre(10, 10, 10));
 }
 
 TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {

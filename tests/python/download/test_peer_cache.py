@@ -155,7 +155,7 @@ def test_wrong_direct_bytes_never_arrive_whole(lan):
 
 LATE_ORIGIN = """
 import http.server, pathlib, sys, time
-folder = pathlib.Path(sys.argv[1])
+folder, shortfall = pathlib.Path(sys.argv[1]), int(sys.argv[3])
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def do_GET(self):
@@ -164,10 +164,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             print("ranged", flush=True)
             time.sleep(3)
         self.send_response(200)
-        self.send_header("Content-Length", str(len(content)))
+        self.send_header("Content-Length", str(len(content) - (shortfall if self.command == "HEAD" else 0)))
         self.end_headers()
         if self.command == "GET":
-            self.wfile.write(content)
+            self.wfile.write(content[: len(content) // 2])
+            self.wfile.flush()
+            time.sleep(2)
+            self.wfile.write(content[len(content) // 2 :])
     do_HEAD = do_GET
     def log_message(self, *_):
         pass
@@ -177,11 +180,19 @@ server.serve_forever()
 """
 
 
-def test_a_reader_never_gets_the_old_start_of_a_download_that_starts_over(lan):
-    agent, file = lan.agent(), lan.publish("late")
-    origin = lan.hub.keep([*lan.hub.enter, sys.executable, "-c", LATE_ORIGIN, lan.folder / "www", ORIGIN])
+def late_origin(lan, name, shortfall=0, size=300_000):
+    """A file from an origin that answers a ranged GET late with the whole file, pauses halfway through each body,
+    and announces to HEAD `shortfall` bytes fewer than GET sends."""
+    file = lan.publish(name, size)
+    origin = lan.hub.keep([*lan.hub.enter, sys.executable, "-c", LATE_ORIGIN, lan.folder / "www", ORIGIN, str(shortfall)])
     assert origin.stdout.readline() == "ready\n"
-    file.url = f"http://{ORIGIN}:8080/late"
+    file.url = f"http://{ORIGIN}:8080/{name}"
+    return origin, file
+
+
+def test_a_reader_never_gets_the_old_start_of_a_download_that_starts_over(lan):
+    agent = lan.agent()
+    origin, file = late_origin(lan, "late")
     (agent.folder / "late.part").write_bytes(bytes(40000))
     direct = direct_args(agent, file)
     agent.begin(file)
@@ -189,6 +200,22 @@ def test_a_reader_never_gets_the_old_start_of_a_download_that_starts_over(lan):
     assert origin.stdout.readline() == "ranged\n"
     assert curl(agent.machine, direct) == (0, 200, file.content)
     assert "wgsResume" in agent.finish(file)
+
+
+@pytest.mark.parametrize("resume", [False, True])
+def test_a_reader_never_gets_a_whole_answer_of_the_length_that_head_announced(lan, resume):
+    agent = lan.agent()
+    _, file = late_origin(lan, "longer", shortfall=300_000, size=600_000)
+    part = agent.folder / "longer.part"
+    if resume:
+        part.write_bytes(bytes(40000))
+    direct = direct_args(agent, file)
+    agent.begin(file)
+    # Halfway through the body, which is as long as HEAD announced the whole file to be.
+    wait_until(lambda: part.exists() and part.stat().st_size >= 300_000)
+    code, status, body = curl(agent.machine, direct)
+    assert (code, status) != (0, 200) or body == file.content
+    assert ("wgsResume" in agent.finish(file)) == resume
 
 
 def test_the_local_hop(lan):
