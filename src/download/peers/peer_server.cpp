@@ -106,7 +106,8 @@ void TPeerServer::OnRequest(const THttpServerRequest& request, THttpRespond resp
   const std::optional<THttpPeerCacheMessage> bearer = OnBeforeBody(request);
   if (!bearer) return respond({403});
   if (bearer->IsDirect()) return StartDirect(request, *bearer, std::move(respond));
-  const THolding file = services_.holdings.Find(*bearer, request.method != "HEAD");
+  // A HEAD is answered as its GET would be, ranges included, which peers may rely on.
+  const THolding file = services_.holdings.Find(*bearer, true);
   THttpServerAnswer answer = AnswerWith(file);
   // Who asks the last peer without a broadcast has done nothing wrong when it misses.
   if (answer.status != 200 && bearer->uuid.IsZero()) answer.status = 204;
