@@ -6,8 +6,16 @@
 namespace zorv {
 namespace {
 
-std::string Padding(std::string_view text, size_t width, char fill) {
-  return std::string(width - std::min(width, CountCodePoints(text)), fill);
+// As many fill characters as the text lacks of the width, made at once: a width can be large.
+std::string Padding(std::string_view text, size_t width, std::string_view fill) {
+  const size_t count = width - std::min(width, CountCodePoints(text));
+  if (fill.size() == 1) return std::string(count, fill.front());
+  const size_t size = count * fill.size();
+  std::string padding;
+  padding.reserve(size);
+  if (count > 0) padding = fill;
+  while (padding.size() < size) padding.append(padding, 0, std::min(padding.size(), size - padding.size()));
+  return padding;
 }
 
 }  // namespace
@@ -50,11 +58,11 @@ TStrings StrArrayIntersect(std::span<const std::string> first, std::span<const s
 
 TStrings SplitLines(std::string_view text) { return StrSplit(ReplaceAll(text, "\n", "\r"), "\r"); }
 
-std::string PadLeftUtf8(std::string_view text, size_t width, char fill) {
+std::string PadLeftUtf8(std::string_view text, size_t width, std::string_view fill) {
   return Padding(text, width, fill).append(text);
 }
 
-std::string PadRightUtf8(std::string_view text, size_t width, char fill) {
+std::string PadRightUtf8(std::string_view text, size_t width, std::string_view fill) {
   return std::string(text) + Padding(text, width, fill);
 }
 

@@ -26,9 +26,9 @@ TStrings StrArrayIntersect(std::span<const std::string> first, std::span<const s
 // The lines that are not empty, however they end.
 TStrings SplitLines(std::string_view text);
 
-// The width counts characters, not bytes.
-std::string PadLeftUtf8(std::string_view text, size_t width, char fill = ' ');
-std::string PadRightUtf8(std::string_view text, size_t width, char fill = ' ');
+// The width counts characters, not bytes. The fill is one character, of one byte or more.
+std::string PadLeftUtf8(std::string_view text, size_t width, std::string_view fill = " ");
+std::string PadRightUtf8(std::string_view text, size_t width, std::string_view fill = " ");
 
 // A letter or digit of any script.
 bool IsAlphaNumChar(char32_t character);

@@ -45,8 +45,8 @@ PyRef ToPython(const TJson& value, TDialect dialect) {
 
 TJson FromPython(PyObject* object, TDialect dialect, int depth);
 
-// What an object converts as. The fast writer and FromPythonOrRaise both ask KindOf, so that they
-// cannot come to test the types in different orders.
+// What an object converts as. The fast writer and FromPython both ask KindOf, once for each object, so that
+// they cannot come to test the types in different orders.
 enum class TKind { Absent, Boolean, Text, Integer, Bytes, Sequence, Mapping, Float, AsDict, Datetime, Other };
 
 struct TKindTest {
@@ -110,8 +110,9 @@ TJson FromDict(PyObject* dict, TDialect dialect, int depth) {
   return members;
 }
 
-TJson FromPythonOrRaise(PyObject* object, TDialect dialect, int depth) {
-  switch (KindOf(object, dialect)) {
+// The conversion of an object of a known kind, which may raise.
+TJson FromKind(PyObject* object, TKind kind, TDialect dialect, int depth) {
+  switch (kind) {
     case TKind::Absent: return nullptr;
     case TKind::Boolean: return object == Py_True;
     case TKind::Text: return StringFromPy(object);
@@ -136,9 +137,11 @@ TJson FromPythonOrRaise(PyObject* object, TDialect dialect, int depth) {
   return PyObjectStrText(object);
 }
 
+// An object that fails to convert, its type tests included, stands as its str(). A proxy to a peer that has
+// gone raises from every attribute that it is asked for.
 TJson FromPython(PyObject* object, TDialect dialect, int depth) {
   try {
-    return FromPythonOrRaise(object, dialect, depth);
+    return FromKind(object, KindOf(object, dialect), dialect, depth);
   } catch (const EPythonError&) {
     return PyObjectStrText(object);
   }
@@ -218,17 +221,24 @@ class TPythonBuilder {
   size_t hits_ = 0, misses_ = 0;
 };
 
-// Writes the common types straight to text, and leaves every other decision to FromPython.
+// Writes the common types straight to text, and leaves every other kind to FromKind, with the same fallback
+// as FromPython.
 struct TPythonWriter {
   void Write(PyObject* object, int depth) {
     const size_t start = out.size();
-    if (WriteDirectly(object, depth)) return;
-    out.resize(start);
-    AppendJson(out, FromPython(object, TDialect::Document, depth));
+    try {
+      const TKind kind = KindOf(object, TDialect::Document);
+      if (WriteDirectly(object, kind, depth)) return;
+      out.resize(start);
+      AppendJson(out, FromKind(object, kind, TDialect::Document, depth));
+    } catch (const EPythonError&) {
+      out.resize(start);
+      AppendJsonString(out, PyObjectStrText(object));
+    }
   }
 
-  bool WriteDirectly(PyObject* object, int depth) {
-    switch (KindOf(object, TDialect::Document)) {
+  bool WriteDirectly(PyObject* object, TKind kind, int depth) {
+    switch (kind) {
       case TKind::Text: return WriteString(object);
       case TKind::Integer: {
         int overflow = 0;
@@ -260,9 +270,11 @@ struct TPythonWriter {
     return text != nullptr;
   }
 
-  // A key that may share its text with another leaves the whole dict to FromPython, which merges them.
+  // A key that may share its text with another leaves the whole dict to FromKind, which merges them. The keys
+  // are looked at first, so that no value is converted twice.
   bool WriteDict(PyObject* dict, int depth) {
-    bool plain_keys = true;
+    bool plain_keys = HasDistinctKeys(dict);
+    if (!plain_keys) return false;
     out += '{';
     ForEachPair(dict, [&](PyObject* key, PyObject* value) {
       const std::optional<std::string_view> text = plain_keys ? DistinctKeyText(key) : std::nullopt;
@@ -275,6 +287,15 @@ struct TPythonWriter {
     });
     Close('}');
     return plain_keys;
+  }
+
+  static bool HasDistinctKeys(PyObject* dict) {
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    for (Py_ssize_t position = 0; PyDict_Next(dict, &position, &key, &value);) {
+      if (!DistinctKeyText(key)) return false;
+    }
+    return true;
   }
 
   void Close(char bracket) {

@@ -249,6 +249,8 @@ def power_manage_request(reason: str, request_type: int = 0) -> PyPowerRequest:
 class PyPowerRequest:
     """A power request, which ends with its "with" block or its last reference."""
 
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        """Ignores its arguments: an object made so holds no request, as only power_manage_request makes one."""
     def __enter__(self) -> Self:
         """The request itself, which is in force already."""
     def __exit__(self, exc_type: Any = None, exc_value: Any = None, exc_traceback: Any = None) -> None:

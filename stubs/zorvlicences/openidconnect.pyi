@@ -1,6 +1,6 @@
 """Signing in with OpenID Connect."""
 
-from typing import Any, Final
+from typing import Any, Final, Never
 
 __version__: Final[str]
 
@@ -28,8 +28,8 @@ class OpenIdConnectClient:
     useragent_message: str
     callback_timeout: int  # seconds
 
-    def __init__(self) -> None:
-        """A client with the default settings."""
+    def __init__(self, *args: Never, **kwargs: object) -> None:
+        """A client with the default settings. A positional argument is refused, keyword arguments are ignored."""
     def load_config(self, config_filename: str, section: str = "openid") -> bool:
         """Loads settings from a JSON file, or a section of an ini file. False when it cannot be read."""
     def get_access_code(self) -> str | None:

@@ -1,7 +1,8 @@
-"""Holds stubs/ to the module.
+"""Holds stubs/ to the module where stubtest, which scripts/lint runs, cannot see: the parameters of functions
+without signatures, the values of constants and the attributes that only instances have.
 
 The calls here are meant to be refused by the argument parser, before they do anything. A function without
-parameters may ignore its arguments and run, so only its name is checked.
+parameters may ignore its arguments and run, so it is left to stubtest.
 """
 
 import ast
@@ -20,20 +21,6 @@ SAMPLES = {"str": "", "_Data": b"", "int": 0, "bool": False}
 class Unconvertible:
     def __bool__(self):
         raise TypeError("not a flag")
-
-
-def names_in(stub):
-    for node in stub.body:
-        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
-            yield node.name
-        elif isinstance(node, ast.AnnAssign):
-            yield node.target.id
-        elif isinstance(node, ast.ImportFrom):
-            yield from (alias.asname for alias in node.names if alias.asname)
-
-
-def public(names):
-    return {name for name in names if not name.startswith("_")}
 
 
 def read_scopes():
@@ -86,16 +73,15 @@ FUNCTIONS = [
 
 
 @pytest.mark.parametrize("owner, stub", SCOPES, ids=[owner.__name__ for owner, _ in SCOPES])
-def test_names_and_constants(owner, stub):
-    declared, listed = public(names_in(stub)), public(dir(owner))
-    if owner is zorvlicences.openidconnect.OpenIdConnectClient:  # dir() does not list its settings
-        client = owner()
-        listed |= {name for name in declared - listed if hasattr(client, name)}
-    assert declared == listed
-
-    for node in stub.body:
-        if isinstance(node, ast.AnnAssign) and isinstance(node.value, ast.Constant):
+def test_constants_and_instance_attributes(owner, stub):
+    assigned = [node for node in stub.body if isinstance(node, ast.AnnAssign)]
+    for node in assigned:
+        if isinstance(node.value, ast.Constant):
             assert getattr(owner, node.target.id) == node.value.value, node.target.id
+    # The settings of an OpenID Connect client are found by name: neither its type nor dir() lists them.
+    if owner is zorvlicences.openidconnect.OpenIdConnectClient:
+        client = owner()
+        assert [node.target.id for node in assigned if not hasattr(client, node.target.id)] == []
 
 
 @pytest.mark.parametrize("owner, function", FUNCTIONS)

@@ -38,3 +38,24 @@ def raises(message, kind=Exception):
     with pytest.raises(kind, match="^" + re.escape(message)) as caught:
         yield caught
     assert caught.type is kind
+
+
+class GoneProxy:
+    """Stands for an object of a peer that has gone: every attribute raises, so type tests that read one do too.
+
+    Its str() still answers. The names asked for are kept, for counting the type tests.
+    """
+
+    def __init__(self, error=ConnectionError):
+        self.error, self.asked = error, []
+
+    def __getattribute__(self, name):
+        object.__getattribute__(self, "asked").append(name)
+        raise object.__getattribute__(self, "error")("the peer has gone")
+
+    def __str__(self):
+        return "gone"
+
+
+def attributes_asked(proxy):
+    return object.__getattribute__(proxy, "asked")

@@ -1,5 +1,6 @@
 #include "packages/templates/mustache.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/json_text.h"
@@ -17,19 +18,20 @@ bool IsTruthy(const TJson& value) {
   return value.IsArray() ? !value.Items().empty() : !value.IsNull();
 }
 
+// Long plain runs are passed over by the library's search, not byte by byte: a helper can make a large text.
 void AppendEscaped(std::string& out, std::string_view text) {
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> special{};
-    for (const unsigned char c : std::string_view("&\"<>")) special[c] = true;
-    return special;
-  }();
+  static constexpr std::array<char, 4> kSpecial = {'&', '"', '<', '>'};
+  static constexpr std::array<std::string_view, 4> kEntities = {"&amp;", "&quot;", "&lt;", "&gt;"};
+  std::array<size_t, 4> next{};  // where each special character is found next
+  for (size_t k = 0; k < next.size(); ++k) next[k] = text.find(kSpecial[k]);
   size_t plain = 0;  // the start of what needs no escaping
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!kSpecial[static_cast<unsigned char>(c)]) continue;
-    out.append(text, plain, i - plain);
-    out += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : "&gt;";
-    plain = i + 1;
+  for (;;) {
+    const size_t k = static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin());
+    if (next[k] == std::string_view::npos) break;
+    out.append(text, plain, next[k] - plain);
+    out += kEntities[k];
+    plain = next[k] + 1;
+    next[k] = text.find(kSpecial[k], plain);
   }
   out.append(text, plain);
 }

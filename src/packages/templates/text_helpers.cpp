@@ -1,5 +1,6 @@
 #include "base/format.h"
 #include "base/json_text.h"
+#include "base/string_lists.h"
 #include "base/unicode.h"
 #include "packages/templates/helpers.h"
 #include "platform/locale_formats.h"
@@ -24,9 +25,7 @@ TJson PadOn(TSide side, const TJsonArray& arguments) {
   if (length > width) return std::string(FirstCodePoints(text, std::max<size_t>(width, 1) - 1)) + '*';
 
   const std::string fill(FirstCodePoints((arguments.size() == 3 ? TextOf(arguments[2]) : "") + ' ', 1));
-  std::string padding;
-  for (size_t i = length; i < width; ++i) padding += fill;
-  return side == TSide::Right ? text + padding : padding + text;
+  return side == TSide::Right ? PadRightUtf8(text, width, fill) : PadLeftUtf8(text, width, fill);
 }
 
 std::optional<TDateTime> ReadDate(const TJson& value) {

@@ -12,7 +12,9 @@ TEST(StringLists, KeepOrderAndCountCharacters) {
   StrArrayAddUnique(list, TStrings{"", "b", "", "d"});
   StrArrayRemove(list, "a", false);
   EXPECT_THAT(StrArrayRemoveValues(list), ElementsAre("b", "a", "c", "d"));
-  EXPECT_EQ(PadLeftUtf8("é", 3, '.') + PadRightUtf8("long", 2), "..élong");
+  EXPECT_EQ(PadLeftUtf8("é", 3, ".") + PadRightUtf8("long", 2), "..élong");
+  EXPECT_EQ(PadRightUtf8("é", 7, "·"), "é······");  // a fill of two bytes, doubled and then cut
+  EXPECT_EQ(PadLeftUtf8("", 100'000, "x"), std::string(100'000, 'x'));
   EXPECT_TRUE(IsAlphaNumChar(U'é'));
   EXPECT_FALSE(IsAlphaNumChar(U'×'));
 }

@@ -5,7 +5,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 import zorvlicences as z
-from support import certificates, openid, raises, run_python
+from support import GoneProxy, certificates, openid, raises, run_python
 from support.agent_services import PASSWORD, basic, management_server
 from support.http_servers import free_port, scripted_apart
 
@@ -143,6 +143,11 @@ def test_parallel_calls_keep_their_own_credentials(ini):
 
     with ThreadPoolExecutor(8) as pool:
         list(pool.map(call, range(48)))
+
+
+def test_a_context_value_that_cannot_be_read_is_its_str(ini):
+    context = {"session_cookies": {"session": {"Value": GoneProxy(), "Path": "/"}}}
+    assert seen(ini, auth_context=context)["cookies"] == ["session=gone"]
 
 
 @pytest.mark.parametrize(

@@ -4,7 +4,7 @@ import json
 
 import pytest
 import zorvlicences as z
-from support import raises
+from support import GoneProxy, attributes_asked, raises
 
 LOAD_ERROR = "Error loading json data: "
 DUMP_ERROR = "Error dumping to json data:"
@@ -85,6 +85,38 @@ def test_dumps_survives_values_that_contain_or_change_themselves():
             z.zorvjsondumps(value)
     items = [Record(lambda: items.clear() or {}), 1, 2]
     assert z.zorvjsondumps(items) == "[{}]"
+
+
+def openid_setting(proxy):
+    client = z.openidconnect.OpenIdConnectClient()
+    client.config = {"scope": proxy}
+    return client.scope
+
+
+def ldap_setting(proxy):
+    settings = z.pyldap.PyLdapClientSettings()
+    settings.username = proxy
+    return settings.username
+
+
+# Every caller of the conversion, with what it makes of an object that converts as "gone".
+CALLERS = [
+    pytest.param(lambda o: z.zorvjsondumps([o]), '["gone"]', id="dumps"),
+    pytest.param(lambda o: z.zorvjsondumps({"a": o, 1: 2}), '{"a":"gone","1":2}', id="dumps-merged-keys"),
+    pytest.param(lambda o: z.jsonresultsdumps([{"k": o}]), '{"fieldCount":1,"rowCount":1,"values":["k","gone"]}', id="columns"),
+    pytest.param(lambda o: z.render_mustache("{{k}}", {"k": o}), "gone", id="mustache"),
+    pytest.param(openid_setting, "gone", id="openid"),
+    pytest.param(ldap_setting, "gone", id="ldap"),
+]
+
+
+@pytest.mark.parametrize("error", [ConnectionError, AttributeError])
+@pytest.mark.parametrize("convert, result", CALLERS)
+def test_an_object_whose_type_tests_raise_is_its_str(convert, result, error):
+    proxy = GoneProxy(error)
+    assert convert(proxy) == result
+    asked = attributes_asked(proxy)
+    assert "as_dict" in asked and len(asked) == len(set(asked)), "its types are tested once"
 
 
 def test_columnar_form():

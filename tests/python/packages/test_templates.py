@@ -1,4 +1,5 @@
 import hashlib
+import html
 import json
 import os
 import pathlib
@@ -53,6 +54,9 @@ def test_public_conformance_suite(tmp_path):
 
 def test_escaping_is_inverted_without_the_flag():
     assert z.render_mustache("{{x}} {{{x}}} {{&X}}", {"x": "<"}) == "< &lt; &lt;"
+    text = '>"a&&b<c"<>' + "x" * 10_000 + "&"
+    escaped = html.escape(text, quote=False).replace('"', "&quot;")
+    assert z.render_mustache("{{x}}|{{{x}}}", {"x": text}, escape_for_html=True) == escaped + "|" + text
 
 
 @pytest.mark.parametrize(
