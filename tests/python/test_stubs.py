@@ -1,8 +1,9 @@
-"""Holds stubs/ to the module where stubtest, which scripts/lint runs, cannot see: the parameters of functions
-without signatures, the values of constants and the attributes that only instances have.
+"""Holds stubs/ to the module on both targets, where scripts/lint's stubtest sees the Linux module only: the
+names, and what stubtest cannot see, the parameters of functions without signatures, the values of constants and
+the attributes that only instances have.
 
 The calls here are meant to be refused by the argument parser, before they do anything. A function without
-parameters may ignore its arguments and run, so it is left to stubtest.
+parameters may ignore its arguments and run, so only its name is checked.
 """
 
 import ast
@@ -21,6 +22,20 @@ SAMPLES = {"str": "", "_Data": b"", "int": 0, "bool": False}
 class Unconvertible:
     def __bool__(self):
         raise TypeError("not a flag")
+
+
+def names_in(stub):
+    for node in stub.body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            yield node.name
+        elif isinstance(node, ast.AnnAssign):
+            yield node.target.id
+        elif isinstance(node, ast.ImportFrom):
+            yield from (alias.asname for alias in node.names if alias.asname)
+
+
+def public(names):
+    return {name for name in names if not name.startswith("_")}
 
 
 def read_scopes():
@@ -73,15 +88,17 @@ FUNCTIONS = [
 
 
 @pytest.mark.parametrize("owner, stub", SCOPES, ids=[owner.__name__ for owner, _ in SCOPES])
-def test_constants_and_instance_attributes(owner, stub):
-    assigned = [node for node in stub.body if isinstance(node, ast.AnnAssign)]
-    for node in assigned:
-        if isinstance(node.value, ast.Constant):
-            assert getattr(owner, node.target.id) == node.value.value, node.target.id
+def test_names_and_constants(owner, stub):
+    declared, listed = public(names_in(stub)), public(dir(owner))
     # The settings of an OpenID Connect client are found by name: neither its type nor dir() lists them.
     if owner is zorvlicences.openidconnect.OpenIdConnectClient:
         client = owner()
-        assert [node.target.id for node in assigned if not hasattr(client, node.target.id)] == []
+        listed |= {name for name in declared - listed if hasattr(client, name)}
+    assert declared == listed
+
+    for node in stub.body:
+        if isinstance(node, ast.AnnAssign) and isinstance(node.value, ast.Constant):
+            assert getattr(owner, node.target.id) == node.value.value, node.target.id
 
 
 @pytest.mark.parametrize("owner, function", FUNCTIONS)
