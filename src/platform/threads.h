@@ -41,8 +41,8 @@ class TThread {
   std::unique_ptr<TState, TFree> state_;
 };
 
-// A wait that touches nothing of the host's. Within a TBlockingHookScope the hook runs it, so that the host may let
-// its other threads run meanwhile; elsewhere it simply runs.
+// A wait that touches nothing of the host's. Within a TBlockingHookScope the hook runs it, so that the host
+// may let its other threads run meanwhile; elsewhere it simply runs.
 void RunBlocking(const std::function<void()>& wait);
 void SleepBlocking(std::chrono::milliseconds span);
 

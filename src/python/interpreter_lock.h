@@ -57,8 +57,8 @@ auto WithoutInterpreterLock(Work work) {
   return work();
 }
 
-// Within its scope the thread keeps the lock, but lets go of it while a lower floor waits (RunBlocking). What the
-// scope's code holds must stay valid while other Python threads run.
+// Within its scope the thread keeps the lock, but lets go of it while a lower floor waits (RunBlocking). What
+// the scope's code holds must stay valid while other Python threads run.
 class TLockReleasedInWaits {
  public:
   TLockReleasedInWaits();
