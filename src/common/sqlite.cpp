@@ -62,8 +62,9 @@ void TSqliteConnection::TRelease::operator()(sqlite3_stmt* statement) const { sq
 TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
   LoadSqliteLibrary(GetZorvBaseDir());
   sqlite3* connection = nullptr;
-  // A reader opens for writing too, but creates nothing: it may have to roll back the journal of a writer
-  // that ended in a transaction, or recover a WAL index. Its own statements cannot write.
+  // A reader opens for writing too, but creates nothing. A journal that it finds without a writer's lock,
+  // left by a writer that ended in a transaction or being deleted by one that rolls back, is taken for one to
+  // roll back, which needs the right to write. Its own statements cannot write.
   const int flags = read_only ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int status = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
   connection_.reset(connection);
