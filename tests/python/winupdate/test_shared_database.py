@@ -80,7 +80,7 @@ def test_a_read_waits_for_the_lock_of_a_writing_process(folder):
             process.stdin.flush()
 
         # It runs only while the read lets other threads run.
-        release = threading.Timer(0.1, commit)
+        release = threading.Timer(0.3, commit)
         release.start()
         try:
             status = wua.stored_zorvwua_status()
