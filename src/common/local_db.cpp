@@ -1,7 +1,5 @@
 #include "common/local_db.h"
 
-#include <thread>
-
 #include "base/format.h"
 #include "base/json_text.h"
 #include "common/base_dir.h"
@@ -9,6 +7,7 @@
 #include "common/local_db_schema.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -136,7 +135,7 @@ void TZorvLocalDB::StoreParam(const std::string& name, std::string_view json) {
     } catch (const ESqliteError&) {
       if (attempt == kWriteAttempts) throw;
     }
-    std::this_thread::sleep_for(kPauseBetweenAttempts);
+    SleepBlocking(kPauseBetweenAttempts);
   }
 }
 

@@ -2,15 +2,38 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 #include "base/bytes.h"
 #include "base/encoding.h"
 #include "base/owners.h"
 #include "common/base_dir.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
 
+using std::chrono::milliseconds;
+
 constexpr size_t kCachedStatements = 64;
+
+// Another connection's lock is waited for so long, first in short steps, as SQLite's own busy timeout does.
+constexpr milliseconds kBusyLimit{3000};
+constexpr milliseconds kBusySteps[] = {milliseconds(1),  milliseconds(2),  milliseconds(5),
+                                       milliseconds(10), milliseconds(15), milliseconds(20),
+                                       milliseconds(25), milliseconds(50), milliseconds(100)};
+
+// Called by SQLite with the count of calls before for the same lock, on the thread that waits.
+int WaitForLock(void*, int count) {
+  thread_local std::chrono::steady_clock::time_point since;
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) since = now;
+  if (now - since >= kBusyLimit) return 0;
+  SleepBlocking(kBusySteps[std::min<size_t>(count, std::size(kBusySteps) - 1)]);
+  return 1;
+}
 
 int Bind(sqlite3_stmt* statement, int position, const TJson& value) {
   if (value.IsNull()) return sqlite3_bind_null(statement, position);
@@ -39,10 +62,15 @@ void TSqliteConnection::TRelease::operator()(sqlite3_stmt* statement) const { sq
 TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
   LoadSqliteLibrary(GetZorvBaseDir());
   sqlite3* connection = nullptr;
-  const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // A reader opens for writing too, but creates nothing. A journal that it finds without a writer's lock,
+  // left by a writer that ended in a transaction or being deleted by one that rolls back, is taken for one to
+  // roll back, which needs the right to write. Its own statements cannot write.
+  const int flags = read_only ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int status = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
   connection_.reset(connection);
   Check(status);
+  Check(sqlite3_busy_handler(connection, WaitForLock, nullptr));
+  if (read_only) Execute("pragma query_only=1");
 }
 
 void TSqliteConnection::Check(int status) const {

@@ -27,6 +27,8 @@ class TSqliteConnection {
  public:
   static constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
 
+  // A connection that waits a few seconds for another's lock, through RunBlocking. Read-only: its statements
+  // cannot write, and it creates no file.
   TSqliteConnection(const std::string& path, bool read_only);
 
   // Runs one statement and gives its rows, as objects by column name. Blobs are read as Base64 texts.

@@ -1,6 +1,7 @@
 // Threads that the system's tools and debuggers show by name.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -38,6 +39,25 @@ class TThread {
   };
 
   std::unique_ptr<TState, TFree> state_;
+};
+
+// A wait that touches nothing of the host's. Within a TBlockingHookScope the hook runs it, so that the host
+// may let its other threads run meanwhile; elsewhere it simply runs.
+void RunBlocking(const std::function<void()>& wait);
+void SleepBlocking(std::chrono::milliseconds span);
+
+using TBlockingHook = void (*)(const std::function<void()>& wait);
+
+// Sets the calling thread's hook, none included, and gives the one before back at its end.
+class TBlockingHookScope {
+ public:
+  explicit TBlockingHookScope(TBlockingHook hook);
+  TBlockingHookScope(const TBlockingHookScope&) = delete;
+  TBlockingHookScope& operator=(const TBlockingHookScope&) = delete;
+  ~TBlockingHookScope();
+
+ private:
+  TBlockingHook previous_;
 };
 
 }  // namespace zorv

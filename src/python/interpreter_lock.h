@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/threads.h"
 #include "python/reference.h"
 
 namespace zorv {
@@ -34,6 +35,7 @@ class TReleasedLock {
 
  private:
   PyThreadState* state_;
+  const TBlockingHookScope no_hook_{nullptr};
 };
 
 // Takes the lock on any thread, also one that holds it. Never wait for it while holding a mutex that a
@@ -54,5 +56,15 @@ auto WithoutInterpreterLock(Work work) {
   const TReleasedLock released;
   return work();
 }
+
+// Within its scope the thread keeps the lock, but lets go of it while a lower floor waits (RunBlocking). What
+// the scope's code holds must stay valid while other Python threads run.
+class TLockReleasedInWaits {
+ public:
+  TLockReleasedInWaits();
+
+ private:
+  const TBlockingHookScope hook_;
+};
 
 }  // namespace zorv

@@ -40,6 +40,7 @@ bool TZorvWUA::WsusScanCabNeedsRefresh() {
 }
 
 std::string TZorvWUA::RefreshWsusScanCab() {
+  const TRunScope run(*this);
   if (!WsusScanCabNeedsRefresh()) {
     LogStep(sllInfo, "wsusscn2.cab file unchanged");
     return {};
@@ -66,6 +67,7 @@ std::string TZorvWUA::RefreshWsusScanCab() {
 }
 
 std::string TZorvWUA::RefreshWsusScanCabSafe() {
+  const TRunScope run(*this);
   try {
     return RefreshWsusScanCab();
   } catch (const std::exception& error) {

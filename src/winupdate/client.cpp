@@ -119,8 +119,22 @@ TZorvWUARules TZorvWUA::BuildRules() {
 void TZorvWUA::ResetParamsAndRules() {
   params_.reset();
   rules_.reset();
+  reload_after_runs_ = runs_ > 0;
+  if (reload_after_runs_) return;
   repo_.reset();
   cache_dir_.clear();
+}
+
+TZorvWUA::TRunScope::TRunScope(TZorvWUA& client) : client_(client) {
+  client_.Repo();
+  ++client_.runs_;
+}
+
+TZorvWUA::TRunScope::~TRunScope() {
+  if (--client_.runs_ == 0 && std::exchange(client_.reload_after_runs_, false)) {
+    client_.repo_.reset();
+    client_.cache_dir_.clear();
+  }
 }
 
 std::shared_ptr<TZorvLocalDB> TZorvWUA::LocalDB() {

@@ -55,7 +55,7 @@ class TZorvWUA {
 
   TZorvWUAParams Params();
   std::shared_ptr<const TZorvWUARules> Rules();
-  // The repository and the cache folder too.
+  // The repository and the cache folder too, but those only once no run is under way.
   void ResetParamsAndRules();
   std::shared_ptr<TZorvLocalDB> LocalDB();
   // With a handler, the database is only read.
@@ -130,6 +130,18 @@ class TZorvWUA {
   std::function<bool(int index, int count, int update_percent, int total_percent)> on_install_progress;
 
  private:
+  // A run works from the repository and the cache folder that it started with, whatever its events reload.
+  class TRunScope {
+   public:
+    explicit TRunScope(TZorvWUA& client);
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+    ~TRunScope();
+
+   private:
+    TZorvWUA& client_;
+  };
+
   static bool MakeWuaRepoUrl(TZorvRepo& sender, std::string& url, std::string& proxy);
 
   void ReportStep(TLogEventLevel level, const std::string& text);
@@ -176,6 +188,8 @@ class TZorvWUA {
   TAgentValue session_, service_manager_, service_, searcher_;
   TAgentValues updates_;
   std::map<std::string, bool> is_downloaded_;  // by update key
+  int runs_ = 0;
+  bool reload_after_runs_ = false;
 };
 
 // Every instance of Win32_QuickFixEngineering.

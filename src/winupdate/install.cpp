@@ -266,6 +266,7 @@ class TUpdateRun {
 }  // namespace
 
 TStrings TZorvWUA::DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only) {
+  const TRunScope run(*this);
   return TUpdateRun(*this, force, download_only).Run(update_ids);
 }
 

@@ -61,6 +61,7 @@ TStrings RemoveUpdates(TZorvWUA& client, const TAgentValues& updates) {
 }  // namespace
 
 TStrings TZorvWUA::UninstallUpdates(const TStrings& update_ids) {
+  const TRunScope run(*this);
   if (update_ids.empty()) {
     LogStep(sllInfo, "No update specified to uninstall, exit");
     return {};

@@ -177,6 +177,7 @@ void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
 }
 
 TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
+  const TRunScope run(*this);
   ReportScanSettings(TScanSettings::kRules);
   if (Params().IsOffline()) {
     RefreshWsusScanCabSafe();

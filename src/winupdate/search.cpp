@@ -142,6 +142,7 @@ TAgentValues TZorvWUA::SearchUpdates() {
 }
 
 TJsonArray TZorvWUA::UpdateHistory() {
+  const TRunScope run(*this);
   const TAgentValue searcher = CreateSearcher();
   const int32_t count = searcher.Integer("GetTotalHistoryCount");
   TJsonArray history;

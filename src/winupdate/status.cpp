@@ -66,6 +66,7 @@ TJsonObject TZorvWUA::GetStoredRules() {
 }
 
 bool TZorvWUA::CheckRescanNeeded() {
+  const TRunScope run(*this);
   const bool needed = Params().IsOffline() && WsusScanCabNeedsRefresh();
   if (needed) Store("status", "NEED_SCAN");
   if (host_->IsRebootPending()) Store("status", "PENDING_REBOOT");

@@ -22,6 +22,14 @@ auto RunUnlocked(Operation operation, const Arguments&... arguments) {
   return SleepingIfEnded([&] { return WithoutInterpreterLock(work); });
 }
 
+// With the lock kept, but let go of while the database waits for another connection's lock.
+template <class Operation>
+auto RunLocked(Operation operation) {
+  const auto thread = ZorvWuaForThread();
+  const TLockReleasedInWaits waits;
+  return std::invoke(operation, thread->client);
+}
+
 std::pair<bool, TStrings> ParseRun(const TArguments& call, TArguments::TFormat<bool, PyObject*> format) {
   bool force = false;
   PyObject* update_ids = Py_None;
@@ -75,7 +83,7 @@ PyRef UninstallUpdates(const TArguments& call) {
 
 PyRef SummaryStatus(const TArguments& call) {
   call.ParseNothing(":summary_status() -> str");
-  return ToPy(ZorvWuaForThread()->client.SummaryStatus());
+  return ToPy(RunLocked(&TZorvWUA::SummaryStatus));
 }
 
 PyRef ApplySettingsToHost(const TArguments& call) {
@@ -114,22 +122,22 @@ PyRef WuauservStatus(const TArguments& call) {
 
 PyRef StoredStatus(const TArguments& call) {
   call.ParseNothing(":get_stored_zorv_wua_status() -> str");
-  return ToPy(ZorvWuaForThread()->client.GetStoredStatus());
+  return ToPy(RunLocked(&TZorvWUA::GetStoredStatus));
 }
 
 PyRef StoredRules(const TArguments& call) {
   call.ParseNothing(":get_stored_zorv_wua_rules() -> str");
-  return ToPy(ZorvWuaForThread()->client.GetStoredRules());
+  return ToPy(RunLocked(&TZorvWUA::GetStoredRules));
 }
 
 PyRef StoredUpdates(const TArguments& call) {
   call.ParseNothing(":get_stored_updates() -> List");
-  return ToPy(ZorvWuaForThread()->client.GetStoredUpdates());
+  return ToPy(RunLocked(&TZorvWUA::GetStoredUpdates));
 }
 
 PyRef StoredLocalStatus(const TArguments& call) {
   call.ParseNothing(":get_stored_updates_local_status() -> str");
-  return ToPy(ZorvWuaForThread()->client.GetStoredUpdatesLocalStatus());
+  return ToPy(RunLocked(&TZorvWUA::GetStoredUpdatesLocalStatus));
 }
 
 PyRef UpdateHistory(const TArguments& call) {
@@ -144,7 +152,7 @@ PyRef InstalledWindowsUpdates(const TArguments& call) {
 
 PyRef CheckRescanNeeded(const TArguments& call) {
   call.ParseNothing(":check_rescan_needed() -> bool");
-  return ToPy(ZorvWuaForThread()->client.CheckRescanNeeded());
+  return ToPy(RunLocked(&TZorvWUA::CheckRescanNeeded));
 }
 
 PyRef FreeInstance(const TArguments& call) {

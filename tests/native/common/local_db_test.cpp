@@ -69,6 +69,15 @@ TEST(LocalDB, SharesItsFileWithPython) {
   EXPECT_EQ(Trim(python("print(db.execute('select value, ptype, length(create_date) from zorv_params "
                         "where name=?', ['abc']).fetchall())")),
             R"([('{"é":1}', 'json', 19)])");
+  EXPECT_THROW(db.ExecSQL("delete from zorv_params"), ESqliteError);
+  EXPECT_EQ(db.GetParam("abc"), R"({"é": 1})"_json);
+}
+
+TEST(LocalDB, AReadCreatesNoFile) {
+  const TScratchFolder folder;
+  TZorvLocalDB db(folder / "db/absent.sqlite");
+  EXPECT_THROW(db.GetParam("a"), ESqliteError);
+  EXPECT_FALSE(FileExists(folder / "db/absent.sqlite"));
 }
 
 TEST(LocalDB, AWriteThatKeepsFailingLosesNothing) {

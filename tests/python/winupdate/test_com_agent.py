@@ -71,3 +71,55 @@ SCRIPT = r"""
 def test_scan_install_and_policies():
     result = wine.run_python(SCRIPT, wine.ROOT / "tests" / "support", own_wine=True)
     assert result.stdout.strip() == "done" and "Traceback" not in result.stderr, result.stdout + result.stderr
+
+
+RELOAD = r"""
+    import functools, hashlib, http.server, os, pathlib, sys, threading, types
+    from zorvlicences import zorvwua as wua
+    sys.path.append(sys.argv[1])
+    import com_server
+    from update_agent import Agent, configure
+
+    agent, folder = Agent(), pathlib.Path("C:/agent")
+    for name in ["Microsoft.Update.Session", "Microsoft.Update.UpdateColl"]:
+        com_server.register(name, functools.partial(agent.create, name))
+    www = folder / "www" / "zorvwua"
+    www.mkdir(parents=True)
+
+    def publish(content):
+        (www / "wsusscn2.cab").write_bytes(content)
+        (www / "wsusscn2.cab.sha1").write_text(hashlib.sha1(content).hexdigest())
+
+    publish(b"catalogue")
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=www.parent)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    configure(wua, folder, f"http://127.0.0.1:{server.server_port}/zorv")
+    other, ini = folder / "other cache", folder / "agent.ini"
+    settings = types.SimpleNamespace(
+        config_filename=str(ini), zorv_base_dir=str(folder), dbpath=str(folder / "local.db"),
+        persistent_root_dir=str(folder / "persistent"), zorvwua_enabled=True,
+    )
+
+    def reload(step, message):
+        if message.startswith("Downloading wsusscn2.cab file from "):
+            ini.write_text(ini.read_text().replace("[global]", f"[global]\nwua_cache_dir={other}", 1))
+            wua.update_from_zorv(settings)
+
+    wua.set_on_wua_step(reload)
+    wua.scan_updates_status()
+    assert agent.catalogue == b"catalogue" and os.listdir(folder / "private/cache/wua") == ["wsusscn2.cab"]
+    assert not other.exists()
+    publish(b"newer")
+    wua.scan_updates_status()
+    assert agent.catalogue == b"newer" and os.listdir(other) == ["wsusscn2.cab"], os.listdir(other)
+    wua.free_instance()
+    server.shutdown()
+    print("done")
+"""
+
+
+def test_a_reload_during_a_run_takes_effect_at_the_next_run():
+    result = wine.run_python(RELOAD, wine.ROOT / "tests" / "support", own_wine=True)
+    # The downloads draw their progress before.
+    assert result.stdout.split()[-1:] == ["done"] and "Traceback" not in result.stderr, result.stdout + result.stderr

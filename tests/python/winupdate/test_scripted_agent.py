@@ -10,6 +10,7 @@ import os
 import sqlite3
 import threading
 import time
+import types
 import urllib.parse
 
 import pytest
@@ -355,6 +356,32 @@ def test_the_client_follows_new_values_of_its_settings_file(host, mirror, tmp_pa
     configure(wua, tmp_path, "http://mirror.example/zorv", shared=shared, default_allow=1, http_proxy=proxy)
     assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"a"]
     assert host.catalogue == b"newer" and os.listdir(shared["wua_cache_dir"]) == ["wsusscn2.cab"]
+
+
+def test_a_reload_during_a_run_takes_effect_at_the_next_run(host, mirror, tmp_path):
+    steps, other = mirror.setup(), tmp_path / "other cache"
+    agent = types.SimpleNamespace(
+        config_filename=str(tmp_path / "agent.ini"),
+        zorv_base_dir=str(tmp_path),
+        dbpath=str(tmp_path / "local.db"),
+        persistent_root_dir=str(tmp_path / "persistent"),
+        zorvwua_enabled=True,
+    )
+
+    def reload(step, message):
+        steps.append(message)
+        if message.startswith("Downloading wsusscn2.cab file from "):
+            ini = tmp_path / "agent.ini"
+            ini.write_text(ini.read_text().replace("[global]", f"[global]\nwua_cache_dir={other}", 1))
+            wua.update_from_zorv(agent)
+
+    wua.set_on_wua_step(reload)
+    assert wua.scan_updates_status() == {"installed": 0, "pending": 0, "discarded": 0}
+    assert host.catalogue == b"catalogue" and os.listdir(mirror.cache) == ["wsusscn2.cab"]
+    assert not other.exists()
+    mirror.publish("wsusscn2.cab", b"newer")
+    wua.scan_updates_status()
+    assert host.catalogue == b"newer" and os.listdir(other) == ["wsusscn2.cab"]
 
 
 @pytest.mark.parametrize(
