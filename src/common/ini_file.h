@@ -74,8 +74,8 @@ class THyxInifiles {
   std::unordered_map<std::string, std::vector<std::list<TSection>::iterator>> named_sections_;
 };
 
-// Reads the file, lets `change` change it and replaces it when it did, while the other writers of the file, in
-// this process or another, wait; readers never wait, and see the file before or after. The lock lies on
+// Reads the file, lets `change` change it and replaces it when it did, while the other writers of the file,
+// in this process or another, wait; readers never wait, and see the file before or after. The lock lies on
 // "<path>.lock", which is there only while a writer needs it. It raises after some seconds of waiting, or at
 // once when the lock file cannot be made.
 // `change` runs once without the lock, and when it changed something, once more under the lock, on the file

@@ -16,6 +16,14 @@ bool HasKind(const std::string& path, TFileKind kind, TLinks links = TLinks::Fol
   return status && status->kind == kind;
 }
 
+// Even by what cannot be opened.
+bool NameIsTaken(const std::string& path) try {
+  const auto named = [&](const TFolderEntry& entry) { return SameText(entry.name, FileName(path)); };
+  return std::ranges::any_of(ListFolder(std::string(ParentPath(path))), named);
+} catch (const ESystemError&) {
+  return false;
+}
+
 }  // namespace
 
 // Short, so that it fits wherever the destination's own name does.
@@ -68,13 +76,7 @@ TLockFile::TTry TLockFile::TryTake(const std::string& path) {
     return TTry::Taken;
   } catch (const ESystemError&) {
     // On Windows a removed file keeps its name, and cannot be opened, until its holder has closed it.
-    const auto same_name = [&](const TFolderEntry& entry) { return SameText(entry.name, FileName(path)); };
-    try {
-      return std::ranges::any_of(ListFolder(std::string(ParentPath(path))), same_name) ? TTry::Busy
-                                                                                         : TTry::Refused;
-    } catch (const ESystemError&) {
-      return TTry::Refused;
-    }
+    return NameIsTaken(path) ? TTry::Busy : TTry::Refused;
   }
 }
 
