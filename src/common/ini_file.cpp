@@ -201,10 +201,12 @@ void THyxInifiles::UpdateFile() {
 }
 
 void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change) {
-  {
+  try {
     THyxInifiles ini(path);
     change(ini);
     if (ini.Text() == ini.stored_text_) return;
+  } catch (const ESystemError&) {
+    // On Windows the file is missing for a moment while a writer replaces it, though never under the lock.
   }
   const std::string lock_path = path + ".lock";
   const TLockFile lock(lock_path, kLockTimeout, 5ms);
