@@ -1,5 +1,7 @@
 #include "common/ini_file.h"
 
+#include <chrono>
+
 #include "base/format.h"
 #include "base/text.h"
 #include "platform/files.h"
@@ -7,7 +9,11 @@
 namespace zorv {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Writers hold the lock for a few milliseconds.
+constexpr auto kLockTimeout = 10s;
 
 std::optional<std::string> SectionName(std::string_view line) {
   line = Trim(line);
@@ -179,14 +185,39 @@ void THyxInifiles::EraseSection(std::string_view section) {
   named_sections_.erase(sections);
 }
 
-void THyxInifiles::UpdateFile() {
+std::string THyxInifiles::Text() const {
   std::string text(stored_text_.starts_with(kByteOrderMark) ? kByteOrderMark : "");
   for (const TSection& section : sections_) {
     for (const std::string& line : section.lines) text += line;
   }
+  return text;
+}
+
+void THyxInifiles::UpdateFile() {
+  std::string text = Text();
   if (text == stored_text_) return;
   StringToFile(path_, text);
   stored_text_ = std::move(text);
+}
+
+void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change) {
+  try {
+    THyxInifiles ini(path);
+    change(ini);
+    if (ini.Text() == ini.stored_text_) return;
+  } catch (const ESystemError&) {
+    // On Windows the file is missing for a moment while a writer replaces it, though never under the lock.
+  }
+  const std::string lock_path = path + ".lock";
+  const TLockFile lock(lock_path, kLockTimeout, 5ms);
+  if (!lock.IsHeld()) {
+    throw EError(Format("Unable to change settings file %: its lock % is held by another or cannot be made",
+                        path, lock_path));
+  }
+  // Read again: another writer may have changed the file since.
+  THyxInifiles ini(path);
+  change(ini);
+  ini.UpdateFile();
 }
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace zorv {
 // Whether a text can stand on one line: it holds no line break and no zero byte.
 bool IsOneLine(std::string_view text);
 
-// Changes stay in memory until UpdateFile, which keeps every line that was not changed as it is.
+// Changes stay in memory; ChangeIniFile writes them, keeping every line that was not changed as it is.
 class THyxInifiles {
  public:
   // A missing file reads as empty; one that cannot be read, or is no text, raises.
@@ -42,10 +43,13 @@ class THyxInifiles {
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);
 
+ private:
+  friend void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change);
+
+  std::string Text() const;
   // Replaces the file in one step, if anything has changed.
   void UpdateFile();
 
- private:
   using TLines = std::list<std::string>;  // each with its own line end
 
   struct TSection {
@@ -69,6 +73,15 @@ class THyxInifiles {
   std::list<TSection> sections_;
   std::unordered_map<std::string, std::vector<std::list<TSection>::iterator>> named_sections_;
 };
+
+// Reads the file, lets `change` change it and replaces it when it did, while the other writers of the file,
+// in this process or another, wait; readers never wait for them. The lock lies on "<path>.lock", which is
+// there only while a writer needs it. It raises after some seconds of waiting, or at once when the lock file
+// cannot be made.
+// `change` runs once without the lock, and when it changed something, once more under the lock, on the file
+// as it is then; so it must do the same to the same file, and only to the ini object. A change that leaves
+// the file as it is takes no lock, and needs no right to write.
+void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change);
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback);
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,

@@ -92,15 +92,17 @@ bool ApplyJsonConfigToIni(std::string_view json, const std::string& ini_path, bo
       *config, {folder}, {.ignore_case = true, .update = true, .doomed_files = old_files});
 
   const TSections sections = SectionsOf(*config);
-  THyxInifiles ini(ini_path);
-  const bool erased = clean_up && EraseSections(ini, sections);
-  const bool applied = ApplySections(ini, sections);
+  bool changed = false;
   // The last step that can raise: certificates are touched only once the settings are safe.
-  ini.UpdateFile();
+  ChangeIniFile(ini_path, [&](THyxInifiles& ini) {
+    const bool erased = clean_up && EraseSections(ini, sections);
+    const bool applied = ApplySections(ini, sections);
+    changed = erased || applied;
+  });
 
   const bool cleaned = clean_up && DeleteFiles(old_files) == old_files;
   WriteCertificateFiles(new_files);
-  return erased || applied || cleaned;
+  return changed || cleaned;
 }
 
 bool ApplyJsonConfigByName(std::string_view json_array, std::string_view name, std::string_view check_hash,

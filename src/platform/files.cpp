@@ -1,9 +1,12 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <random>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -11,6 +14,14 @@ namespace {
 bool HasKind(const std::string& path, TFileKind kind, TLinks links = TLinks::Follow) {
   const auto status = FileStatus(path, links);
   return status && status->kind == kind;
+}
+
+// Even by what cannot be opened.
+bool NameIsTaken(const std::string& path) try {
+  const auto named = [&](const TFolderEntry& entry) { return SameText(entry.name, FileName(path)); };
+  return std::ranges::any_of(ListFolder(std::string(ParentPath(path))), named);
+} catch (const ESystemError&) {
+  return false;
 }
 
 }  // namespace
@@ -41,6 +52,32 @@ void TFileReplacement::Commit() {
   file_.Close();
   RenameReplacing(file_.Path(), destination_);
   committed_ = true;
+}
+
+TLockFile::TLockFile(const std::string& path, std::chrono::milliseconds timeout,
+                     std::chrono::milliseconds pause) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (TryTake(path) == TTry::Busy && std::chrono::steady_clock::now() < deadline) {
+    PauseAtRandom(pause, pause / 10 + std::chrono::milliseconds(1));
+  }
+}
+
+TLockFile::~TLockFile() {
+  if (file_) RemoveFile(file_->Path());
+}
+
+TLockFile::TTry TLockFile::TryTake(const std::string& path) {
+  try {
+    TFile file(path, TOpenMode::Update);
+    if (!file.TryLock()) return TTry::Busy;
+    // The former holder may have removed the file since it was opened here.
+    if (!file.HasItsName()) return TTry::Busy;
+    file_ = std::move(file);
+    return TTry::Taken;
+  } catch (const ESystemError&) {
+    // On Windows a removed file keeps its name, and cannot be opened, until its holder has closed it.
+    return NameIsTaken(path) ? TTry::Busy : TTry::Refused;
+  }
 }
 
 bool FileExists(const std::string& path) { return HasKind(path, TFileKind::File); }

@@ -1,6 +1,7 @@
 // Files and folders, with 64-bit sizes and times in UTC. Failures raise ESystemError, naming the path.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -108,6 +109,27 @@ class TFileReplacement {
   std::string destination_;
   TFile file_;
   bool committed_ = false;
+};
+
+// An exclusive lock, between threads as between processes, on a file of its own that its holder creates and
+// removes again. The system drops the locks of a process that ends, so a crash leaves at most the empty file,
+// which stands in nobody's way.
+class TLockFile {
+ public:
+  // Tries until the time is up, with pauses of about `pause` between the tries; IsHeld tells whether it took
+  // the lock. It gives up at once when the file cannot be created.
+  TLockFile(const std::string& path, std::chrono::milliseconds timeout, std::chrono::milliseconds pause);
+  TLockFile(const TLockFile&) = delete;
+  TLockFile& operator=(const TLockFile&) = delete;
+  ~TLockFile();
+
+  bool IsHeld() const { return file_.has_value(); }
+
+ private:
+  enum class TTry { Taken, Busy, Refused };
+  TTry TryTake(const std::string& path);
+
+  std::optional<TFile> file_;
 };
 
 // Nothing when the path names nothing or cannot be examined.

@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,10 @@ void SleepBlocking(std::chrono::milliseconds span) {
 
 TBlockingHookScope::TBlockingHookScope(TBlockingHook hook) : previous_(std::exchange(blocking_hook, hook)) {}
 TBlockingHookScope::~TBlockingHookScope() { blocking_hook = previous_; }
+
+void PauseAtRandom(std::chrono::milliseconds least, std::chrono::milliseconds spread) {
+  SleepBlocking(least + std::chrono::milliseconds(std::random_device()() % spread.count()));
+}
 
 TThread& TThread::operator=(TThread&& other) noexcept {
   Join();

@@ -45,6 +45,9 @@ class TThread {
 // may let its other threads run meanwhile; elsewhere it simply runs.
 void RunBlocking(const std::function<void()>& wait);
 void SleepBlocking(std::chrono::milliseconds span);
+// Sleeps, as SleepBlocking, for `least` and a random part of `spread`. The random part keeps threads and
+// processes that have collided from doing so again.
+void PauseAtRandom(std::chrono::milliseconds least, std::chrono::milliseconds spread);
 
 using TBlockingHook = void (*)(const std::function<void()>& wait);
 

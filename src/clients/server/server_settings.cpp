@@ -61,18 +61,18 @@ void TZorvServerSettings::LoadFromIni(const std::string& path, std::string_view 
 
 void TZorvServerSettings::SaveToIni(const std::string& path, std::string_view section) const {
   const TZorvServerSettings defaults;
-  THyxInifiles ini(path);
-  if (WithoutTrailingSlashes(ini.ReadString(section, "zorv_server")) != url)
-    ini.WriteString(section, "zorv_server", url);
-  if (!http_proxy.empty()) IniWriteStringIfChanged(ini, section, "http_proxy", http_proxy);
-  IniWriteBoolIfChanged(ini, section, "use_http_proxy_for_server", !http_proxy.empty(), false);
-  IniWriteStringIfChanged(ini, section, "verify_cert", ca_bundle, defaults.ca_bundle);
-  if (ReadTimeout(ini, section, defaults.timeout_ms) != timeout_ms)
-    ini.WriteInteger(section, "timeout", timeout_ms);
-  IniWriteStringIfChanged(ini, section, "client_certificate", client_certificate);
-  IniWriteStringIfChanged(ini, section, "client_private_key", client_private_key);
-  IniWriteStringIfChanged(ini, section, "spn_domain", spn_domain);
-  ini.UpdateFile();
+  ChangeIniFile(path, [&](THyxInifiles& ini) {
+    if (WithoutTrailingSlashes(ini.ReadString(section, "zorv_server")) != url)
+      ini.WriteString(section, "zorv_server", url);
+    if (!http_proxy.empty()) IniWriteStringIfChanged(ini, section, "http_proxy", http_proxy);
+    IniWriteBoolIfChanged(ini, section, "use_http_proxy_for_server", !http_proxy.empty(), false);
+    IniWriteStringIfChanged(ini, section, "verify_cert", ca_bundle, defaults.ca_bundle);
+    if (ReadTimeout(ini, section, defaults.timeout_ms) != timeout_ms)
+      ini.WriteInteger(section, "timeout", timeout_ms);
+    IniWriteStringIfChanged(ini, section, "client_certificate", client_certificate);
+    IniWriteStringIfChanged(ini, section, "client_private_key", client_private_key);
+    IniWriteStringIfChanged(ini, section, "spn_domain", spn_domain);
+  });
 }
 
 void TZorvServerSettings::LoadFromJson(const TJson& document, std::string_view section,

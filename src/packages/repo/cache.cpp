@@ -1,7 +1,6 @@
 #include "packages/repo/cache.h"
 
 #include <chrono>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -14,53 +13,18 @@
 #include "packages/package/file_access.h"
 #include "platform/find_files.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
 
 using namespace std::chrono_literals;
-using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr char kPartSuffix[] = ".part";
 constexpr auto kLockTimeout = 1s;
 constexpr auto kStalePartAge = 120s;
 constexpr auto kSharedDownloadTimeout = 30s;
-
-// The random part keeps processes that have collided from doing so again.
-void Pause(milliseconds least, milliseconds spread) {
-  std::this_thread::sleep_for(least + milliseconds(std::random_device()() % spread.count()));
-}
-
-// Held by whoever unpacks, and deleted afterwards.
-class TUpdateLock {
- public:
-  explicit TUpdateLock(const std::string& path) {
-    const auto deadline = steady_clock::now() + kLockTimeout;
-    while (!TryTake(path) && steady_clock::now() < deadline) Pause(100ms, 10ms);
-  }
-  TUpdateLock(const TUpdateLock&) = delete;
-  TUpdateLock& operator=(const TUpdateLock&) = delete;
-  ~TUpdateLock() {
-    if (file_) RemoveFile(file_->Path());
-  }
-
-  bool IsHeld() const { return file_.has_value(); }
-
- private:
-  bool TryTake(const std::string& path) try {
-    TFile file(path, TOpenMode::Update);
-    if (!file.TryLock()) return false;
-    // The former holder may have deleted the file since it was opened here.
-    const std::optional<TFileStatus> named = FileStatus(path);
-    if (named && named->id == file.Status().id) file_ = std::move(file);
-    return IsHeld();
-  } catch (const ESystemError&) {
-    return false;
-  }
-
-  std::optional<TFile> file_;
-};
 
 std::string DigestOrNone(const std::string& path) try {
   return FileHexDigest(THashKind::Sha256, path);
@@ -130,7 +94,7 @@ void TRepoCache::DownloadOrShare(const std::function<void()>& download) const {
     throw;
   } catch (const EError&) {
     if (RemoveIfAbandoned(part)) return download();
-    Pause(10ms, 100ms);
+    PauseAtRandom(10ms, 100ms);
     if (!AwaitArchive(before)) throw;
   }
 }
@@ -168,7 +132,8 @@ bool TRepoCache::DownloadArchive(const std::function<void()>& download) const {
 // process may have unpacked the same archive meanwhile.
 TUpdateResult TRepoCache::UnpackUnderLock(const std::function<bool()>& is_current,
                                           std::string_view repo_url) const {
-  const TUpdateLock lock(LockFile());
+  // Held by whoever unpacks, and removed afterwards.
+  const TLockFile lock(LockFile(), kLockTimeout, 100ms);
   if (is_current()) return {true};
   if (lock.IsHeld()) return Unpack();
   return {false, Format("Unable to lock repo dir to unzip Packages when updating repository % : Update in "
@@ -211,7 +176,7 @@ void TRepoCache::ReadContent(const TContentReader& read) const {
     } catch (const ESystemError&) {
       if (last_try || TFileStamp::Of(path) == stamp) throw;
     }
-    Pause(10ms, 10ms);
+    PauseAtRandom(10ms, 10ms);
   }
 }
 

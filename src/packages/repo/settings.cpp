@@ -33,13 +33,19 @@ constexpr TTextKey kAccessKeys[] = {
     {"alternate_status_endpoint", &TRepoSettings::alternate_status_endpoint},
 };
 
-int32_t ReadTimeout(THyxInifiles& ini, std::string_view section, std::string_view key, int32_t current) {
-  const int32_t value = ini.ReadInteger(section, key, ini.ReadInteger("global", key, current));
+int32_t ReadTimeout(const THyxInifiles& ini, const std::string& path, std::string_view section,
+                    std::string_view key, int32_t current) {
+  const auto stored = [&](const THyxInifiles& file) {
+    return file.ReadInteger(section, key, file.ReadInteger("global", key, current));
+  };
+  const int32_t value = stored(ini);
   if (value >= 11) return value;
   const auto milliseconds = static_cast<int32_t>(std::max<int64_t>(value * int64_t{1000}, INT32_MIN));
   try {
-    ini.WriteInteger(section, key, milliseconds);
-    ini.UpdateFile();
+    // Unless another writer has set it meanwhile.
+    ChangeIniFile(path, [&](THyxInifiles& file) {
+      if (stored(file) == value) file.WriteInteger(section, key, milliseconds);
+    });
   } catch (const EError& error) {
     // Most accounts may only read the settings file.
     DefaultLog().Log(sllDebug, "Unable to write % back: %", key, error.what());
@@ -60,7 +66,7 @@ bool HoldsPassword(std::string_view field, const TSecret& password) {
 }  // namespace
 
 void TRepoSettings::LoadFromIni(const std::string& path, std::string_view section) {
-  THyxInifiles ini(path);
+  const THyxInifiles ini(path);
   const auto read = [&](const TTextKey& key) {
     this->*key.field = ini.ReadString(section, key.name, this->*key.field);
   };
@@ -72,22 +78,22 @@ void TRepoSettings::LoadFromIni(const std::string& path, std::string_view sectio
                              : !SameText(section, "global");
   http_proxy = use_proxy ? ini.ReadString(section, "http_proxy") : "";
   client_token = TSecret(ini.ReadString(section, "client_token", client_token.Reveal()));
-  timeout = ReadTimeout(ini, section, "timeout", timeout);
-  head_timeout = ReadTimeout(ini, section, "head_timeout", head_timeout);
+  timeout = ReadTimeout(ini, path, section, "timeout", timeout);
+  head_timeout = ReadTimeout(ini, path, section, "head_timeout", head_timeout);
 }
 
 void TRepoSettings::SaveToIni(const std::string& path, std::string_view section) const {
-  THyxInifiles ini(path);
-  const auto write = [&](const TTextKey& key) {
-    IniWriteStringIfChanged(ini, section, key.name, this->*key.field);
-  };
-  write({"repo_url", &TRepoSettings::repo_url});
-  write({"http_proxy", &TRepoSettings::http_proxy});
-  IniWriteBoolIfChanged(ini, section, "use_http_proxy_for_repo", !http_proxy.empty(), false);
-  std::ranges::for_each(kCertificateKeys, write);
-  IniWriteIntegerIfChanged(ini, section, "timeout", timeout, TRepoSettings().timeout);
-  std::ranges::for_each(kAccessKeys, write);
-  ini.UpdateFile();
+  ChangeIniFile(path, [&](THyxInifiles& ini) {
+    const auto write = [&](const TTextKey& key) {
+      IniWriteStringIfChanged(ini, section, key.name, this->*key.field);
+    };
+    write({"repo_url", &TRepoSettings::repo_url});
+    write({"http_proxy", &TRepoSettings::http_proxy});
+    IniWriteBoolIfChanged(ini, section, "use_http_proxy_for_repo", !http_proxy.empty(), false);
+    std::ranges::for_each(kCertificateKeys, write);
+    IniWriteIntegerIfChanged(ini, section, "timeout", timeout, TRepoSettings().timeout);
+    std::ranges::for_each(kAccessKeys, write);
+  });
 }
 
 TJson TRepoSettings::AsJson() const {

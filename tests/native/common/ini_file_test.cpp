@@ -1,11 +1,18 @@
 #include "common/ini_file.h"
 
+#include <future>
+
+#include "base/format.h"
 #include "common/settings.h"
 #include "native/testing.h"
 #include "platform/files.h"
+#include "platform/find_files.h"
+#include "platform/paths.h"
 
 namespace zorv {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(IniFile, ReadsItsDialect) {
   const TScratchFolder folder;
@@ -25,19 +32,19 @@ TEST(IniFile, ARewriteKeepsWhatWasNotChanged) {
   const std::string path = folder.Write(
       "a.ini",
       "\xEF\xBB\xBF; top\n[a]\nKey = 1\nnoise\nflag=yes\nold=1\nOLD=2\n\n; about b\n[b]\nx=1\n[c]\nlast=");
-  THyxInifiles ini(path);
-  EXPECT_FALSE(IniWriteBoolIfChanged(ini, "a", "flag", true, false));
-  EXPECT_FALSE(IniWriteStringIfChanged(ini, "z", "absent", "default", "default"));
-  EXPECT_TRUE(IniWriteIntegerIfChanged(ini, "A", "key", 2, 2));
-  ini.DeleteKey("a", "old");
-  ini.WriteFloat("a", "new", 1.5);
-  ini.EraseSection("B");
-  ini.WriteString("c", "last", "v");
-  ini.WriteBool("d", "on", true);
-  EXPECT_THROW(ini.WriteString("a", "key", "x\n[global]"), EError);
-  EXPECT_THROW(ini.WriteString("a", "key=other", "x"), EError);
-  EXPECT_THROW(ini.WriteString("a", "[global", "]"), EError);
-  ini.UpdateFile();
+  ChangeIniFile(path, [](THyxInifiles& ini) {
+    EXPECT_FALSE(IniWriteBoolIfChanged(ini, "a", "flag", true, false));
+    EXPECT_FALSE(IniWriteStringIfChanged(ini, "z", "absent", "default", "default"));
+    EXPECT_TRUE(IniWriteIntegerIfChanged(ini, "A", "key", 2, 2));
+    ini.DeleteKey("a", "old");
+    ini.WriteFloat("a", "new", 1.5);
+    ini.EraseSection("B");
+    ini.WriteString("c", "last", "v");
+    ini.WriteBool("d", "on", true);
+    EXPECT_THROW(ini.WriteString("a", "key", "x\n[global]"), EError);
+    EXPECT_THROW(ini.WriteString("a", "key=other", "x"), EError);
+    EXPECT_THROW(ini.WriteString("a", "[global", "]"), EError);
+  });
   EXPECT_EQ(
       FileToString(path),
       "\xEF\xBB\xBF; top\n[a]\nKey = 2\nnoise\nflag=yes\nnew=1.5\n\n; about b\n[c]\nlast=v\n\n[d]\non=1\n");
@@ -46,20 +53,53 @@ TEST(IniFile, ARewriteKeepsWhatWasNotChanged) {
 TEST(IniFile, LookupsFollowTheChanges) {
   const TScratchFolder folder;
   const std::string path = folder.Write("a.ini", "[a]\nk=1\nK=2\n[b]\nx=1\n[A]\nk=3\n");
-  THyxInifiles ini(path);
-  ini.DeleteKey("a", "k");
-  EXPECT_FALSE(ini.ValueExists("a", "K"));
-  ini.WriteString("a", "k", "4");
-  ini.EraseSection("b");
-  EXPECT_FALSE(ini.SectionExists("B"));
-  ini.WriteString("b", "x", "2");
-  EXPECT_EQ(ini.ReadString("A", "K"), "4");
-  ini.UpdateFile();
+  ChangeIniFile(path, [](THyxInifiles& ini) {
+    ini.DeleteKey("a", "k");
+    EXPECT_FALSE(ini.ValueExists("a", "K"));
+    ini.WriteString("a", "k", "4");
+    ini.EraseSection("b");
+    EXPECT_FALSE(ini.SectionExists("B"));
+    ini.WriteString("b", "x", "2");
+    EXPECT_EQ(ini.ReadString("A", "K"), "4");
+  });
   EXPECT_EQ(FileToString(path), "[a]\nk=4\n[A]\nk=3\n\n[b]\nx=2\n");
-  ini.EraseSection("a");
-  EXPECT_FALSE(ini.SectionExists("A"));
-  ini.UpdateFile();
+  ChangeIniFile(path, [](THyxInifiles& ini) {
+    ini.EraseSection("a");
+    EXPECT_FALSE(ini.SectionExists("A"));
+  });
   EXPECT_EQ(FileToString(path), "[b]\nx=2\n");
+}
+
+void SetValue(const std::string& path, std::string_view value) {
+  ChangeIniFile(path, [&](THyxInifiles& ini) { ini.WriteString("a", "k", value); });
+}
+
+// Processes take the lock as threads do, and have their own test.
+TEST(IniFile, AWriterWaitsForTheOthersAndAReaderForNobody) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("a.ini", "[a]\nk=1\n");
+  // A writer that ended meanwhile left its lock file behind.
+  folder.Write("a.ini.lock", "");
+  SetValue(path, "2");
+  EXPECT_THAT(FindFiles(folder.Path(), "*", {.full_paths = false}), ElementsAre("a.ini"));
+
+  std::future<void> writer;
+  {
+    const TLockFile held(path + ".lock", 0s, 1ms);
+    ASSERT_TRUE(held.IsHeld());
+    writer = std::async(std::launch::async, [&] { SetValue(path, "3"); });
+    EXPECT_EQ(writer.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(IniReadString(path, "a", "k"), "2");
+    // What is there already needs no lock.
+    SetValue(path, "2");
+  }
+  writer.get();
+  EXPECT_EQ(FileToString(path), "[a]\nk=3\n");
+  EXPECT_THAT(FindFiles(folder.Path(), "*", {.full_paths = false}), ElementsAre("a.ini"));
+
+  const std::string elsewhere = JoinPath({folder / "missing", "a.ini"});
+  EXPECT_THAT(ERROR_OF(SetValue(elsewhere, "1")),
+              StartsWith(Format("Unable to change settings file %: its lock %.lock", elsewhere, elsewhere)));
 }
 
 TEST(Settings, ANamedSectionIsReadOnTopOfGlobal) {

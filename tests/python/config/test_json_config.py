@@ -1,7 +1,9 @@
+import configparser
 import contextlib
 import hashlib
 import json
 import os
+import subprocess
 import sys
 
 import pytest
@@ -237,3 +239,41 @@ def test_refused_applications_change_nothing(agent):
             z.apply_json_config_by_config_name(text, "x")
     assert agent.files() == before
     assert apply(OFFICE, check_hash=digest) is True
+
+
+WRITER = """
+import json, sys, zorvlicences as z
+base, ini, section, rounds = sys.argv[1:]
+z.set_zorv_base_dir(base)
+print("ready", flush=True)
+sys.stdin.readline()
+for round in range(int(rounds)):
+    content = json.dumps({section: {f"round{round}": round}})
+    assert z.apply_json_config_by_config_name(json.dumps([{"name": "c", "content": content}]), "c", ini_filename=ini)
+"""
+
+
+def test_processes_that_apply_at_once_keep_each_others_values(agent):
+    rounds, sections = 100, [f"writer{number}" for number in range(4)]
+    writers = [
+        subprocess.Popen(
+            [sys.executable, "-c", WRITER, agent.base, agent.ini, section, str(rounds)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+        )
+        for section in sections
+    ]
+    with contextlib.ExitStack() as stack:
+        for writer in writers:
+            stack.enter_context(writer)
+            assert writer.stdout.readline() == "ready\n"
+        for writer in writers:
+            writer.stdin.write("go\n")
+            writer.stdin.flush()
+        outputs = [writer.communicate(timeout=300)[0] for writer in writers]
+    assert [writer.returncode for writer in writers] == [0] * len(writers), outputs
+    ini = configparser.ConfigParser()
+    ini.read_string(agent.ini.read_text())
+    assert sorted(ini.sections()) == ["global", *sections]
+    lost = {section: [n for n in range(rounds) if ini[section].get(f"round{n}") != str(n)] for section in sections}
+    assert lost == {section: [] for section in sections}
+    assert agent.files().keys() == {"agent.ini"}
