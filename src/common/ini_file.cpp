@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/text.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace zorv {
 namespace {
@@ -14,6 +15,33 @@ using namespace std::chrono_literals;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Writers hold the lock for a few milliseconds.
 constexpr auto kLockTimeout = 10s;
+// How long a reader looks again for a file that may be in the middle of a replacement.
+constexpr auto kReplacementTime = 1s;
+
+using TDeadline = std::chrono::steady_clock::time_point;
+
+std::string LockPathOf(const std::string& path) { return path + ".lock"; }
+
+// On Windows a file that is replaced while somebody has it open lacks its name for a moment, though only
+// while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again
+// after a pause while the lock file is there, until the deadline.
+bool MayBeReplaced(const std::string& path, TDeadline deadline) {
+  if (std::chrono::steady_clock::now() >= deadline || !FileStatus(LockPathOf(path))) return false;
+  PauseAtRandom(1ms, 2ms);
+  return true;
+}
+
+// Nothing when the file is missing.
+std::optional<std::string> ReadText(const std::string& path, TDeadline deadline) {
+  for (;;) {
+    try {
+      if (FileStatus(path)) return FileToString(path);
+      if (!MayBeReplaced(path, deadline)) return std::nullopt;
+    } catch (const ESystemError&) {
+      if (!MayBeReplaced(path, deadline)) throw;
+    }
+  }
+}
 
 std::optional<std::string> SectionName(std::string_view line) {
   line = Trim(line);
@@ -40,8 +68,12 @@ bool IsOneLine(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos;
 }
 
-THyxInifiles::THyxInifiles(std::string path) : path_(std::move(path)), sections_(1) {
-  if (FileStatus(path_)) stored_text_ = FileToString(path_);
+THyxInifiles::THyxInifiles(std::string path) : THyxInifiles(std::move(path), TReading::BesideWriters) {}
+
+THyxInifiles::THyxInifiles(std::string path, TReading reading) : path_(std::move(path)), sections_(1) {
+  // Under the lock no replacement can be under way, and the lock file is the reader's own.
+  const auto now = std::chrono::steady_clock::now();
+  stored_text_ = ReadText(path_, reading == TReading::UnderLock ? now : now + kReplacementTime).value_or("");
   std::string_view text = stored_text_;
   if (UpToZero(text) != text) throw EError(Format("Settings file % is damaged or is not UTF-8 text", path_));
   if (Contains(text, "\n") && !Contains(text, "\r\n")) line_end_ = "\n";
@@ -208,16 +240,24 @@ void ChangeIniFile(const std::string& path, const std::function<void(THyxInifile
   } catch (const ESystemError&) {
     // On Windows the file is missing for a moment while a writer replaces it, though never under the lock.
   }
-  const std::string lock_path = path + ".lock";
+  const std::string lock_path = LockPathOf(path);
   const TLockFile lock(lock_path, kLockTimeout, 5ms);
   if (!lock.IsHeld()) {
     throw EError(Format("Unable to change settings file %: its lock % is held by another or cannot be made",
                         path, lock_path));
   }
   // Read again: another writer may have changed the file since.
-  THyxInifiles ini(path);
+  THyxInifiles ini(path, THyxInifiles::TReading::UnderLock);
   change(ini);
   ini.UpdateFile();
+}
+
+bool IniFileExists(const std::string& path) {
+  const TDeadline deadline = std::chrono::steady_clock::now() + kReplacementTime;
+  while (!FileExists(path)) {
+    if (!MayBeReplaced(path, deadline)) return false;
+  }
+  return true;
 }
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback) {

@@ -19,7 +19,8 @@ bool IsOneLine(std::string_view text);
 // Changes stay in memory; ChangeIniFile writes them, keeping every line that was not changed as it is.
 class THyxInifiles {
  public:
-  // A missing file reads as empty; one that cannot be read, or is no text, raises.
+  // A missing file reads as empty; one that cannot be read, or is no text, raises. A file that a writer is
+  // replacing is waited for, briefly.
   explicit THyxInifiles(std::string path);
 
   bool SectionExists(std::string_view section) const;
@@ -45,6 +46,9 @@ class THyxInifiles {
 
  private:
   friend void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change);
+
+  enum class TReading { BesideWriters, UnderLock };
+  THyxInifiles(std::string path, TReading reading);
 
   std::string Text() const;
   // Replaces the file in one step, if anything has changed.
@@ -75,13 +79,16 @@ class THyxInifiles {
 };
 
 // Reads the file, lets `change` change it and replaces it when it did, while the other writers of the file,
-// in this process or another, wait; readers never wait for them. The lock lies on "<path>.lock", which is
-// there only while a writer needs it. It raises after some seconds of waiting, or at once when the lock file
-// cannot be made.
+// in this process or another, wait; readers never wait for them, but for a moment for a file that they find
+// missing while it is being replaced. The lock lies on "<path>.lock", which is there only while a writer
+// needs it. It raises after some seconds of waiting, or at once when the lock file cannot be made.
 // `change` runs once without the lock, and when it changed something, once more under the lock, on the file
 // as it is then; so it must do the same to the same file, and only to the ini object. A change that leaves
 // the file as it is takes no lock, and needs no right to write.
 void ChangeIniFile(const std::string& path, const std::function<void(THyxInifiles&)>& change);
+
+// Whether the file is there, looking again for a moment while a writer may be replacing it.
+bool IniFileExists(const std::string& path);
 
 bool IniReadBool(const std::string& path, std::string_view section, std::string_view key, bool fallback);
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,

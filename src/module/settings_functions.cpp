@@ -1,4 +1,5 @@
 #include "common/base_dir.h"
+#include "common/ini_file.h"
 #include "common/settings.h"
 #include "module/functions.h"
 #include "platform/files.h"
@@ -25,7 +26,7 @@ PyRef SetZorvConfigfilename(const TArguments& call) {
       "them "
       "with this config inifile and section [global]",
       {"config_filename"}, path);
-  if (!FileExists(path)) throw EError("config_filename does not exist");
+  if (!IniFileExists(path)) throw EError("config_filename does not exist");
   TZorvSettings settings;
   settings.LoadFromIniFile(path);
   SetZorvConfigFileName(path);

@@ -154,7 +154,8 @@ void SetFileDateUtc(const std::string& path, TDateTime time);
 // Gives `to` the permissions of `from`, and its owner where that is allowed.
 void CopyPermissions(const std::string& from, const std::string& to);
 
-// Replaces what has the new name, in one step; on Windows in two, while somebody has that file open.
+// Replaces what has the new name, in one step; on Windows in two, while somebody has that file open, where
+// the system cannot do it in one (before Windows 10 of 2016, and on some file systems).
 void RenameReplacing(const std::string& from, const std::string& to);
 // False, changing nothing, when the new name is taken.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);

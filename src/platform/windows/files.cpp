@@ -5,6 +5,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "base/format.h"
 #include "base/text.h"
 #include "platform/account.h"
@@ -125,6 +128,35 @@ size_t ReadSome(HANDLE handle, const std::string& path, std::span<char> buffer, 
 
 bool Move(const std::string& from, const std::string& to, DWORD flags = 0) {
   return MoveFileExW(ToWidePath(from).c_str(), ToWidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH);
+}
+
+// The rename that replaces even a file that others have open, which the headers of the build leave out.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplacing = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenameLikePosix = 0x2;  // FILE_RENAME_FLAG_POSIX_SEMANTICS
+struct TRenameInfoEx {
+  DWORD flags;
+  HANDLE root_directory;
+  DWORD name_size;  // in bytes
+  WCHAR name[1];
+};
+
+// Windows 10 of 2016 and later replace a file in one step even while others have it open, if they share
+// deletion, as all TFile users do. Older systems and some file systems refuse; so do read-only targets.
+bool ReplaceInOneStep(const std::string& from, const std::string& to) {
+  const THandle file = OpenEntry(from, DELETE | GENERIC_WRITE);
+  if (!file) return false;
+  const std::wstring target = ToWidePath(to);
+  std::vector<char> buffer(offsetof(TRenameInfoEx, name) + (target.size() + 1) * sizeof(WCHAR));
+  auto* info = reinterpret_cast<TRenameInfoEx*>(buffer.data());
+  info->flags = kRenameReplacing | kRenameLikePosix;
+  info->name_size = static_cast<DWORD>(target.size() * sizeof(WCHAR));
+  std::copy(target.begin(), target.end(), info->name);
+  if (!SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())))
+    return false;
+  // Waits for the new name to reach the disk, as MOVEFILE_WRITE_THROUGH does.
+  Check(FlushFileBuffers(file.Get()), "Unable to write", to);
+  return true;
 }
 
 // The system replaces no file that is open or read-only, but lets one step aside when its users share
@@ -274,6 +306,7 @@ void CopyPermissions(const std::string& from, const std::string& to) {
 
 void RenameReplacing(const std::string& from, const std::string& to) {
   const std::string action = Format("Unable to rename % to", from);
+  if (ReplaceInOneStep(from, to)) return;
   Check(Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(from, to), action, to);
 }
 

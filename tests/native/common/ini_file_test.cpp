@@ -1,6 +1,7 @@
 #include "common/ini_file.h"
 
 #include <future>
+#include <thread>
 
 #include "base/format.h"
 #include "common/settings.h"
@@ -100,6 +101,27 @@ TEST(IniFile, AWriterWaitsForTheOthersAndAReaderForNobody) {
   const std::string elsewhere = JoinPath({folder / "missing", "a.ini"});
   EXPECT_THAT(ERROR_OF(SetValue(elsewhere, "1")),
               StartsWith(Format("Unable to change settings file %: its lock %.lock", elsewhere, elsewhere)));
+}
+
+// On Windows a replacement leaves the name empty for a moment while others have the file open.
+TEST(IniFile, AReaderLooksAgainForAFileThatIsMissingWhileAWriterHoldsTheLock) {
+  const TScratchFolder folder;
+  const std::string path = folder / "a.ini";
+  EXPECT_FALSE(IniFileExists(path));
+  const TLockFile held(path + ".lock", 0s, 1ms);
+  ASSERT_TRUE(held.IsHeld());
+  for (const auto read : {+[](const std::string& path) { return IniFileExists(path); },
+                          +[](const std::string& path) { return IniReadBool(path, "a", "k", false); }}) {
+    std::future<void> writer = std::async(std::launch::async, [&] {
+      std::this_thread::sleep_for(50ms);
+      StringToFile(path, "[a]\nk=1\n");
+    });
+    EXPECT_TRUE(read(path));
+    writer.get();
+    RemoveFile(path);
+  }
+  // Not for long: a lock file may be left over from a writer that ended.
+  EXPECT_FALSE(IniFileExists(path) || IniReadBool(path, "a", "k", false));
 }
 
 TEST(Settings, ANamedSectionIsReadOnTopOfGlobal) {

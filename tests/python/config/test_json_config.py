@@ -253,8 +253,9 @@ for round in range(int(rounds)):
 """
 
 
-def test_processes_that_apply_at_once_keep_each_others_values(agent):
-    rounds, sections = 100, [f"writer{number}" for number in range(4)]
+@contextlib.contextmanager
+def writers_at_once(agent, sections, rounds):
+    """Processes that apply configurations to the settings file, each to a section of its own, starting at once."""
     writers = [
         subprocess.Popen(
             [sys.executable, "-c", WRITER, agent.base, agent.ini, section, str(rounds)],
@@ -269,11 +270,33 @@ def test_processes_that_apply_at_once_keep_each_others_values(agent):
         for writer in writers:
             writer.stdin.write("go\n")
             writer.stdin.flush()
+        yield writers
         outputs = [writer.communicate(timeout=300)[0] for writer in writers]
     assert [writer.returncode for writer in writers] == [0] * len(writers), outputs
+
+
+def test_processes_that_apply_at_once_keep_each_others_values(agent):
+    rounds, sections = 100, [f"writer{number}" for number in range(4)]
+    with writers_at_once(agent, sections, rounds):
+        pass
     ini = configparser.ConfigParser()
     ini.read_string(agent.ini.read_text())
     assert sorted(ini.sections()) == ["global", *sections]
     lost = {section: [n for n in range(rounds) if ini[section].get(f"round{n}") != str(n)] for section in sections}
     assert lost == {section: [] for section in sections}
     assert agent.files().keys() == {"agent.ini"}
+
+
+def test_a_reader_beside_the_writers_finds_the_whole_file(agent):
+    agent.ini.write_text("[global]\nzorvservice_port = 1234\n")
+    reads, wrong = 0, []
+    with writers_at_once(agent, ["writer0", "writer1"], 100) as writers:
+        while reads < 3000 and any(writer.poll() is None for writer in writers):
+            try:
+                z.set_zorv_configfilename(str(agent.ini))
+                if (port := z.get_zorvsettings()["ZorvservicePort"]) != 1234:
+                    wrong.append(port)
+            except Exception as error:
+                wrong.append(str(error))
+            reads += 1
+    assert wrong == [] and reads > 10
