@@ -58,7 +58,7 @@ TLockFile::TLockFile(const std::string& path, std::chrono::milliseconds timeout,
                      std::chrono::milliseconds pause) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (TryTake(path) == TTry::Busy && std::chrono::steady_clock::now() < deadline) {
-    PauseAtRandom(pause, pause / 10 + std::chrono::milliseconds(1));
+    PauseAtRandom(pause, pause / 2 + std::chrono::milliseconds(1));
   }
 }
 

@@ -160,13 +160,14 @@ bool ReplaceInOneStep(const std::string& from, const std::string& to) {
 }
 
 // The system replaces no file that is open or read-only, but lets one step aside when its users share
-// deletion.
+// deletion. Where it can, it replaces the open file in one step, so that nobody finds the name missing.
 bool MoveOverOpenFile(const std::string& from, const std::string& to) {
   if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   if (!FileExists(from) || !FileExists(to)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  if (ReplaceInOneStep(from, to)) return true;
   const std::string aside = TemporaryNameBeside(to);
   if (!Move(to, aside)) return false;
   if (Move(from, to)) {
@@ -306,7 +307,6 @@ void CopyPermissions(const std::string& from, const std::string& to) {
 
 void RenameReplacing(const std::string& from, const std::string& to) {
   const std::string action = Format("Unable to rename % to", from);
-  if (ReplaceInOneStep(from, to)) return;
   Check(Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(from, to), action, to);
 }
 
