@@ -102,7 +102,7 @@ def random_password(plen: int = 64) -> str:
 def random_ident(plen: int = 64) -> str:
     """A random identifier of plen characters."""
 def make_monotonic_id(appid: int = 100) -> int:
-    """An identifier that grows with time. Only the low 16 bits of appid count."""
+    """An identifier that grows with time. appid must lie between 0 and 65535, else ValueError."""
 def get_monotonic_stats() -> dict[str, int]:
     """The generator's Identifier, ComputedCount, Collisions and LastUnixCreateTime."""
 def check_password_complexity(password: str, complex: bool) -> str | None:
