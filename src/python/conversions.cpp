@@ -75,15 +75,17 @@ bool IsDatetime(PyObject* object) {
   return object && CheckPython(PyObject_IsInstance(object, DatetimeClass().Get())) == 1;
 }
 
-TDateTime DateTimeFromPy(PyObject* object) {
+std::optional<TDateTime> DateTimeIfValid(PyObject* object) {
   const auto field = [&](const char* name) {
     return IntegerFromPy(PyRef::Own(PyObject_GetAttrString(object, name)).Get());
   };
-  if (IsDatetime(object)) {
-    const TCalendarTime time{field("year"), field("month"),  field("day"),
-                             field("hour"), field("minute"), field("second")};
-    if (const auto valid = TDateTime::FromCalendar(time)) return *valid;
-  }
+  if (!IsDatetime(object)) return std::nullopt;
+  return TDateTime::FromCalendar(
+      {field("year"), field("month"), field("day"), field("hour"), field("minute"), field("second")});
+}
+
+TDateTime DateTimeFromPy(PyObject* object) {
+  if (const std::optional<TDateTime> time = DateTimeIfValid(object)) return *time;
   throw EError("Value is not a datetime");
 }
 
@@ -110,6 +112,25 @@ std::vector<int64_t> Int64ArrayFromPy(PyObject* object) {
   if (!PyList_Check(object)) throw EInvalidArgument("Invalid value for LdapClientEntry argument");
   ForEachItem(object, [&](PyObject* item) { numbers.push_back(IntegerFromPy(item)); });
   return numbers;
+}
+
+std::vector<std::pair<PyRef, PyRef>> DictPairs(PyObject* dict) {
+  std::vector<std::pair<PyRef, PyRef>> pairs;
+  if (!PyDict_CheckExact(dict)) {
+    const PyRef items = PyRef::Own(PyMapping_Items(dict));
+    ForEachItem(items.Get(), [&](PyObject* pair) {
+      if (!PyTuple_Check(pair) || PyTuple_Size(pair) != 2) throw EPythonError("items() did not give pairs");
+      pairs.emplace_back(PyRef::Borrow(PyTuple_GetItem(pair, 0)), PyRef::Borrow(PyTuple_GetItem(pair, 1)));
+    });
+    return pairs;
+  }
+  pairs.reserve(static_cast<size_t>(PyDict_Size(dict)));
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  for (Py_ssize_t position = 0; PyDict_Next(dict, &position, &key, &value);) {
+    pairs.emplace_back(PyRef::Borrow(key), PyRef::Borrow(value));
+  }
+  return pairs;
 }
 
 std::string PyObjectStrText(PyObject* object) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/date_time.h"
@@ -44,8 +46,9 @@ int64_t Int64FromPy(PyObject* object);
 double FloatFromPy(PyObject* object);
 bool BooleanFromPy(PyObject* object);
 bool IsDatetime(PyObject* object);
-// To the second, whatever the zone.
+// To the second, whatever the zone. DateTimeFromPy raises for anything else, DateTimeIfValid answers none.
 TDateTime DateTimeFromPy(PyObject* object);
+std::optional<TDateTime> DateTimeIfValid(PyObject* object);
 TDateTime DateTimeFromPyOrZero(PyObject* object);
 // The texts of a list or tuple; none for None.
 TStrings StringArrayFromPy(PyObject* object);
@@ -67,23 +70,14 @@ void ForEachItem(PyObject* list_or_tuple, Visit visit) {
     visit(PyRef::Borrow(item_at(list_or_tuple, i)).Get());
 }
 
-// In the dict's iteration order: a subclass, such as an OrderedDict after move_to_end, can keep its items in
-// an order other than that of its storage.
+// A dict's (key, value) pairs as they stand, in its iteration order: a subclass, such as an OrderedDict after
+// move_to_end, can keep its items in an order other than that of its storage.
+std::vector<std::pair<PyRef, PyRef>> DictPairs(PyObject* dict);
+
+// Visits the pairs as they stood when it began, so the visitor may change the dict.
 template <class Visit>
 void ForEachPair(PyObject* dict, Visit visit) {
-  if (!PyDict_CheckExact(dict)) {
-    const PyRef items = PyRef::Own(PyMapping_Items(dict));
-    ForEachItem(items.Get(), [&](PyObject* pair) {
-      if (!PyTuple_Check(pair) || PyTuple_Size(pair) != 2) throw EPythonError("items() did not give pairs");
-      visit(PyTuple_GetItem(pair, 0), PyTuple_GetItem(pair, 1));
-    });
-    return;
-  }
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  for (Py_ssize_t position = 0; PyDict_Next(dict, &position, &key, &value);) {
-    visit(PyRef::Borrow(key).Get(), PyRef::Borrow(value).Get());
-  }
+  for (const auto& [key, value] : DictPairs(dict)) visit(key.Get(), value.Get());
 }
 
 }  // namespace zorv

@@ -55,7 +55,8 @@ struct TKindTest {
   std::optional<TDialect> only_in;
 };
 
-// The first that applies decides. Exact types come before as_dict, their subclasses after it.
+// The first that applies decides. Exact types come before as_dict, their subclasses after it, but for the
+// tree's floats.
 constexpr TKindTest kKindTests[] = {
     {TKind::Absent, IsAbsent, {}},
     {TKind::Boolean, [](PyObject* object) { return PyBool_Check(object) != 0; }, {}},
@@ -64,8 +65,10 @@ constexpr TKindTest kKindTests[] = {
     {TKind::Bytes, [](PyObject* object) { return PyBytes_CheckExact(object) != 0; }, TDialect::Tree},
     {TKind::Sequence, IsListOrTuple, {}},
     {TKind::Mapping, [](PyObject* object) { return PyDict_Check(object) != 0; }, {}},
-    {TKind::Float, [](PyObject* object) { return PyFloat_Check(object) != 0; }, {}},
+    {TKind::Float, [](PyObject* object) { return PyFloat_CheckExact(object) != 0; }, {}},
+    {TKind::Float, [](PyObject* object) { return PyFloat_Check(object) != 0; }, TDialect::Tree},
     {TKind::AsDict, [](PyObject* object) { return PyObject_HasAttrString(object, "as_dict") != 0; }, {}},
+    {TKind::Float, [](PyObject* object) { return PyFloat_Check(object) != 0; }, TDialect::Document},
     {TKind::Text, [](PyObject* object) { return PyUnicode_Check(object) != 0; }, TDialect::Document},
     {TKind::Integer, [](PyObject* object) { return PyLong_Check(object) != 0; }, TDialect::Document},
     {TKind::Bytes, [](PyObject* object) { return PyBytes_Check(object) != 0; }, TDialect::Document},
@@ -122,7 +125,8 @@ TJson FromKind(PyObject* object, TKind kind, TDialect dialect, int depth) {
       return BytesFromPy(object);
     case TKind::Sequence: {
       TJsonArray items;
-      items.reserve(std::max<Py_ssize_t>(PyObject_Length(object), 0));
+      // The size of its storage: a subclass's __len__ may raise or lie.
+      items.reserve(static_cast<size_t>(Py_SIZE(object)));
       ForEachItem(object, [&](PyObject* item) { items.push_back(FromPython(item, dialect, Deeper(depth))); });
       return items;
     }
@@ -131,7 +135,10 @@ TJson FromKind(PyObject* object, TKind kind, TDialect dialect, int depth) {
     case TKind::AsDict:
       return FromDict(PyRef::Own(PyObject_CallMethod(object, "as_dict", nullptr)).Get(), dialect,
                       Deeper(depth));
-    case TKind::Datetime: return DateTimeFromPy(object);
+    case TKind::Datetime:
+      // One may pass the type test and hold no date, as a proxy or a subclass can.
+      if (const std::optional<TDateTime> time = DateTimeIfValid(object)) return *time;
+      break;
     case TKind::Other: break;
   }
   return PyObjectStrText(object);
@@ -273,28 +280,22 @@ struct TPythonWriter {
   // A key that may share its text with another leaves the whole dict to FromKind, which merges them. The keys
   // are looked at first, so that no value is converted twice.
   bool WriteDict(PyObject* dict, int depth) {
-    bool plain_keys = HasDistinctKeys(dict);
-    if (!plain_keys) return false;
-    out += '{';
-    ForEachPair(dict, [&](PyObject* key, PyObject* value) {
-      const std::optional<std::string_view> text = plain_keys ? DistinctKeyText(key) : std::nullopt;
-      plain_keys = text.has_value();
-      if (!plain_keys) return;
-      AppendJsonString(out, *text);
-      out += ':';
-      Write(value, depth);
-      out += ',';
-    });
-    Close('}');
-    return plain_keys;
-  }
-
-  static bool HasDistinctKeys(PyObject* dict) {
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    for (Py_ssize_t position = 0; PyDict_Next(dict, &position, &key, &value);) {
-      if (!DistinctKeyText(key)) return false;
+    const std::vector<std::pair<PyRef, PyRef>> pairs = DictPairs(dict);
+    std::vector<std::string_view> names;
+    names.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+      const std::optional<std::string_view> text = DistinctKeyText(key.Get());
+      if (!text) return false;
+      names.push_back(*text);
     }
+    out += '{';
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      AppendJsonString(out, names[i]);
+      out += ':';
+      Write(pairs[i].second.Get(), depth);
+      out += ',';
+    }
+    Close('}');
     return true;
   }
 

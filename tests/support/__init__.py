@@ -1,6 +1,7 @@
 """What the Python tests share."""
 
 import contextlib
+import datetime
 import os
 import re
 import subprocess
@@ -59,3 +60,44 @@ class GoneProxy:
 
 def attributes_asked(proxy):
     return object.__getattribute__(proxy, "asked")
+
+
+def sized(length, base=list):
+    """A list or tuple subclass whose __len__ raises, when length is an exception class, or answers length."""
+
+    class Sized(base):
+        def __len__(self):
+            if isinstance(length, type):
+                raise length("no length")
+            return length
+
+    return Sized
+
+
+class Point:
+    """Converts as its as_dict() {"x": 1}; its str() is "a point"."""
+
+    def as_dict(self):
+        return {"x": 1}
+
+    def __str__(self):
+        return "a point"
+
+
+class NoDate:
+    """Passes the datetime test and holds 30 February; its str() is "gone"."""
+
+    __class__ = datetime.datetime
+    year, month, day, hour, minute, second = 2024, 2, 30, 0, 0, 0
+
+    def __str__(self):
+        return "gone"
+
+
+class Month13(datetime.datetime):
+    """A datetime whose month reads as 13; its str() is "gone"."""
+
+    month = 13
+
+    def __str__(self):
+        return "gone"

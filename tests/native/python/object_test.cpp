@@ -19,6 +19,10 @@ TEST_F(Conversions, TreesDifferFromDocuments) {
             "['1180591620717411303424', True, 2, '{1}', 'x', (2040, 3, 1, 4, 5, 6, 3, 61, -1)]");
   EXPECT_EQ(ReprOf(JsonTreeToPyObject(R"({"a":[1,["b"]]})"_json)), "{'a': (1, ('b',))}");
   EXPECT_EQ(ReprOf(DocVariantToPy(5)), "None");
+  // A float that has as_dict() is its dict in a document, and stays a float in a tree.
+  Exec("class Measure(float):\n  def as_dict(self): return {'value': float(self)}");
+  EXPECT_EQ(Eval("Measure(1.5)").AsVariant(), R"({"value":1.5})"_json);
+  EXPECT_EQ(Eval("Measure(1.5)").AsSuperObject(), TJson(1.5));
   EXPECT_EQ(ReprOf(DateTimeToPyDatetime(DateTimeFromPy(value.GetItem(5).GetPyObject()))),
             "datetime.datetime(2040, 3, 1, 4, 5, 6)");
 }
@@ -34,6 +38,8 @@ TEST_F(Conversions, RefuseWrongTypes) {
   EXPECT_EQ(ERROR_OF(Int64ArrayFromPy(Eval("()").GetPyObject())),
             "Invalid value for LdapClientEntry argument");
   EXPECT_EQ(ERROR_OF(DateTimeFromPy(Py_None)), "Value is not a datetime");
+  Exec("import datetime\nclass Month13(datetime.datetime):\n  month = 13");
+  EXPECT_EQ(ERROR_OF(DateTimeFromPy(Eval("Month13(2024, 1, 1)").GetPyObject())), "Value is not a datetime");
   EXPECT_THROW(IntegerFromPy(Eval("2**31").GetPyObject()), EInvalidArgument);
   EXPECT_THROW(Int64ArrayToPy(std::vector{int64_t{1} << 31}), EError);
 }

@@ -5,7 +5,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 import zorvlicences as z
-from support import GoneProxy, certificates, openid, raises, run_python
+from support import GoneProxy, Month13, NoDate, Point, certificates, openid, raises, run_python, sized
 from support.agent_services import PASSWORD, basic, management_server
 from support.http_servers import free_port, scripted_apart
 
@@ -145,9 +145,16 @@ def test_parallel_calls_keep_their_own_credentials(ini):
         list(pool.map(call, range(48)))
 
 
-def test_a_context_value_that_cannot_be_read_is_its_str(ini):
-    context = {"session_cookies": {"session": {"Value": GoneProxy(), "Path": "/"}}}
+@pytest.mark.parametrize("make", [GoneProxy, NoDate, lambda: Month13(2024, 1, 1)], ids=["gone", "30-february", "month-13"])
+def test_a_context_value_that_cannot_be_read_is_its_str(ini, make):
+    context = {"session_cookies": {"session": {"Value": make(), "Path": "/"}}}
     assert seen(ini, auth_context=context)["cookies"] == ["session=gone"]
+
+
+@pytest.mark.parametrize("kind", [sized(RuntimeError), sized(RuntimeError, tuple), sized(2**40)], ids=["raises", "tuple-raises", "2**40"])
+def test_a_context_sequence_is_its_items_whatever_its_length_says(ini, kind):
+    context = {"session_cookies": {"session": {"Value": "v", "Path": "/", "Flags": kind([Point()])}}}
+    assert seen(ini, auth_context=context)["cookies"] == ["session=v"]
 
 
 @pytest.mark.parametrize(

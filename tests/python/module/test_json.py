@@ -1,10 +1,11 @@
 import collections
 import datetime
 import json
+import sys
 
 import pytest
 import zorvlicences as z
-from support import GoneProxy, attributes_asked, raises
+from support import GoneProxy, Month13, NoDate, Point, attributes_asked, raises, sized
 
 LOAD_ERROR = "Error loading json data: "
 DUMP_ERROR = "Error dumping to json data:"
@@ -93,6 +94,12 @@ def openid_setting(proxy):
     return client.scope
 
 
+def openid_scope(value):
+    client = z.openidconnect.OpenIdConnectClient()
+    client.scope = value
+    return client.scope
+
+
 def ldap_setting(proxy):
     settings = z.pyldap.PyLdapClientSettings()
     settings.username = proxy
@@ -103,9 +110,12 @@ def ldap_setting(proxy):
 CALLERS = [
     pytest.param(lambda o: z.zorvjsondumps([o]), '["gone"]', id="dumps"),
     pytest.param(lambda o: z.zorvjsondumps({"a": o, 1: 2}), '{"a":"gone","1":2}', id="dumps-merged-keys"),
+    pytest.param(lambda o: z.zorvjsondumps(collections.OrderedDict(a=o)), '{"a":"gone"}', id="dumps-ordered"),
     pytest.param(lambda o: z.jsonresultsdumps([{"k": o}]), '{"fieldCount":1,"rowCount":1,"values":["k","gone"]}', id="columns"),
     pytest.param(lambda o: z.render_mustache("{{k}}", {"k": o}), "gone", id="mustache"),
+    pytest.param(lambda o: z.render_mustache("{{ToJson2 k}}", {"k": o}), '"gone"', id="mustache-json"),
     pytest.param(openid_setting, "gone", id="openid"),
+    pytest.param(openid_scope, "gone", id="openid-scope"),
     pytest.param(ldap_setting, "gone", id="ldap"),
 ]
 
@@ -117,6 +127,57 @@ def test_an_object_whose_type_tests_raise_is_its_str(convert, result, error):
     assert convert(proxy) == result
     asked = attributes_asked(proxy)
     assert "as_dict" in asked and len(asked) == len(set(asked)), "its types are tested once"
+
+
+@pytest.mark.parametrize(
+    "kind",
+    [sized(RuntimeError), sized(RuntimeError, tuple), sized(sys.maxsize), sized(2**40)],
+    ids=["raises", "tuple-raises", "maxsize", "2**40"],
+)
+@pytest.mark.parametrize("convert, result", CALLERS)
+def test_a_sequence_is_its_items_whatever_its_length_says(convert, result, kind):
+    items = [Point(), 2]
+    assert convert(kind(items)) == convert(items)
+
+
+class Measure(float):
+    def as_dict(self):
+        return {"value": float(self)}
+
+
+@pytest.mark.parametrize("value", [NoDate(), Month13(2024, 1, 1)], ids=["30-february", "month-13"])
+@pytest.mark.parametrize("convert, result", CALLERS)
+def test_a_datetime_that_holds_no_date_is_its_str(convert, result, value):
+    assert convert(value) == result
+
+
+def test_an_object_with_as_dict_is_its_dict_before_it_is_a_float():
+    assert z.zorvjsondumps([Measure(1.5), 2.5]) == '[{"value":1.5},2.5]'
+    assert z.render_mustache("{{ToJson2 k}}", {"k": Measure(1.5)}) == '{"value":1.5}'
+
+
+@pytest.mark.parametrize("kind", [dict, Dict, collections.OrderedDict])
+def test_a_dict_is_written_as_it_stood_when_the_writer_reached_it(kind):
+    asked = []
+
+    class Grows:
+        def __str__(self):
+            asked.append(1)
+            record[1] = "added"
+            record["z"] = "added"
+            return "grows"
+
+    def write(convert):
+        nonlocal record
+        asked.clear()
+        record = kind([("a", 1), ("b", Grows()), ("c", 3)])
+        return convert(record), len(asked)
+
+    record = None
+    assert write(z.zorvjsondumps) == ('{"a":1,"b":"grows","c":3}', 1)
+    assert write(lambda r: z.zorvjsondumps([r])) == ('[{"a":1,"b":"grows","c":3}]', 1)
+    assert write(lambda r: z.jsonresultsdumps([r])) == ('{"fieldCount":3,"rowCount":1,"values":["a","b","c",1,"grows",3]}', 1)
+    assert write(lambda r: z.render_mustache("{{ToJson2 r}}", {"r": r})) == ('{"a":1,"b":"grows","c":3}', 1)
 
 
 def test_columnar_form():
