@@ -57,7 +57,7 @@ std::string CaBundleSetting(PyObject* verify_cert) {
 
 // The certificate's path, its key's path and the key's password, as far as they are given.
 void ReadClientCertificate(PyObject* cert, THttpSettings& settings) {
-  TStrings items = IsAbsent(cert) ? TStrings() : StringArrayFromPy(cert);
+  TStrings items = IsAbsent(cert) ? TStrings() : CStringArrayFromPy(cert);
   if (items.size() < 3) items.resize(3);
   settings.client_certificate_path = items[0];
   settings.client_private_key_path = items[1];

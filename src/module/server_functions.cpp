@@ -46,14 +46,14 @@ TJsonObject DescribeCertificate(const TZorvServer& server, const std::string& us
 }
 
 void UseContextCertificate(TZorvServer& server, const TPythonClass& context) {
-  const std::string certificate = context.GetAttrString("client_certificate");
+  const auto text = [&](const char* name) { return WithoutNullCharacter(context.GetAttrString(name)); };
+  const std::string certificate = text("client_certificate");
   if (!FileExists(certificate)) return;
-  const std::string key = context.GetAttrString("client_private_key");
+  const std::string key = text("client_private_key");
   if (!FileExists(key)) return;
   server.SetClientCertificate(certificate, key);
   if (context.HasKey("client_private_key_password")) {
-    server.GetSession()->SetPassword(certificate,
-                                     TSecret(context.GetAttrString("client_private_key_password")));
+    server.GetSession()->SetPassword(certificate, TSecret(text("client_private_key_password")));
   }
 }
 
@@ -94,7 +94,7 @@ PyRef ZorvserverLogin(const TArguments& call) {
 
   const auto server = Connect(config_filename);
   server->SetSessionUser(user);
-  const TSecret key_password = UseCertificate(*server, StringArrayFromPy(certificate));
+  const TSecret key_password = UseCertificate(*server, CStringArrayFromPy(certificate));
   if (!login_token.Empty()) server->UseToken(login_token);
 
   return VariantToPy(WithoutInterpreterLock([&] {

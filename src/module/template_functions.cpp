@@ -15,7 +15,7 @@ PyRef GetTemplateFilenames(const TArguments& call) {
   if (!PyList_Check(names) && !PyUnicode_Check(names)) {
     throw EInvalidArgument("Conversion Error: PyUnicodeAsUTF8String expects a Unicode Python object");
   }
-  const TStrings list = PyList_Check(names) ? RawUtf8ArrayFromPy(names) : TStrings{StringFromPy(names)};
+  const TStrings list = PyList_Check(names) ? CStringArrayFromPy(names) : TStrings{CStringFromPy(names)};
   return StringArrayToPy(TemplateCandidates(list, search));
 }
 

@@ -106,6 +106,19 @@ TStrings RawUtf8ArrayFromPy(PyObject* object) {
                                                           : object);
 }
 
+const std::string& WithoutNullCharacter(const std::string& text) {
+  if (text.find('\0') != text.npos) throw EValueError("embedded null character");
+  return text;
+}
+
+std::string CStringFromPy(PyObject* object) { return WithoutNullCharacter(StringFromPy(object)); }
+
+TStrings CStringArrayFromPy(PyObject* object) {
+  TStrings texts = StringArrayFromPy(object);
+  for (const std::string& text : texts) WithoutNullCharacter(text);
+  return texts;
+}
+
 std::vector<int64_t> Int64ArrayFromPy(PyObject* object) {
   std::vector<int64_t> numbers;
   if (IsAbsent(object)) return numbers;

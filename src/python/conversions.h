@@ -54,6 +54,11 @@ TDateTime DateTimeFromPyOrZero(PyObject* object);
 TStrings StringArrayFromPy(PyObject* object);
 // The same, or the keys of a dict.
 TStrings RawUtf8ArrayFromPy(PyObject* object);
+// For texts that become paths or C strings, which the system would read only up to a null character: one
+// that holds it raises ValueError, as the interpreter's own argument parser does.
+const std::string& WithoutNullCharacter(const std::string& text);
+std::string CStringFromPy(PyObject* object);
+TStrings CStringArrayFromPy(PyObject* object);
 std::vector<int64_t> Int64ArrayFromPy(PyObject* object);
 
 // The texts of str() and repr(); no object gives the empty text.

@@ -23,7 +23,7 @@ PyRef GetBestController(const TArguments& call) {
   call.Parse(kBestControllerCall, {"ldap_servers", "domain_name", "name_server", "timeout_ms"}, servers,
              domain, name_server, timeout_ms);
   return ToPy(
-      CldapGetBestLdapController({domain, StringArrayFromPy(servers)}, {name_server, TimeoutOf(timeout_ms)})
+      CldapGetBestLdapController({domain, CStringArrayFromPy(servers)}, {name_server, TimeoutOf(timeout_ms)})
           .server);
 }
 
