@@ -26,7 +26,9 @@ zorv_cross_library(rapidjson headers)
 zorv_cross_library(zip zip libzip.a)
 zorv_cross_library(zlib headers)
 target_compile_definitions(lib::pcre2 INTERFACE PCRE2_STATIC)
-target_compile_definitions(lib::zip INTERFACE ZIP_STATIC)
+# A 64-bit time_t, as libzip was built with: its structures hold one. Elsewhere time_t stays at 32 bits, which
+# libstdc++'s waits were built for.
+target_compile_definitions(lib::zip INTERFACE ZIP_STATIC __MINGW_USE_VC2005_COMPAT)
 target_link_libraries(lib::boost INTERFACE ws2_32 mswsock)
 target_link_libraries(lib::zip INTERFACE z)
 target_link_libraries(lib::zlib INTERFACE z)

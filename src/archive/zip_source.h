@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "archive/zip.h"
 #include "base/owners.h"
 #include "platform/files.h"
+
+// libzip holds an entry's date in a time_t, so one of 32 bits would lose the dates from 2038 on.
+static_assert(sizeof(time_t) == 8, "libzip and its callers need a 64-bit time_t");
 
 namespace zorv {
 

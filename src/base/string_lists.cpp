@@ -1,5 +1,8 @@
 #include "base/string_lists.h"
 
+#include <algorithm>
+#include <new>
+
 #include "base/regex.h"
 #include "base/unicode.h"
 
@@ -9,6 +12,8 @@ namespace {
 // As many fill characters as the text lacks of the width, made at once: a width can be large.
 std::string Padding(std::string_view text, size_t width, std::string_view fill) {
   const size_t count = width - std::min(width, CountCodePoints(text));
+  // Refused before the product is made, which on 32 bits can wrap round and make the padding short.
+  if (count > std::string().max_size() / std::max<size_t>(fill.size(), 1)) throw std::bad_alloc();
   if (fill.size() == 1) return std::string(count, fill.front());
   const size_t size = count * fill.size();
   std::string padding;

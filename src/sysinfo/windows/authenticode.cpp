@@ -36,13 +36,16 @@ std::string FirstSignature(HANDLE file) {
   constexpr size_t kHeaderSize = offsetof(WIN_CERTIFICATE, bCertificate);
   DWORD count = 0;
   WIN_CERTIFICATE header{.wRevision = WIN_CERT_REVISION_1_0};
+  LARGE_INTEGER file_size{};
   if (!ImageEnumerateCertificates(file, CERT_SECTION_TYPE_ANY, &count, nullptr, 0) || count == 0 ||
       !ImageGetCertificateHeader(file, 0, &header) || header.dwLength <= kHeaderSize ||
-      header.dwLength > GetFileSize(file, nullptr)) {
+      !GetFileSizeEx(file, &file_size)) {
     return {};
   }
+  const std::optional<size_t> room = SignatureEntryRoom(header.dwLength, sizeof header, file_size.QuadPart);
+  if (!room) return {};
   DWORD size = header.dwLength;
-  std::string entry(size + sizeof header, '\0');
+  std::string entry(*room, '\0');
   if (!ImageGetCertificateData(file, 0, reinterpret_cast<WIN_CERTIFICATE*>(entry.data()), &size)) return {};
   return entry.substr(kHeaderSize, header.dwLength - kHeaderSize);
 }

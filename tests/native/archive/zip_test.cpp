@@ -63,6 +63,37 @@ TEST(Zip, ArchivesInMemory) {
   EXPECT_THAT(NamesOf(TZipReader::FromBytes(TZipWriter().Commit())), IsEmpty());
 }
 
+// Past 2038 too: a date travels from a file into an entry, through each copy of it, and back to a file.
+TEST(Zip, EntriesKeepTheirDatesWhereverTheyGo) {
+  const TScratchFolder folder;
+  const TStrings dates{"1980-01-02T00:00:00", "2030-05-06T07:08:10", "2037-12-31T23:59:58",
+                       "2038-06-01T12:00:00", "2040-02-29T01:02:04", "2100-12-31T22:00:00"};
+  TZipWriter writer(folder / "dated.zip");
+  for (const std::string& date : dates) {
+    SetFileDateUtc(folder.Write(date.substr(0, 4), date), *TDateTime::FromIsoText(date));
+    writer.AddFile(date.substr(0, 4), folder / date.substr(0, 4));
+  }
+  writer.Commit();
+  const auto expect_dates = [&](TZipReader reader, std::string_view stage) {
+    ASSERT_EQ(reader.Entries().size(), dates.size()) << stage;
+    for (const TZipEntry& entry : reader.Entries()) {
+      EXPECT_EQ(entry.modified.IsoText(), reader.Read(entry)) << stage;
+      EXPECT_EQ(FileAgeUtc(reader.Extract(entry, folder / "out")), entry.modified) << stage;
+    }
+  };
+  expect_dates(TZipReader(folder / "dated.zip"), "new");
+
+  TZipWriter rewrite(folder / "dated.zip");
+  rewrite.KeepEntriesExcept({});
+  rewrite.Commit();
+  expect_dates(TZipReader(folder / "dated.zip"), "rewritten");
+
+  const TZipReader rewritten(folder / "dated.zip");
+  TZipWriter copy;
+  for (const TZipEntry& entry : rewritten.Entries()) copy.CopyEntry(rewritten, entry);
+  expect_dates(TZipReader::FromBytes(copy.Commit()), "copied");
+}
+
 TEST(Zip, AFailedWriteLeavesTheOldArchive) {
   struct ECanceled {};
   const TScratchFolder folder;

@@ -1,5 +1,8 @@
 #include "base/string_lists.h"
 
+#include <limits>
+#include <new>
+
 #include "native/testing.h"
 
 namespace zorv {
@@ -17,6 +20,15 @@ TEST(StringLists, KeepOrderAndCountCharacters) {
   EXPECT_EQ(PadLeftUtf8("", 100'000, "x"), std::string(100'000, 'x'));
   EXPECT_TRUE(IsAlphaNumChar(U'é'));
   EXPECT_FALSE(IsAlphaNumChar(U'×'));
+}
+
+// A padding whose size in bytes passes the largest size is refused, never cut to what is left of it.
+TEST(StringLists, PaddingTooLargeForMemoryIsRefused) {
+  constexpr size_t kMax = std::numeric_limits<size_t>::max();
+  for (const size_t width : {kMax / 3 + 2, kMax / 2 + 1, kMax}) {
+    EXPECT_THROW(PadLeftUtf8("", width, "€"), std::bad_alloc) << width;
+    EXPECT_THROW(PadRightUtf8("a", width, "😀"), std::bad_alloc) << width;
+  }
 }
 
 }  // namespace

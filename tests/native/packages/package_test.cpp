@@ -172,11 +172,16 @@ TEST_F(Package, AFailedExtractionLeavesTheTargetAsItWas) {
 }
 
 TEST_F(Package, AStrippedPackageIsEditedAndMergedBack) {
-  TZorvPackage full = SignedFile(Sources());
+  TZorvPackage sources = Sources();
+  const TDateTime later = *TDateTime::FromIsoText("2100-12-31T22:00:00");
+  SetFileDateUtc(sources.SourceFile("setup.py"), later);
+  TZorvPackage full = SignedFile(sources);
   UnzipPackage(full, {scratch / "full"});
   TZorvPackage stripped = Open(scratch.Write("stripped.zorv", GetStrippedPackage(full)));
-  EXPECT_THAT(EntryNames(TZipReader(stripped.local_path)),
+  const TZipReader stripped_zip(stripped.local_path);
+  EXPECT_THAT(EntryNames(stripped_zip),
               ElementsAre("setup.py", kControlFile, kManifestFile, kSignatureFile, kCertificateFile));
+  EXPECT_EQ(stripped_zip.Find("setup.py")->modified, later);
   stripped = Open(UnzipPackage(stripped, {scratch / "edit", &checker, true}));
   IncrementBuild(stripped);
   scratch.Write("edit/update_package.py", "update()");

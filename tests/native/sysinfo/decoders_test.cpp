@@ -2,12 +2,27 @@
 
 #include "native/testing.h"
 #include "platform/adapters.h"
+#include "sysinfo/authenticode.h"
 #include "sysinfo/battery.h"
 #include "sysinfo/error_names.h"
 #include "sysinfo/smbios_json.h"
 
 namespace zorv {
 namespace {
+
+// The whole entry with its header, against the whole file: neither may be cut to 32 bits.
+TEST(Signatures, AnEntryIsReadOnlyWhereItCanLieInTheFile) {
+  constexpr uint64_t k4GiB = uint64_t{1} << 32;
+  EXPECT_EQ(SignatureEntryRoom(1000, 12, 1012), 1012u);
+  EXPECT_EQ(SignatureEntryRoom(1000, 12, 1011), std::nullopt);
+  EXPECT_EQ(SignatureEntryRoom(1000, 12, k4GiB + 100), 1012u);  // a file of more than 4 GiB
+  EXPECT_EQ(SignatureEntryRoom(0xFFFFFFF8, 12, 4096), std::nullopt);
+  if constexpr (sizeof(size_t) == 4) {
+    EXPECT_THROW(SignatureEntryRoom(0xFFFFFFF8, 12, 2 * k4GiB), std::bad_alloc);
+  } else {
+    EXPECT_EQ(SignatureEntryRoom(0xFFFFFFF8, 12, 2 * k4GiB), k4GiB + 4);
+  }
+}
 
 TEST(ErrorNames, NameTheLow32Bits) {
   const std::pair<int64_t, const char*> cases[] = {

@@ -1,6 +1,7 @@
 import os
 import stat
 import struct
+import time
 import zipfile
 
 import pytest
@@ -39,6 +40,20 @@ def test_without_paths_the_later_entry_wins_in_the_current_folder(tmp_path, monk
     paths = z.unzip(make_zip("a.zip", {**ENTRIES, "../up": b"up"}), extract_with_full_paths=False)
     assert paths == [os.path.abspath(name) for name in ("a.txt", "é.TXT", "a.txt", "up")]
     assert (tmp_path / "a.txt").read_bytes() == b"later"
+
+
+def test_entries_keep_their_dates_past_2038(tmp_path):
+    dates = [(2030, 5, 6, 7, 8, 10), (2037, 12, 31, 23, 59, 58), (2038, 6, 1, 12, 0, 0), (2040, 2, 29, 1, 2, 4)]
+    dates.append((2100, 12, 31, 22, 0, 0))
+    path = tmp_path / "dated.zip"
+    with zipfile.ZipFile(path, "w") as archive:
+        for date in dates:
+            archive.writestr(zipfile.ZipInfo(f"{date[0]}.txt", date), b"x")
+    z.unzip(str(path), str(tmp_path / "out"))
+    # An entry's date is local time, as zipfile writes it.
+    assert [os.path.getmtime(tmp_path / "out" / f"{date[0]}.txt") for date in dates] == [
+        time.mktime((*date, 0, 0, -1)) for date in dates
+    ]
 
 
 @pytest.mark.parametrize(

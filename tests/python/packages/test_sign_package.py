@@ -24,10 +24,12 @@ def sign(path, name="signer", **options):
     return zorvlicences.sign_package(str(path), *signer(name), **options)
 
 
-def make_zip(path, entries=FILES.items()):
+def make_zip(path, entries=FILES.items(), dates=()):
+    """Entries without a date of their own get the current time."""
     with zipfile.ZipFile(path, "w") as archive, warnings.catch_warnings(action="ignore"):
         for number, (name, content) in enumerate(entries):
-            archive.writestr(name, content, zipfile.ZIP_STORED if number % 2 else zipfile.ZIP_DEFLATED, 1)
+            entry = zipfile.ZipInfo(name, dates[number]) if number < len(dates) else name
+            archive.writestr(entry, content, zipfile.ZIP_STORED if number % 2 else zipfile.ZIP_DEFLATED, 1)
     return path
 
 
@@ -98,7 +100,9 @@ def test_untouched_entries_stay_byte_for_byte(tmp_path):
                 raw.seek(sum(int.from_bytes(raw.read(2), "little") for _ in range(2)), os.SEEK_CUR)
                 yield entry.filename, entry.compress_type, entry.date_time, raw.read(entry.compress_size)
 
-    path = make_zip(tmp_path / "demo.zorv")
+    # Dates from 2038 on are beyond a 32-bit time_t.
+    dates = [(2030, 5, 6, 7, 8, 10), (2038, 6, 1, 12, 0, 0), (2040, 2, 29, 1, 2, 4), (2100, 12, 31, 22, 0, 0)]
+    path = make_zip(tmp_path / "demo.zorv", dates=dates)
     before = list(payload())
     sign(path)
     after = list(payload())

@@ -159,6 +159,14 @@ def test_refusals(template):
         z.render_mustache(template, DATA)
 
 
+@pytest.mark.windows_only("only a 32-bit size wraps round at these widths")
+@pytest.mark.parametrize("width, fill", [(1431655767, "€"), (1431655800, "€"), (1073741825, "😀")])
+def test_a_padding_past_the_address_space_is_refused(width, fill):
+    for helper in "PAD", "PADLEFT":
+        with raises(RENDER_ERROR + "Out of memory"):
+            z.render_mustache(f'{{{{{helper} s,{width},"{fill}"}}}}', {"s": "ab"})
+
+
 def test_template_files_and_partials(tmp_path):
     candidates = z.get_template_filenames("a.html", "app", "mail")
     language = os.path.basename(candidates[0]).split(".")[1]
