@@ -253,7 +253,7 @@ class TDownload {
     // resume starts it over), and they are given the size that comes, which HEAD may not have told right.
     THeadHook sink(stream, [&] {
       if (!offers) return;
-      registration_ = params_.alternate->OnDownloading(params_, part_, stream.AnnouncedSize());
+      registration_ = params_.alternate->OnDownloading(params_, *lock_, stream.AnnouncedSize());
       params_.SetStep(wgsProgressive, std::to_string(registration_));
     });
     const THttpResponse& answer = Ask("GET", &stream, &sink);
@@ -297,7 +297,7 @@ class TDownload {
       Attempt([&] { CopyFileReplacing(part_, cached_); });
     }
     if (HasAlternate() &&
-        Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
+        Attempt([&] { params_.alternate->OnDownloaded(params_, *lock_, file_, registration_); })) {
       registration_ = 0;
     }
     if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock_->HasItsName())) return;

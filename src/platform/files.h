@@ -68,6 +68,9 @@ class TFile {
   // there is removed and the file made anew, exclusively, with the rights of a new file.
   static TFile OpenOwn(std::string path);
 
+  // Another handle on the same file, for reading, with a position of its own. No name is looked up.
+  TFile Reopen() const;
+
   // Both give the count of bytes read, which is 0 only at the end. ReadAt may move the position.
   size_t Read(std::span<char> buffer);
   size_t ReadAt(int64_t position, std::span<char> buffer) const;

@@ -92,15 +92,14 @@ std::unique_lock<std::mutex> THttpPartials::LockAndPrune() {
   return lock;
 }
 
-int THttpPartials::Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
-                       TDateTime file_time) {
+int THttpPartials::Add(TFile part_file, const THashDigest& digest, int64_t full_size, TDateTime file_time) {
   if (full_size <= 0) return 0;
-  const auto partial =
-      std::make_shared<THttpPartial>(TFile(part_file, TOpenMode::Read), digest, full_size, file_time);
+  const std::string path = part_file.Path();
+  const auto partial = std::make_shared<THttpPartial>(std::move(part_file), digest, full_size, file_time);
   const auto lock = LockAndPrune();
   partial->id = ++last_id_;
   entries_.push_back({partial, partial});
-  Log(Format("Add(%,size=%)=% n=0", part_file, full_size, last_id_));
+  Log(Format("Add(%,size=%)=% n=0", path, full_size, last_id_));
   return last_id_;
 }
 

@@ -55,8 +55,7 @@ class THttpPartials {
   explicit THttpPartials(TLogFamily* log = nullptr) : log_(log) {}
 
   // Gives the registration number; 0 for a size that is not known.
-  int Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
-          TDateTime file_time = {});
+  int Add(TFile part_file, const THashDigest& digest, int64_t full_size, TDateTime file_time = {});
   // One that is done is found for as long as somebody reads it.
   std::shared_ptr<THttpPartial> Find(const THashDigest& digest);
   // A reader of the file as it grows, which must end before the list does. Errors are logged to `log`.

@@ -73,18 +73,17 @@ class THttpPeerCache : public IWGetAlternate {
     return FromAnswers(AskNetwork(request, params), params, stream, target);
   }
 
-  int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file,
-                    int64_t expected_size) override {
+  int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) override {
     const std::optional<THashDigest> digest = DigestOf(params);
     if (agent_.Has(pcoNoServer) || params.alternate_options.Has(waoNoProgressiveDownloading) || !digest ||
         IsTooSmall(params, expected_size, "OnDownloading")) {
       return 0;
     }
-    return holdings_.partials.Add(part_file, *digest, expected_size);
+    return holdings_.partials.Add(part_file.Reopen(), *digest, expected_size);
   }
 
-  void OnDownloaded(THttpClientSocketWGet& params, const std::string& part_file,
-                    const std::string& final_file, int registration) override {
+  void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file, const std::string& final_file,
+                    int registration) override {
     // Holding it keeps the file on offer until its copy is.
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;
@@ -93,10 +92,10 @@ class THttpPeerCache : public IWGetAlternate {
     if (offered && copy) offered->SwitchTo(std::move(*copy));
     if (final_file.empty()) return;
     try {
-      RenameReplacing(part_file, final_file);
+      RenameReplacing(part_file.Path(), final_file);
     } catch (const ESystemError& error) {
       return params.SetStep(wgsAlternateFailedRename,
-                            Format("% as % %", part_file, final_file, error.what()));
+                            Format("% as % %", part_file.Path(), final_file, error.what()));
     }
     params.SetStep(wgsAlternateRename, final_file);
   }
@@ -192,8 +191,9 @@ class THttpPeerCache : public IWGetAlternate {
   }
 
   // The copy in the cache, open for reading; nothing when there is none.
-  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const std::string& part_file) {
-    const int64_t size = FileStatus(part_file).value_or(TFileStatus()).size;
+  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const TFile& source) {
+    const std::string& part_file = source.Path();
+    const int64_t size = source.Size();
     if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return std::nullopt;
     const std::optional<THashDigest> digest = DigestOf(params);
     if (!digest) {
@@ -220,7 +220,6 @@ class THttpPeerCache : public IWGetAlternate {
                        SizeToText(holdings_.files.TemporaryTotal()));
         return std::nullopt;
       }
-      const TFile source(part_file, TOpenMode::Read);
       CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
       copy = draft->Commit();
     } catch (const EError& error) {

@@ -94,6 +94,12 @@ TFile TFile::OpenOwn(std::string path) {
   ThrowLastSystemError("Unable to open", path);
 }
 
+TFile TFile::Reopen() const {
+  const std::string own = Format("/proc/self/fd/%", handle_);
+  return TFile(path_,
+               Checked("Unable to open", path_, [&] { return open(own.c_str(), O_RDONLY | O_CLOEXEC); }));
+}
+
 TFile::~TFile() {
   if (handle_ != kClosed) close(handle_);
 }

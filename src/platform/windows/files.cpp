@@ -261,6 +261,12 @@ TFile TFile::OpenOwn(std::string path) {
   ThrowLastSystemError("Unable to open", path);
 }
 
+TFile TFile::Reopen() const {
+  const HANDLE other = ReOpenFile(Native(handle_), GENERIC_READ, kShareAll, 0);
+  Check(other != INVALID_HANDLE_VALUE, "Unable to open", path_);
+  return TFile(path_, reinterpret_cast<intptr_t>(other));
+}
+
 TFile::~TFile() {
   if (handle_ != kClosed) CloseHandle(Native(handle_));
 }

@@ -104,8 +104,8 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   const std::string path = folder.Write("file.part", "abc");
   std::string buffer(8, '\0');
   THttpPartials partials;
-  EXPECT_EQ(partials.Add(path, digest, 0), 0);
-  const int id = partials.Add(path, digest, 3);
+  EXPECT_EQ(partials.Add(TFile(path, TOpenMode::Read), digest, 0), 0);
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 3);
   EXPECT_EQ(partials.Associate(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
 
   auto reader = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
@@ -117,7 +117,7 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   reader.reset();
   EXPECT_EQ(partials.Used(), 0U);
 
-  const int stalled = partials.Add(folder / "file", digest, 9);
+  const int stalled = partials.Add(TFile(folder / "file", TOpenMode::Read), digest, 9);
   reader =
       partials.Associate(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
   EXPECT_EQ(ERROR_OF(reader->Read(3, buffer)), "The download has stalled");
@@ -132,7 +132,7 @@ TEST(Partials, HoldBackTheEndOfEachAnswerForReadersWhoDoNotCheck) {
   const std::string path = folder.Write("file.part", "0123456789");
   std::string buffer(16, '\0');
   THttpPartials partials;
-  const int id = partials.Add(path, digest, 10);
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 10);
   const auto reader = [&](int64_t start, int64_t end) {
     auto content = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
     content->Select(start, end);
@@ -186,7 +186,7 @@ TEST(Partials, LogHowManyReadThem) {
   const std::string path = folder.Write("file.part", "abc");
   std::string buffer(8, '\0');
   THttpPartials& partials = holdings.partials;
-  const int id = partials.Add(path, digest, 3, NowUtc() - std::chrono::hours(1));
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 3, NowUtc() - std::chrono::hours(1));
   // Who answers a broadcast, or finds another size, reads nothing.
   EXPECT_EQ(holdings.PartialFileName({.kind = pcfRequest, .hash = digest, .size = 3}, false).status, 200);
   EXPECT_EQ(holdings.Find({.kind = pcfBearer, .hash = digest, .size = 4}, true).status, 406);
