@@ -67,12 +67,12 @@ class TDownload {
     if (params_.hash_from_server && params_.hasher) FetchDigest();
     if (!destination.empty() && params_.HasDigest() && TakeLocalCopy(destination)) return file_;
 
-    const TFile lock = LockPart();
+    LockPart();
     bool finished = false;
-    const TScopeExit clean_up([&] { CleanUp(!finished && lock.HasItsName()); });
+    const TScopeExit clean_up([&] { CleanUp(!finished && lock_->HasItsName()); });
     DeleteStaleFile();
     FetchUntilRight(CanResume());
-    Publish(lock);
+    Publish();
     finished = true;
     return file_;
   }
@@ -131,13 +131,21 @@ class TDownload {
       params_.on_progress({Format(format, name_, DigestName(*params_.hasher)), size, size});
   }
 
-  // Each download digests only the bytes that it writes itself, so a second writer would go unnoticed.
-  TFile LockPart() const {
-    TFile(part_, TOpenMode::Update).Close();
-    TFile lock(part_, TOpenMode::Read);
+  // Each download digests only the bytes that it writes itself, so a second writer would go unnoticed. The
+  // folder may be one that others can write to, so what they left there is never taken over.
+  void LockPart() {
+    lock_.emplace(TFile::OpenOwn(part_));
     // The lock may be free only because its holder has just renamed or deleted the file.
-    if (!lock.TryLock() || !lock.HasItsName()) Fail("% is being written by another download", part_);
-    return lock;
+    if (!lock_->TryLock() || !lock_->HasItsName()) Fail("% is being written by another download", part_);
+  }
+
+  // The locked file again, with a position of its own.
+  TFile OpenPart(TOpenMode mode) const {
+    TFile file = TFile::OpenOwn(part_);
+    if (!file.Status().IsSameFileAs(lock_->Status()))
+      Fail("% was removed or replaced during the download", part_);
+    if (mode == TOpenMode::Overwrite && file.Size() > 0) file.Resize(0);
+    return file;
   }
 
   void DeleteStaleFile() const {
@@ -150,7 +158,7 @@ class TDownload {
   bool MayKeepPart() const { return params_.resume && params_.HasDigest(); }
 
   bool CanResume() {
-    const int64_t size = SizeOfFile(part_);
+    const int64_t size = lock_->Size();
     if (size == 0 || !MayKeepPart()) {
       Log("WGet %: start downloading %", address_, part_);
       params_.SetStep(wgsFromScratch, part_);
@@ -207,7 +215,7 @@ class TDownload {
 
   TTransfer Transfer(bool resume, bool ask_alternate) {
     const TOpenMode mode = resume ? TOpenMode::Update : TOpenMode::Overwrite;
-    TFile file = params_.on_stream_create ? params_.on_stream_create(part_, mode) : TFile(part_, mode);
+    TFile file = params_.on_stream_create ? params_.on_stream_create(part_, mode) : OpenPart(mode);
     params_.SetStep(wgsNewStream, "TFile");
     ask_alternate = ask_alternate && (params_.alternate_options.Has(waoNoHeadFirst) || KnowsSize());
     TStreamRedirect stream(std::move(file), {.hasher = params_.hasher,
@@ -245,7 +253,7 @@ class TDownload {
     // resume starts it over), and they are given the size that comes, which HEAD may not have told right.
     THeadHook sink(stream, [&] {
       if (!offers) return;
-      registration_ = params_.alternate->OnDownloading(params_, part_, stream.AnnouncedSize());
+      registration_ = params_.alternate->OnDownloading(params_, *lock_, stream.AnnouncedSize());
       params_.SetStep(wgsProgressive, std::to_string(registration_));
     });
     const THttpResponse& answer = Ask("GET", &stream, &sink);
@@ -257,7 +265,7 @@ class TDownload {
     const std::optional<TDateTime> time = params_.out_response.LastModified();
     if (!time || time->UnixSeconds() <= 0) return;
     try {
-      SetFileDateUtc(part_, *time);
+      lock_->SetModified(*time);
       params_.SetStep(wgsLastMod, std::to_string(time->UnixSeconds()));
     } catch (const ESystemError& error) {
       params_.SetStep(wgsLastModFailed, Format("% %", time->UnixSeconds(), CodeAndText(error.Code())));
@@ -272,7 +280,7 @@ class TDownload {
     }
     Withdraw();
     params_.SetStep(wgsDeleteFile, reason);
-    TFile(part_, TOpenMode::Overwrite).Close();
+    OpenPart(TOpenMode::Overwrite).Close();
   }
 
   void Withdraw() {
@@ -282,17 +290,17 @@ class TDownload {
     Attempt([&] { params_.SetStep(wgsProgressiveFailed, std::to_string(registration)); });
   }
 
-  void Publish(const TFile& lock) {
-    if (!lock.HasItsName()) Fail("% was removed or replaced during the download", part_);
+  void Publish() {
+    if (!lock_->HasItsName()) Fail("% was removed or replaced during the download", part_);
     if (!cached_.empty()) {
       Log("WGet %: copy into cached %", address_, cached_);
       Attempt([&] { CopyFileReplacing(part_, cached_); });
     }
     if (HasAlternate() &&
-        Attempt([&] { params_.alternate->OnDownloaded(params_, part_, file_, registration_); })) {
+        Attempt([&] { params_.alternate->OnDownloaded(params_, *lock_, file_, registration_); })) {
       registration_ = 0;
     }
-    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock.HasItsName())) return;
+    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock_->HasItsName())) return;
     try {
       RenameReplacing(part_, file_);
     } catch (const ESystemError& error) {
@@ -302,7 +310,7 @@ class TDownload {
 
   void CleanUp(bool part_is_left) {
     Withdraw();
-    if (part_is_left && (!MayKeepPart() || SizeOfFile(part_) < kSmallestPartWorthKeeping)) RemoveFile(part_);
+    if (part_is_left && (!MayKeepPart() || lock_->Size() < kSmallestPartWorthKeeping)) RemoveFile(part_);
     Log("WGet %: %", address_, WGetStepsToText(params_.out_steps, true));
   }
 
@@ -346,6 +354,7 @@ class TDownload {
   std::string part_;
   std::string cached_;
   std::optional<int64_t> expected_size_;  // once HEAD was sent; 0 when it gave none
+  std::optional<TFile> lock_;             // on the partial file, while it is ours
   int registration_ = 0;
 };
 

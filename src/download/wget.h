@@ -68,10 +68,10 @@ class IWGetAlternate {
   virtual int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params,
                          std::string_view address, int64_t expected_size, TStreamRedirect& stream) = 0;
   // The server is about to fill this file. Answers a registration number, or 0.
-  virtual int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file,
-                            int64_t expected_size) = 0;
-  // The partial file is complete and verified. The source may rename it itself.
-  virtual void OnDownloaded(THttpClientSocketWGet& params, const std::string& part_file,
+  virtual int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) = 0;
+  // The partial file is complete and verified. The source may rename it itself. Its folder may be one that
+  // others write to, so its bytes are read through the open file, never by its name.
+  virtual void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file,
                             const std::string& final_file, int registration) = 0;
   // What OnDownload delivered has proved wrong.
   virtual void OnDowloadFailed(THttpClientSocketWGet& params) = 0;

@@ -68,6 +68,7 @@ THttpTransmission::THttpTransmission(const THttpServerRequest& request, THttpSer
   content = std::move(answer.content);
   start = span.start;
   end = span.end;
+  content->Select(start, end);
 }
 
 }  // namespace zorv

@@ -34,6 +34,8 @@ class IHttpContent {
 
   // 0 when nothing is there yet: the server asks again shortly. Raising aborts the connection.
   virtual size_t Read(int64_t position, std::span<char> buffer) = 0;
+  // Tells, before the first Read, which bytes the server is to send: from `start` up to `end`.
+  virtual void Select(int64_t /*start*/, int64_t /*end*/) {}
   // A content that is all in a file, as it stands, may give it: the server may then send from there without
   // a Read. A file that ends early ends the connection.
   virtual const TFile* File() const { return nullptr; }

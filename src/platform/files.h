@@ -28,9 +28,13 @@ struct TFileStatus {
   TDateTime modified;
   bool is_system = false;  // has the "system" attribute of Windows
   uint64_t id = 0;         // tells it from the other files of its volume; a folder's listing may leave it out
+  uint64_t volume = 0;     // the volume's number, which a folder's listing may leave out too
   // When its content, name or attributes last changed, in the system's finest unit: only for comparing. A
   // file system may give a deleted file's id to the next new one, and this tells the two apart.
   uint64_t changed = 0;
+
+  // Whether both describe one file, from a file's own status and not from a folder's listing.
+  bool IsSameFileAs(const TFileStatus& other) const { return volume == other.volume && id == other.id; }
 };
 
 struct TFolderEntry {
@@ -59,6 +63,14 @@ class TFile {
   }
   ~TFile();
 
+  // For reading and writing a file in a folder that others may write to: an existing one is kept only when it
+  // is a regular file of this account with a single name, opened without following a link; anything else
+  // there is removed and the file made anew, exclusively, with the rights of a new file.
+  static TFile OpenOwn(std::string path);
+
+  // Another handle on the same file, for reading, with a position of its own. No name is looked up.
+  TFile Reopen() const;
+
   // Both give the count of bytes read, which is 0 only at the end. ReadAt may move the position.
   size_t Read(std::span<char> buffer);
   size_t ReadAt(int64_t position, std::span<char> buffer) const;
@@ -84,6 +96,8 @@ class TFile {
 
  private:
   static constexpr intptr_t kClosed = -1;
+
+  TFile(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
 
   std::string path_;
   intptr_t handle_ = kClosed;

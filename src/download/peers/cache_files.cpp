@@ -59,12 +59,18 @@ TCacheFiles::TDraft::~TDraft() {
   if (owner_.drafts_.erase(path_) > 0) RemoveFile(path_);
 }
 
-void TCacheFiles::TDraft::Commit() {
+std::optional<TFile> TCacheFiles::TDraft::Commit() {
+  const TFileStatus written = file_.Status();
   file_.Close();
-  const std::lock_guard lock(owner_.mutex_);
-  RenameReplacing(path_, destination_);
-  const int64_t size = owner_.drafts_.extract(path_).mapped();
-  if (owner_.temp_total_) *owner_.temp_total_ += size;
+  {
+    const std::lock_guard lock(owner_.mutex_);
+    RenameReplacing(path_, destination_);
+    const int64_t size = owner_.drafts_.extract(path_).mapped();
+    if (owner_.temp_total_) *owner_.temp_total_ += size;
+  }
+  std::optional<TFile> finished = OpenPath(destination_);
+  if (finished && !finished->Status().IsSameFileAs(written)) finished.reset();
+  return finished;
 }
 
 TCacheFiles::TCacheFiles(const THttpPeerCacheSettings& settings, TLogFamily& log)
@@ -102,15 +108,24 @@ int64_t TCacheFiles::MinimumSize(bool permanent) const {
   return IsPermanent(permanent) ? settings_.cache_perm_min_bytes : settings_.cache_temp_min_bytes;
 }
 
+std::optional<TFile> TCacheFiles::OpenPath(const std::string& path) {
+  // Anybody may write to the system's temporary folder: a link there must not get another file served.
+  const std::optional<TFileStatus> status = FileStatus(path, TLinks::Keep);
+  if (!status || status->kind != TFileKind::File || status->size == 0) return std::nullopt;
+  try {
+    TFile opened(path, TOpenMode::Read);
+    if (opened.Status().IsSameFileAs(*status)) return opened;
+  } catch (const ESystemError&) {
+  }
+  return std::nullopt;
+}
+
 std::optional<TFile> TCacheFiles::Open(const THashDigest& digest, bool use) const {
   for (const bool permanent : {true, false}) {
     const std::string path = PathFor(digest, permanent);
-    // Anybody may write to the system's temporary folder: a link there must not get another file served.
-    const std::optional<TFileStatus> status = FileStatus(path, TLinks::Keep);
-    if (!status || status->kind != TFileKind::File || status->size == 0) continue;
     std::optional<TFile> file;
     try {
-      if (TFile opened(path, TOpenMode::Read); opened.Status().id == status->id) file = std::move(opened);
+      file = OpenPath(path);
       if (file && use && !IsPermanent(permanent)) SetFileDateUtc(path, NowUtc());
     } catch (const ESystemError& error) {
       log_.Log(sllTrace, "LocalFileName: %", error.what());

@@ -29,7 +29,8 @@ class TCacheFiles {
     ~TDraft();
 
     TFile& File() { return file_; }
-    void Commit();
+    // Gives the finished file, open for reading, unless another has replaced it meanwhile.
+    std::optional<TFile> Commit();
 
    private:
     TCacheFiles& owner_;
@@ -43,6 +44,9 @@ class TCacheFiles {
 
   // Permanent ones first. Using a temporary one keeps it from expiring.
   std::optional<TFile> Open(const THashDigest& digest, bool use) const;
+  // A finished file of either cache, when the path holds one that is not empty and can be read. A link is
+  // not followed.
+  static std::optional<TFile> OpenPath(const std::string& path);
   // Where the file belongs; empty when there is no folder for it.
   std::string PathFor(const THashDigest& digest, bool permanent) const;
   int64_t MinimumSize(bool permanent) const;

@@ -116,7 +116,7 @@ THolding TDirectDownload::Claim() {
   }
   draft_ = holdings.files.Begin(wanted_.hash, wanted_.size, wanted_.kind == pcfBearerDirectPermanent);
   if (!draft_) return {413};
-  registration_ = holdings.partials.Add(draft_->File().Path(), wanted_.hash, wanted_.size);
+  registration_ = holdings.partials.Add(draft_->File().Reopen(), wanted_.hash, wanted_.size);
   return holdings.PartialFileName(wanted_, true);
 }
 

@@ -52,7 +52,7 @@ THolding TPeerHoldings::PartialFileName(const THttpPeerCacheMessage& message, bo
   const std::shared_ptr<THttpPartial> partial = partials.Find(message.hash);
   THolding found;
   if (partial) {
-    found = {.partial = true, .id = partial->id, .path = partial->file.Path(), .size = partial->full_size};
+    found = {.partial = true, .id = partial->id, .path = partial->File()->Path(), .size = partial->full_size};
   }
   found = Judge(agent_, "PartialFileName", message, std::move(found));
   if (found.status == 200 && read) {

@@ -6,6 +6,17 @@ namespace zorv {
 
 using std::chrono::steady_clock;
 
+std::shared_ptr<const TFile> THttpPartial::File() const {
+  const std::lock_guard lock(mutex_);
+  return file_;
+}
+
+void THttpPartial::SwitchTo(TFile copy) {
+  auto file = std::make_shared<const TFile>(std::move(copy));
+  const std::lock_guard lock(mutex_);
+  file_ = std::move(file);
+}
+
 class THttpPartials::TReader : public IHttpContent {
  public:
   TReader(THttpPartials& owner, std::shared_ptr<THttpPartial> partial, TLogFamily& log,
@@ -15,10 +26,13 @@ class THttpPartials::TReader : public IHttpContent {
   TReader& operator=(const TReader&) = delete;
   ~TReader() override { owner_.Remove(*partial_, dating_); }
 
+  void Select(int64_t /*start*/, int64_t end) override { end_ = std::min(end, partial_->full_size); }
+
   size_t Read(int64_t position, std::span<char> buffer) override {
-    const int64_t allowed = partial_->full_size - (options_.hold_back_last_byte && !partial_->done ? 1 : 0);
+    // So that no answer, whole or a range, is complete before the digest has vouched for all of its bytes.
+    const int64_t allowed = end_ - (options_.hold_back_last_byte && !partial_->done ? 1 : 0);
     const auto wanted = static_cast<size_t>(std::clamp<int64_t>(allowed - position, 0, std::ssize(buffer)));
-    const size_t count = wanted > 0 ? partial_->file.ReadAt(position, buffer.first(wanted)) : 0;
+    const size_t count = wanted > 0 ? partial_->File()->ReadAt(position, buffer.first(wanted)) : 0;
     // Only now, since the file of a withdrawn download may already hold something else.
     if (partial_->aborted) {
       LogEnd("hrpAbort");
@@ -39,23 +53,23 @@ class THttpPartials::TReader : public IHttpContent {
  private:
   void CheckPatience() {
     // A reader who waits for a late range is served by any growth.
-    if (const int64_t size = partial_->file.Size(); std::exchange(seen_size_, size) != size) {
+    if (const int64_t size = partial_->File()->Size(); std::exchange(seen_size_, size) != size) {
       deadline_ = steady_clock::now() + options_.patience;
     }
     if (steady_clock::now() <= deadline_) return;
-    log_.Log(sllWarning, "ProcessBody: ProgressiveID=% timeout % at %/%", partial_->id, partial_->file.Path(),
-             seen_size_, partial_->full_size);
+    log_.Log(sllWarning, "ProcessBody: ProgressiveID=% timeout % at %/%", partial_->id,
+             partial_->File()->Path(), seen_size_, partial_->full_size);
     throw EHttpPeerCache("The download has stalled");
   }
 
   void LogEnd(std::string_view result) const {
-    log_.Log(sllTrace, "ProcessBody=% id=% fn=%", result, partial_->id, partial_->file.Path());
+    log_.Log(sllTrace, "ProcessBody=% id=% fn=%", result, partial_->id, partial_->File()->Path());
   }
 
   void SetFileTime() {
     if (partial_->file_time.IsZero() || partial_->dated.exchange(true)) return;
     try {
-      SetFileDateUtc(partial_->file.Path(), partial_->file_time);
+      SetFileDateUtc(partial_->File()->Path(), partial_->file_time);
       dating_ = " FileSetDate";
     } catch (const ESystemError&) {
       dating_ = " FileSetDate failed";
@@ -66,6 +80,7 @@ class THttpPartials::TReader : public IHttpContent {
   const std::shared_ptr<THttpPartial> partial_;
   TLogFamily& log_;
   const TPartialReading options_;
+  int64_t end_ = partial_->full_size;  // of the answer
   int64_t seen_size_ = -1;
   steady_clock::time_point deadline_;
   std::string_view dating_;
@@ -77,15 +92,14 @@ std::unique_lock<std::mutex> THttpPartials::LockAndPrune() {
   return lock;
 }
 
-int THttpPartials::Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
-                       TDateTime file_time) {
+int THttpPartials::Add(TFile part_file, const THashDigest& digest, int64_t full_size, TDateTime file_time) {
   if (full_size <= 0) return 0;
-  const std::shared_ptr<THttpPartial> partial(
-      new THttpPartial{TFile(part_file, TOpenMode::Read), digest, full_size, file_time});
+  const std::string path = part_file.Path();
+  const auto partial = std::make_shared<THttpPartial>(std::move(part_file), digest, full_size, file_time);
   const auto lock = LockAndPrune();
   partial->id = ++last_id_;
   entries_.push_back({partial, partial});
-  Log(Format("Add(%,size=%)=% n=0", part_file, full_size, last_id_));
+  Log(Format("Add(%,size=%)=% n=0", path, full_size, last_id_));
   return last_id_;
 }
 
@@ -101,7 +115,7 @@ std::shared_ptr<THttpPartial> THttpPartials::Find(const THashDigest& digest) {
 std::shared_ptr<IHttpContent> THttpPartials::Associate(std::shared_ptr<THttpPartial> partial, TLogFamily& log,
                                                        const TPartialReading& options) {
   const auto lock = LockAndPrune();
-  Log(Format("Associate(%)=% n=%", partial->file.Path(), partial->aborted ? "false" : "true",
+  Log(Format("Associate(%)=% n=%", partial->File()->Path(), partial->aborted ? "false" : "true",
              ++partial->readers));
   return std::make_shared<TReader>(*this, std::move(partial), log, options);
 }

@@ -16,8 +16,19 @@
 namespace zorv {
 
 // A file that is still being written. It stays open, so that its readers do not notice its renaming.
-struct THttpPartial {
-  const TFile file;
+class THttpPartial {
+ public:
+  THttpPartial(TFile file, const THashDigest& digest, int64_t full_size, TDateTime file_time)
+      : digest(digest),
+        full_size(full_size),
+        file_time(file_time),
+        file_(std::make_shared<TFile>(std::move(file))) {}
+
+  // What its readers read: the file being written, or a copy of it once it is verified.
+  std::shared_ptr<const TFile> File() const;
+  // Moves its readers to a copy with the same bytes, so that the file being written can be given away.
+  void SwitchTo(TFile copy);
+
   const THashDigest digest;
   const int64_t full_size;
   const TDateTime file_time;  // unless zero, the file gets it when a reader has had it whole
@@ -26,10 +37,15 @@ struct THttpPartial {
   std::atomic<bool> aborted = false;
   std::atomic<bool> dated = false;
   int readers = 0;  // under the list's lock
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const TFile> file_;
 };
 
 struct TPartialReading {
-  bool hold_back_last_byte = false;  // until the digest is known to match: for readers who do not check it
+  // The last byte of each answer, until the digest is known to match: for readers who do not check it.
+  bool hold_back_last_byte = false;
   std::chrono::milliseconds patience{10000};  // with a file that has stopped growing
 };
 
@@ -39,8 +55,7 @@ class THttpPartials {
   explicit THttpPartials(TLogFamily* log = nullptr) : log_(log) {}
 
   // Gives the registration number; 0 for a size that is not known.
-  int Add(const std::string& part_file, const THashDigest& digest, int64_t full_size,
-          TDateTime file_time = {});
+  int Add(TFile part_file, const THashDigest& digest, int64_t full_size, TDateTime file_time = {});
   // One that is done is found for as long as somebody reads it.
   std::shared_ptr<THttpPartial> Find(const THashDigest& digest);
   // A reader of the file as it grows, which must end before the list does. Errors are logged to `log`.

@@ -73,27 +73,29 @@ class THttpPeerCache : public IWGetAlternate {
     return FromAnswers(AskNetwork(request, params), params, stream, target);
   }
 
-  int OnDownloading(THttpClientSocketWGet& params, const std::string& part_file,
-                    int64_t expected_size) override {
+  int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) override {
     const std::optional<THashDigest> digest = DigestOf(params);
     if (agent_.Has(pcoNoServer) || params.alternate_options.Has(waoNoProgressiveDownloading) || !digest ||
         IsTooSmall(params, expected_size, "OnDownloading")) {
       return 0;
     }
-    return holdings_.partials.Add(part_file, *digest, expected_size);
+    return holdings_.partials.Add(part_file.Reopen(), *digest, expected_size);
   }
 
-  void OnDownloaded(THttpClientSocketWGet& params, const std::string& part_file,
-                    const std::string& final_file, int registration) override {
+  void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file, const std::string& final_file,
+                    int registration) override {
     // Holding it keeps the file on offer until its copy is.
-    const std::shared_ptr<THttpPartial> offered = holdings_.partials.Done(registration);
-    if (!agent_.Has(pcoNoServer)) KeepInCache(params, part_file);
+    const std::shared_ptr<THttpPartial> offered =
+        registration ? holdings_.partials.Done(registration) : nullptr;
+    std::optional<TFile> copy = agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file);
+    // The renamed file is the caller's, who may change it at once.
+    if (offered && copy) offered->SwitchTo(std::move(*copy));
     if (final_file.empty()) return;
     try {
-      RenameReplacing(part_file, final_file);
+      RenameReplacing(part_file.Path(), final_file);
     } catch (const ESystemError& error) {
       return params.SetStep(wgsAlternateFailedRename,
-                            Format("% as % %", part_file, final_file, error.what()));
+                            Format("% as % %", part_file.Path(), final_file, error.what()));
     }
     params.SetStep(wgsAlternateRename, final_file);
   }
@@ -188,35 +190,46 @@ class THttpPeerCache : public IWGetAlternate {
     });
   }
 
-  void KeepInCache(THttpClientSocketWGet& params, const std::string& part_file) {
-    const int64_t size = FileStatus(part_file).value_or(TFileStatus()).size;
-    if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return;
+  // The copy in the cache, open for reading; nothing when there is none.
+  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const TFile& source) {
+    const std::string& part_file = source.Path();
+    const int64_t size = source.Size();
+    if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return std::nullopt;
     const std::optional<THashDigest> digest = DigestOf(params);
-    if (!digest) return agent_.log.Log(sllWarning, "OnDownloaded: no hash specified for %", part_file);
+    if (!digest) {
+      agent_.log.Log(sllWarning, "OnDownloaded: no hash specified for %", part_file);
+      return std::nullopt;
+    }
     const bool permanent = params.alternate_options.Has(waoPermanentCache);
     const std::string path = holdings_.files.PathFor(*digest, permanent);
     if (const std::optional<TFileStatus> old = FileStatus(path)) {
       agent_.log.Log(sllTrace, "OnDownloaded: % already in cache", part_file);
-      if (old->size == size) return params.SetStep(wgsAlternateAlreadyInCache, path);
+      if (old->size == size) {
+        params.SetStep(wgsAlternateAlreadyInCache, path);
+        return TCacheFiles::OpenPath(path);
+      }
       params.SetStep(wgsAlternateWrongSizeInCache, Format("% %<>%", path, old->size, size));
       RemoveFile(path);  // this one alone: the other cache may hold a good copy
     }
     const auto start = std::chrono::steady_clock::now();
+    std::optional<TFile> copy;
     try {
       const std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, size, permanent);
-      if (!draft)
-        return agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%) for tot=%", part_file,
-                              SizeToText(size), SizeToText(holdings_.files.TemporaryTotal()));
-      const TFile source(part_file, TOpenMode::Read);
+      if (!draft) {
+        agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%) for tot=%", part_file, SizeToText(size),
+                       SizeToText(holdings_.files.TemporaryTotal()));
+        return std::nullopt;
+      }
       CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
-      draft->Commit();
+      copy = draft->Commit();
     } catch (const EError& error) {
-      return params.SetStep(wgsAlternateFailedCopyInCache,
-                            Format("% into % %", part_file, path, error.what()));
+      params.SetStep(wgsAlternateFailedCopyInCache, Format("% into % %", part_file, path, error.what()));
+      return std::nullopt;
     }
     params.SetStep(wgsAlternateCopiedInCache, path);
     agent_.log.Log(sllTrace, "OnDownloaded: % copied % into % in %ms", SizeToText(size), part_file, path,
                    (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
+    return copy;
   }
 
   TPeerAgent agent_;

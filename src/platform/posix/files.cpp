@@ -37,6 +37,7 @@ TFileStatus ToStatus(const struct stat& info) {
           .modified = TDateTime::FromUnixSeconds(info.st_mtim.tv_sec) +
                       std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000),
           .id = info.st_ino,
+          .volume = info.st_dev,
           .changed = static_cast<uint64_t>(info.st_ctim.tv_sec) * 1'000'000'000 +
                      static_cast<uint64_t>(info.st_ctim.tv_nsec)};
 }
@@ -67,6 +68,36 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move
   TScopeExit close_on_failure([&] { close(handle_); });
   if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
   close_on_failure.Dismiss();
+}
+
+TFile TFile::OpenOwn(std::string path) {
+  // Three rounds, in case another keeps putting something in the way.
+  for (int round = 0; round < 3; ++round) {
+    // Without waiting for the other end of a pipe, or making a terminal ours.
+    const int kept = RetryInterrupted(
+        [&] { return open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+    const int refusal = errno;
+    if (kept >= 0) {
+      struct stat info {};
+      if (fstat(kept, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+          info.st_nlink == 1 && fcntl(kept, F_SETFL, fcntl(kept, F_GETFL) & ~O_NONBLOCK) == 0) {
+        return TFile(std::move(path), kept);
+      }
+      close(kept);
+    }
+    if (kept >= 0 || refusal != ENOENT) unlink(path.c_str());
+    const int made = RetryInterrupted(
+        [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (made >= 0) return TFile(std::move(path), made);
+    if (errno != EEXIST) break;
+  }
+  ThrowLastSystemError("Unable to open", path);
+}
+
+TFile TFile::Reopen() const {
+  const std::string own = Format("/proc/self/fd/%", handle_);
+  return TFile(path_,
+               Checked("Unable to open", path_, [&] { return open(own.c_str(), O_RDONLY | O_CLOEXEC); }));
 }
 
 TFile::~TFile() {

@@ -108,9 +108,43 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   if (links == TLinks::Keep) GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
   TFileStatus status = ToStatus(info, tag.ReparseTag);
   status.id = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  status.volume = info.dwVolumeSerialNumber;
   if (FILE_BASIC_INFO basic{}; GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
     status.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
   return status;
+}
+
+// Whether the file's owner is this account, or the owner that it gives to what it creates: for an
+// administrator, that is the group.
+bool IsOwnedByThisAccount(HANDLE file) {
+  PSID owner = nullptr;
+  TLocalMemory<void> descriptor;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      descriptor.Receive()) != ERROR_SUCCESS ||
+      !owner) {
+    return false;
+  }
+  THandle token;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
+      (GetLastError() != ERROR_NO_TOKEN ||
+       !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))) {
+    return false;
+  }
+  alignas(TOKEN_USER) char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  alignas(TOKEN_OWNER) char creator[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  return (GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size) &&
+          EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
+         (GetTokenInformation(token.Get(), TokenOwner, creator, sizeof creator, &size) &&
+          EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(creator)->Owner));
+}
+
+// A plain file, neither a folder nor a reparse point of any kind, with one name, of this account.
+bool IsOwnPlainFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         info.nNumberOfLinks == 1 && IsOwnedByThisAccount(file);
 }
 
 BOOL SetModifiedTime(HANDLE handle, TDateTime time) {
@@ -201,6 +235,36 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move
   handle_ = reinterpret_cast<intptr_t>(CreateFileW(
       wide.c_str(), open.rights, kShareAll, security.Attributes(), open.disposition, open.flags, nullptr));
   Check(handle_ != kClosed, "Unable to open", path_);
+}
+
+TFile TFile::OpenOwn(std::string path) {
+  const std::wstring wide = ToWidePath(path);
+  const DWORD rights = GENERIC_READ | GENERIC_WRITE;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  // Three rounds, in case another keeps putting something in the way.
+  for (int round = 0; round < 3; ++round) {
+    THandle kept(
+        CreateFileW(wide.c_str(), rights | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    const DWORD refusal = GetLastError();
+    if (kept && IsOwnPlainFile(kept.Get())) {
+      return TFile(std::move(path), reinterpret_cast<intptr_t>(kept.Release()));
+    }
+    const bool found = bool(kept);
+    kept = THandle();
+    if (found || refusal != ERROR_FILE_NOT_FOUND) RemoveFile(path);
+    TSecurity security(TAccess::Default);
+    THandle made(
+        CreateFileW(wide.c_str(), rights, kShareAll, security.Attributes(), CREATE_NEW, flags, nullptr));
+    if (made) return TFile(std::move(path), reinterpret_cast<intptr_t>(made.Release()));
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  ThrowLastSystemError("Unable to open", path);
+}
+
+TFile TFile::Reopen() const {
+  const HANDLE other = ReOpenFile(Native(handle_), GENERIC_READ, kShareAll, 0);
+  Check(other != INVALID_HANDLE_VALUE, "Unable to open", path_);
+  return TFile(path_, reinterpret_cast<intptr_t>(other));
 }
 
 TFile::~TFile() {

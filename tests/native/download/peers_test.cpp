@@ -104,8 +104,8 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   const std::string path = folder.Write("file.part", "abc");
   std::string buffer(8, '\0');
   THttpPartials partials;
-  EXPECT_EQ(partials.Add(path, digest, 0), 0);
-  const int id = partials.Add(path, digest, 3);
+  EXPECT_EQ(partials.Add(TFile(path, TOpenMode::Read), digest, 0), 0);
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 3);
   EXPECT_EQ(partials.Associate(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
 
   auto reader = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
@@ -117,13 +117,50 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   reader.reset();
   EXPECT_EQ(partials.Used(), 0U);
 
-  const int stalled = partials.Add(folder / "file", digest, 9);
+  const int stalled = partials.Add(TFile(folder / "file", TOpenMode::Read), digest, 9);
   reader =
       partials.Associate(partials.Find(digest), DefaultLog(), {.patience = std::chrono::milliseconds(-1)});
   EXPECT_EQ(ERROR_OF(reader->Read(3, buffer)), "The download has stalled");
   partials.Abort(stalled);
   EXPECT_EQ(ERROR_OF(reader->Read(0, buffer)), "The download was withdrawn");
   EXPECT_FALSE(partials.Find(digest));
+}
+
+TEST(Partials, HoldBackTheEndOfEachAnswerForReadersWhoDoNotCheck) {
+  const TScratchFolder folder;
+  const THashDigest digest{hfMD5, "digest"};
+  const std::string path = folder.Write("file.part", "0123456789");
+  std::string buffer(16, '\0');
+  THttpPartials partials;
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 10);
+  const auto reader = [&](int64_t start, int64_t end) {
+    auto content = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
+    content->Select(start, end);
+    return content;
+  };
+  auto whole = reader(0, 10);
+  auto inside = reader(2, 5);
+  auto beyond = reader(6, 8);
+  auto peer = partials.Associate(partials.Find(digest), DefaultLog());
+  peer->Select(2, 5);
+  EXPECT_EQ(whole->Read(0, buffer), 9U);
+  EXPECT_EQ(inside->Read(2, buffer), 2U);
+  EXPECT_EQ(inside->Read(4, buffer), 0U);
+  EXPECT_EQ(beyond->Read(6, buffer), 1U);
+  EXPECT_EQ(beyond->Read(7, buffer), 0U);
+  EXPECT_EQ(peer->Read(2, std::span(buffer).first(3)), 3U);
+
+  // Once verified, the bytes come from a copy, since the file being written goes to the caller.
+  const std::string copy = folder.Write("copy", "0123456789");
+  const std::shared_ptr<THttpPartial> done = partials.Done(id);
+  done->SwitchTo(TFile(copy, TOpenMode::Read));
+  TFile(path, TOpenMode::Update).Write("xxxxxxxxxx");
+  EXPECT_EQ(inside->Read(4, buffer), 1U);
+  EXPECT_EQ(buffer[0], '4');
+  EXPECT_EQ(beyond->Read(7, buffer), 1U);
+  EXPECT_EQ(buffer[0], '7');
+  EXPECT_EQ(whole->Read(9, buffer), 1U);
+  EXPECT_EQ(buffer[0], '9');
 }
 
 // On an adapter that it never sends on: only its holdings are used.
@@ -149,7 +186,7 @@ TEST(Partials, LogHowManyReadThem) {
   const std::string path = folder.Write("file.part", "abc");
   std::string buffer(8, '\0');
   THttpPartials& partials = holdings.partials;
-  const int id = partials.Add(path, digest, 3, NowUtc() - std::chrono::hours(1));
+  const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 3, NowUtc() - std::chrono::hours(1));
   // Who answers a broadcast, or finds another size, reads nothing.
   EXPECT_EQ(holdings.PartialFileName({.kind = pcfRequest, .hash = digest, .size = 3}, false).status, 200);
   EXPECT_EQ(holdings.Find({.kind = pcfBearer, .hash = digest, .size = 4}, true).status, 406);

@@ -13,13 +13,14 @@ struct TScriptedPeer : IWGetAlternate {
     events.push_back(Format("asked from % of %", stream.MissingRange().start, size));
     return deliver(stream);
   }
-  int OnDownloading(THttpClientSocketWGet&, const std::string&, int64_t size) override {
+  int OnDownloading(THttpClientSocketWGet&, const TFile&, int64_t size) override {
     offered.push_back(size);
     return 7;
   }
-  void OnDownloaded(THttpClientSocketWGet&, const std::string& part, const std::string&,
-                    int number) override {
-    events.push_back(Format("got % as %", FileToString(part), number));
+  void OnDownloaded(THttpClientSocketWGet&, const TFile& part, const std::string&, int number) override {
+    std::string content(64, '\0');
+    content.resize(part.ReadAt(0, content));
+    events.push_back(Format("got % as %", content, number));
   }
   void OnDowloadFailed(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
   void OnDownloadingFailed(int number) override { events.push_back(Format("withdrawn %", number)); }

@@ -104,6 +104,23 @@ TEST(Files, AFileNeverReplacesAFolder) {
   EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
+TEST(Files, AnOwnFileIsKeptAndAMissingOneMade) {
+  const TScratchFolder folder;
+  TFile kept = TFile::OpenOwn(folder.Write("kept", "abc"));
+  EXPECT_EQ(kept.Size(), 3);
+  kept.Write("X");
+  EXPECT_TRUE(kept.Status().IsSameFileAs(*FileStatus(folder / "kept")));
+  EXPECT_FALSE(kept.Status().IsSameFileAs(TFile::OpenOwn(folder / "made").Status()));
+  kept.Close();
+  EXPECT_EQ(FileToString(folder / "kept"), "Xbc");
+  EXPECT_EQ(FileToString(folder / "made"), "");
+
+  // A folder is neither opened nor emptied.
+  const std::string inside = folder.Write("folder/inside", "inside");
+  EXPECT_THAT(ERROR_OF(TFile::OpenOwn(folder / "folder")), HasSubstr(folder / "folder"));
+  EXPECT_EQ(FileToString(inside), "inside");
+}
+
 TEST(Paths, JoinAndSplit) {
   EXPECT_EQ(JoinUrl({"http://a/", "b", "/c/"}), "http://a/b/c");
   EXPECT_EQ(JoinUrl({"", "b", ""}, true), "b/");

@@ -2,6 +2,7 @@
 
 import base64
 import os
+import subprocess
 import sys
 import time
 
@@ -23,9 +24,17 @@ def lan(tmp_path):
 
 def curl(machine, direct, *options):
     """The exit code, the status and the body."""
-    result = machine.run("curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"],
-                         *options, direct["direct_uri"], check=False)  # fmt: skip
-    return result.returncode, int(result.stdout[-3:]), result.stdout[:-3]
+    return curl_end(curl_begin(machine, direct, *options))
+
+
+def curl_begin(machine, direct, *options):
+    command = ["curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"], *options]
+    return subprocess.Popen([*machine.enter, *command, direct["direct_uri"]], stdout=subprocess.PIPE)
+
+
+def curl_end(reader):
+    body = reader.communicate(timeout=120)[0]
+    return reader.returncode, int(body[-3:] or 0), body[:-3]
 
 
 def direct_args(agent, file, options=""):
@@ -216,6 +225,39 @@ def test_a_reader_never_gets_a_whole_answer_of_the_length_that_head_announced(la
     code, status, body = curl(agent.machine, direct)
     assert (code, status) != (0, 200) or body == file.content
     assert ("wgsResume" in agent.finish(file)) == resume
+
+
+@pytest.mark.parametrize("kept", [0, 60_000])
+def test_a_direct_reader_gets_no_byte_that_the_digest_has_not_vouched_for(lan, kept):
+    agent, file = lan.agent(), lan.publish("slow-ranges", 3 << 20)
+    part = agent.folder / f"{file.name}.part"
+    if kept:
+        part.write_bytes(os.urandom(kept))  # not the file's bytes
+    direct = direct_args(agent, file)
+    agent.begin(file)
+    wait_until(lambda: part.exists() and part.stat().st_size > kept + 100_000)
+    ranges = [(0, 99), (kept + 50_000, kept + 50_099)]
+    readers = [curl_begin(agent.machine, direct, "-r", f"{first}-{last}") for first, last in ranges]
+    answers = [curl_end(reader) for reader in readers]
+    if kept:
+        # The resume fails its digest, which ends every answer that it has begun.
+        assert [code for code, _, _ in answers] == [18, 18]
+    else:
+        assert answers == [(0, 206, file.content[first : last + 1]) for first, last in ranges]
+    assert ("wgsResume" in agent.finish(file)) == bool(kept)
+
+
+def test_readers_move_to_the_cached_copy_when_the_caller_has_the_file(lan):
+    agent, file = lan.agent(), lan.publish("slow-handed-over", 2 << 20)
+    direct = direct_args(agent, file)
+    agent.begin(file)
+    wait_until(lambda: agent.has_begun(file))
+    reader = curl_begin(agent.machine, direct, "--limit-rate", "256K")
+    agent.receive()
+    # The caller may do what it likes with its file, once the download has returned it.
+    with open(agent.folder / file.name, "r+b") as handed_over:
+        handed_over.write(bytes(len(file.content)))
+    assert curl_end(reader) == (0, 200, file.content)
 
 
 def test_the_local_hop(lan):

@@ -6,6 +6,10 @@ import os
 import pathlib
 import random
 import re
+import shutil
+import stat
+import subprocess
+import tempfile
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
@@ -220,6 +224,51 @@ def test_a_partial_file_that_was_replaced_is_neither_published_nor_deleted(targe
     with scripted(only_the_file) as server, pytest.raises(Exception, match="replaced during the download"):
         z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=replace)
     assert not target.exists() and part_of(target).read_bytes() == b"another's start"
+
+
+@pytest.fixture
+def shared_folder():
+    """A folder that the unprivileged account 65534 owns, and that it may reach."""
+    folder = pathlib.Path(tempfile.mkdtemp())
+    folder.chmod(0o755)
+    os.chown(folder, 65534, 65534)
+    yield folder
+    shutil.rmtree(folder)
+
+
+def as_nobody(*command, **options):
+    subprocess.run(["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups", *command], check=True, **options)
+
+
+@pytest.mark.linux_only("plants with a second account")
+@pytest.mark.parametrize("plant", ["link", "dangling link", "own start"])
+def test_no_other_account_steers_the_partial_file(road, tmp_path, shared_folder, plant):
+    secret = tmp_path / "secret"
+    secret.write_bytes(b"root only")
+    secret.chmod(0o600)
+    part = shared_folder / "file.bin.part"
+    if plant == "link":
+        as_nobody("ln", "-s", secret, part)
+    elif plant == "dangling link":
+        as_nobody("ln", "-s", tmp_path / "made", part)
+    else:
+        as_nobody("sh", "-c", 'cat > "$0" && chmod 666 "$0"', part, input=CONTENT[:40_000])
+    with scripted(only_the_file) as server:
+        assert z.zorvwget(server.url + "/file.bin", str(shared_folder), hashhexa=DIGEST) == str(shared_folder / "file.bin")
+    assert secret.read_bytes() == b"root only" and secret.stat().st_mode & 0o777 == 0o600
+    assert not (tmp_path / "made").exists()
+    result = (shared_folder / "file.bin").lstat()
+    assert stat.S_ISREG(result.st_mode) and (result.st_uid, result.st_nlink) == (0, 1)
+    assert result.st_mode & 0o777 == 0o666 & ~current_umask()
+    assert (shared_folder / "file.bin").read_bytes() == CONTENT and not part.exists()
+    # Nothing of the planted file was taken over, not even a right start.
+    assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == [None]
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def test_eight_threads_download_while_the_process_is_replaced(process, tmp_path):

@@ -5,6 +5,8 @@
 
 #include <future>
 
+#include "base/owners.h"
+#include "base/string_lists.h"
 #include "crypto/random.h"
 #include "download/zorv_wget.h"
 #include "native/http_server.h"
@@ -31,15 +33,17 @@ class PeerCacheThreads : public testing::Test {
     FlushNetAddressCaches();
   }
 
-  std::shared_ptr<TMGetProcess> StartAgent(const std::string& name) {
+  std::shared_ptr<TMGetProcess> StartAgent(const std::string& name, THttpPeerCacheOptions more = {}) {
     auto process = std::make_shared<TMGetProcess>(
-        TPeerCacheSetup{.settings = {.options = {pcoUseFirstResponse, pcoSelfSignedHttps, pcoHttpDirect},
-                                     .interface_name = name,
-                                     .broadcast_timeout_ms = name == "a" ? 1 : 10000,
-                                     .http_timeout_ms = 10000,
-                                     .cache_temp_path = folder_ / name,
-                                     .cache_perm_path = ""},
-                        .secret = TSecret("secret")},
+        TPeerCacheSetup{
+            .settings = {.options = more + THttpPeerCacheOptions{pcoUseFirstResponse, pcoSelfSignedHttps,
+                                                                 pcoHttpDirect},
+                         .interface_name = name,
+                         .broadcast_timeout_ms = name == "a" ? 1 : 10000,
+                         .http_timeout_ms = 10000,
+                         .cache_temp_path = folder_ / name,
+                         .cache_perm_path = ""},
+            .secret = TSecret("secret")},
         TMGetProcessOptions{.create_peer_cache = CreatePeerCache, .use_peer_cache = true});
     EXPECT_TRUE(process->StartPeerCache().source);
     return process;
@@ -83,6 +87,27 @@ TEST_F(PeerCacheThreads, DownloadsOutliveThePeerCachesThatServeThem) {
     for (std::future<void>& download : downloads) download.get();
     EXPECT_TRUE(retire || std::ranges::count(origin.RequestLines(), "GET /file") == 1);
   }
+}
+
+TEST_F(PeerCacheThreads, EndsOnlyTheOfferOfAFileThatItOffered) {
+  TLogFamily& log = PeercacheLog();
+  log.SetFile(folder_ / "log");
+  log.SetLevels(kAllLogLevels);
+  const TScopeExit quiet([&] { log.SetLevels({}); });
+  const auto agent = StartAgent("a", {pcoVerboseLog});
+  // Too small to be offered, then large enough.
+  for (const size_t size : {1000, 1 << 20}) {
+    const std::string content = RandomBytes(size);
+    const TTestServer origin([&](const TServedRequest&) { return Answer(200, content); });
+    TZorvWgetTarget target{folder_ / "file"};
+    ZorvWget(origin.Url("/file"), target, {.hash = HexDigest(THashKind::Sha256, content), .process = agent});
+    EXPECT_EQ(FileToString(target.path), content);
+  }
+  TStrings ends;
+  for (const std::string& line : SplitLines(FileToString(folder_ / "log"))) {
+    if (const size_t at = line.find("Done("); at != line.npos) ends.push_back(line.substr(at));
+  }
+  EXPECT_THAT(ends, ElementsAre("Done(1)=true n=0 used=0/1"));
 }
 
 }  // namespace
