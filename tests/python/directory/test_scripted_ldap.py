@@ -118,6 +118,22 @@ def test_a_short_list_of_groups_is_not_kept():
         assert len(server.requests) == 7
 
 
+@pytest.mark.parametrize("refusals", [1, 2])
+def test_a_refused_look_up_of_an_allowed_group_is_asked_again(refusals):
+    sid = bytes([1, 5, 0, 0, 0, 0, 0, 5]) + b"".join(n.to_bytes(4, "little") for n in (21, 1, 2, 3, 513))
+    primary = entry(DN, {"objectSid": [sid]})
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    # Each call before the answer finds the user and no membership, and keeps nothing.
+    refused = [[done(51)], [user, done()], [done()]] * (refusals - 1)
+    answers = [result(0x61)], [done(51)], *refused, [primary, done()], [user, done()], [done()]
+    with scripted(*answers) as server:
+        client = connect(server)
+        assert client.bind()
+        for groups in [[]] * (refusals - 1) + [["g"], ["g"]]:
+            assert client.get_authorized_user_groups("u", ["g"], None, "DC=x", "DC=x") == groups
+    assert len(server.requests) == len(answers)
+
+
 # Runs in an interpreter of its own, which a search without end would hold for ever.
 ENDLESS_CALL = """
     import sys
