@@ -2,6 +2,7 @@
 
 import ast
 import contextlib
+import itertools
 import pathlib
 import socket
 import subprocess
@@ -33,16 +34,18 @@ def done(code=0, cookie=None):
 
 
 @contextlib.contextmanager
-def scripted(*answers):
+def scripted(*answers, endless=None):
     """Each request gets the next answer: a list of operations, or raw bytes after which the server hangs up.
 
+    `endless` answers every request after those: the text of an expression of `n`, the request's number from 0,
+    that gives its operations. They may come from a generator without end, as the server sends each as it comes.
     Once the block has ended, `requests` holds what it was asked.
     """
     with tempfile.TemporaryDirectory() as folder:
         log = pathlib.Path(folder, "requests")
         with subprocess.Popen([sys.executable, __file__, log], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
             try:
-                process.stdin.write(repr(answers).encode())
+                process.stdin.write(repr((answers, endless)).encode())
                 process.stdin.close()
                 server = types.SimpleNamespace(port=int(process.stdout.readline()))
                 yield server
@@ -55,17 +58,26 @@ def serve(connection, answers, log):
     stream = connection.makefile("rb")
     while header := stream.read(2):
         request = stream.read(header[1] if header[1] < 0x80 else int.from_bytes(stream.read(header[1] - 0x80), "big"))
-        if request[3] == 0x42:
+        message_id = request[: 2 + request[1]]
+        if request[len(message_id)] == 0x42:
             return
         print(request.hex(), file=log, flush=True)
         answer = next(answers, b"")
         if isinstance(answer, bytes):
             return connection.sendall(answer)
-        connection.sendall(b"".join(ber(0x30, request[:3], operation) for operation in answer))
+        if isinstance(answer, list):
+            connection.sendall(b"".join(ber(0x30, message_id, operation) for operation in answer))
+        else:
+            for operation in answer:
+                connection.sendall(ber(0x30, message_id, operation))
 
 
 def main():
-    answers = iter(ast.literal_eval(sys.stdin.read()))
+    listed, endless = ast.literal_eval(sys.stdin.read())
+    answers = iter(listed)
+    if endless:
+        more = (eval(endless, {**globals(), "n": n}) for n in itertools.count(len(listed)))
+        answers = itertools.chain(answers, more)
     with socket.create_server(("127.0.0.1", 0)) as listener, open(sys.argv[1], "w") as log:
         print(listener.getsockname()[1], flush=True)
         while True:

@@ -58,13 +58,32 @@ void TLdapCheckMember::AllowGroupDN(const TStrings& dns) {
 
 // A user's primary group does not list that user among its members.
 void TLdapCheckMember::AllowPrimaryGroup(const TAccountNames& names) {
-  if (const auto id = GetGroupPrimaryID(*this, names, rules_.groups))
-    primary_groups_.emplace(*id, names.account_name);
+  LookUpPrimaryGroup(allowed_primary_.emplace_back(TPrimaryGroup{names}));
+}
+
+void TLdapCheckMember::LookUpPrimaryGroup(TPrimaryGroup& group) {
+  group.id = GetGroupPrimaryID(*this, group.names, rules_.groups);
+  group.answered = Succeeded();
+  // The first group allowed keeps an ID, whatever the order in which the answers came.
+  primary_groups_.clear();
+  for (const TPrimaryGroup& allowed : allowed_primary_) {
+    if (allowed.id) primary_groups_.emplace(*allowed.id, allowed.names.account_name);
+  }
+}
+
+bool TLdapCheckMember::LookUpPrimaryGroups() {
+  bool answered = true;
+  for (TPrimaryGroup& group : allowed_primary_) {
+    if (!group.answered) LookUpPrimaryGroup(group);
+    answered = answered && group.answered;
+  }
+  return answered;
 }
 
 void TLdapCheckMember::AllowGroupClear() {
   const std::lock_guard lock(mutex);
   allowed_ = {};
+  allowed_primary_.clear();
   primary_groups_.clear();
   ResetCache();
 }
@@ -112,15 +131,18 @@ std::optional<TStrings> TLdapCheckMember::Authorize(const std::string& user, boo
   // A user who was granted without the names of the groups stays granted while those are looked up.
   if (answer && !(with_groups && answer->empty())) return answer;
 
+  bool answered = false;
   try {
     if (!EnsureBound()) return answer;
+    const bool groups_known = LookUpPrimaryGroups();
     if (auto groups = FindGroups(user, with_groups)) answer = std::move(groups);
+    answered = groups_known && Succeeded();
   } catch (const EError&) {
     CloseSocket();
     return std::nullopt;
   }
   // Only an answer that every search gave: a refused one says nothing of the user, nor of the user's groups.
-  if (!Succeeded()) return answer;
+  if (!answered) return answer;
   if (answer) {
     granted_[user] = *answer;
   } else {

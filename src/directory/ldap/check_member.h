@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "directory/ldap/accounts.h"
 
@@ -39,12 +40,23 @@ class TLdapCheckMember : public TLdapClient {
   std::chrono::seconds cache_timeout{300};  // 0: no cache
 
  private:
+  // An allowed group, and its primary ID once a search has answered.
+  struct TPrimaryGroup {
+    TAccountNames names;
+    std::optional<uint32_t> id;
+    bool answered = false;
+  };
+
   void AllowPrimaryGroup(const TAccountNames& names);
+  // Asks again for the IDs that a refused search left unknown. False when one is refused again.
+  bool LookUpPrimaryGroups();
+  void LookUpPrimaryGroup(TPrimaryGroup& group);
   bool EnsureBound();
   std::optional<TStrings> FindGroups(const std::string& user, bool with_groups);
 
   TMembershipRules rules_;
   TGroupNames allowed_;
+  std::vector<TPrimaryGroup> allowed_primary_;      // in the order in which they were allowed
   std::map<uint32_t, std::string> primary_groups_;  // the name is empty for a group that is allowed by DN
   std::map<std::string, TStrings> granted_;
   std::set<std::string> denied_;

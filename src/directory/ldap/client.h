@@ -79,11 +79,12 @@ class TLdapClient : public TLdapConnection {
   void SearchBegin(int32_t page_size);
   void SearchEnd();
   int64_t SearchPageCount() const { return page_count_; }  // the entries so far
-  // Does all that, until `on_page` answers false. False when a page has failed.
+  // Does all that, until `on_page` answers false. False when a page has failed, or when the server goes on
+  // sending pages without entries, or more entries than one search may hold.
   bool SearchPages(const TLdapQuery& query, int32_t page_size, const std::function<bool()>& on_page);
 
   // Attributes that arrive in ranges between these are completed at the end, in SearchResult. False when one
-  // could not be.
+  // could not be, or its values go on for longer than any directory's.
   void SearchRangeBegin();
   bool SearchRangeEnd();
   // Runs the searches between the two. False when they or the completion fail.
@@ -142,7 +143,24 @@ class TLdapClient : public TLdapConnection {
     std::array<std::string, lkoManagedServiceAccounts + 1> well_known_objects;
   };
 
+  // The entries of one search, with its pages and the rest of its ranged values, count toward one bound of
+  // memory. Each way into a search opens the count, unless it runs inside another that has.
+  class THeldCount {
+   public:
+    explicit THeldCount(TLdapClient& client) : client_(client) {
+      if (client_.held_counts_++ == 0) client_.held_size_ = 0;
+    }
+    THeldCount(const THeldCount&) = delete;
+    THeldCount& operator=(const THeldCount&) = delete;
+    ~THeldCount() { --client_.held_counts_; }
+
+   private:
+    TLdapClient& client_;
+  };
+
   bool ReceiveEntries();
+  // False when the search would hold more than its bound with `size` bytes more.
+  bool Hold(size_t size);
   void ReadCookie(TBerReader controls);
   void SetRangesAside(TLdapResult& entry);
   std::optional<std::vector<TRangedAttribute>> CompleteRanges();
@@ -158,6 +176,8 @@ class TLdapClient : public TLdapConnection {
   std::vector<int32_t> outer_page_sizes_;
   int64_t page_count_ = 0;
   bool cookie_received_ = false;
+  int64_t held_size_ = 0;
+  int held_counts_ = 0;
   std::optional<std::vector<TRangedAttribute>> ranges_;
   std::optional<TRootDse> root_dse_;
   std::optional<TDomainInfo> domain_info_;

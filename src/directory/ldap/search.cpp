@@ -9,6 +9,16 @@ constexpr std::string_view kPagedResultsControl = "1.2.840.113556.1.4.319";
 constexpr std::string_view kSdFlagsControl = "1.2.840.113556.1.4.801";
 constexpr int32_t kSmallestPage = 100;
 
+// What the entries of one search may hold at most, all its pages and ranged values together: half the body
+// that the HTTP client keeps in memory, since they are held twice over while they become Python objects.
+// Each name and value is counted with what it costs beside its bytes.
+constexpr int64_t kMaxHeldSize = 256 << 20;
+constexpr size_t kHeldItemCost = 64;
+// No directory sends as many pages in a row without an entry, nor the values of one attribute in as many
+// rounds (the default round is 1500 values), while a server that does can keep a search going for ever.
+constexpr int kMaxEmptyPages = 1000;
+constexpr int kMaxRangeRounds = 10000;
+
 // Gives a variable another value until the scope ends.
 template <class T>
 auto Override(T& variable, std::type_identity_t<T> value) {
@@ -30,11 +40,21 @@ std::string Controls(const TLdapSearchSettings& search) {
   return controls.empty() ? "" : Ber(BerConstructed(0), {controls});
 }
 
+size_t HeldSize(const TLdapResult& entry) {
+  size_t size = entry.object_name.size() + kHeldItemCost;
+  for (const TLdapAttribute& attribute : entry.attributes) {
+    size += attribute.name.size() + kHeldItemCost;
+    for (const std::string& value : attribute.values) size += value.size() + kHeldItemCost;
+  }
+  return size;
+}
+
 }  // namespace
 
 bool TLdapClient::Search(const TLdapQuery& query) {
   search_result_ = {};
   if (!Connected("Search")) return false;
+  const THeldCount held(*this);
   const auto start = std::chrono::steady_clock::now();
   const std::string request = BuildSearchRequest(query, search) + Controls(search);
   SendPacket(request);
@@ -66,9 +86,13 @@ bool TLdapClient::ReceiveEntries() try {
   for (cookie_received_ = false;;) {
     TLdapMessage message = ReceiveResponse();
     switch (message.operation) {
-      case kSearchResultEntry: search_result_.Add(TLdapResult::Parse(message.content)); break;
+      case kSearchResultEntry:
+        if (!Hold(HeldSize(search_result_.Add(TLdapResult::Parse(message.content))))) return false;
+        break;
       case kSearchResultReference:
-        while (!message.content.AtEnd()) referals_.emplace_back(message.content.Read());
+        while (!message.content.AtEnd()) {
+          if (!Hold(referals_.emplace_back(message.content.Read()).size() + kHeldItemCost)) return false;
+        }
         break;
       case kSearchResultDone: ReadCookie(message.controls); return Succeeded();
       case 0: return false;
@@ -77,6 +101,13 @@ bool TLdapClient::ReceiveEntries() try {
   }
 } catch (const EMalformedBer& error) {
   return AbandonMalformed(error);
+}
+
+bool TLdapClient::Hold(size_t size) {
+  held_size_ += static_cast<int64_t>(size);
+  if (held_size_ <= kMaxHeldSize) return true;
+  // The rest of the answer is still on its way, and would be taken for the next one's.
+  return Abandon(Format("Search: the answer would hold more than % in memory", SizeToText(kMaxHeldSize)));
 }
 
 void TLdapClient::ReadCookie(TBerReader controls) {
@@ -124,14 +155,18 @@ void TLdapClient::SearchEnd() {
 
 bool TLdapClient::SearchPages(const TLdapQuery& query, int32_t page_size,
                               const std::function<bool()>& on_page) {
+  const THeldCount held(*this);
   SearchBegin(page_size);
   const TScopeExit end([&] { SearchEnd(); });
-  do {
+  for (int empty_pages = 0;;) {
     if (!Search(query)) return false;
     // Asking with the same cookie again would never end.
     if (!search.cookie.empty() && !cookie_received_) return Fail("Search: a page came without its cookie");
-  } while (on_page() && !search.cookie.empty());
-  return true;
+    empty_pages = search_result_.items.empty() ? empty_pages + 1 : 0;
+    if (!on_page() || search.cookie.empty()) return true;
+    if (empty_pages == kMaxEmptyPages)
+      return Fail(Format("Search: % pages in a row came without an entry", kMaxEmptyPages));
+  }
 }
 
 void TLdapClient::SearchRangeBegin() {
@@ -156,8 +191,10 @@ void TLdapClient::SetRangesAside(TLdapResult& entry) {
 bool TLdapClient::CompleteRange(TRangedAttribute& ranged) {
   TLdapAttribute& attribute = ranged.attribute;
   const size_t page = attribute.values.size();
-  for (size_t gained = page; !ranged.complete;) {
+  for (size_t gained = page, rounds = 0; !ranged.complete; ++rounds) {
     if (gained == 0) return Fail(Format("Search: a range of % came without values", attribute.name));
+    if (rounds == kMaxRangeRounds)
+      return Fail(Format("Search: the values of % go on after % rounds", attribute.name, kMaxRangeRounds));
     const size_t first = attribute.values.size();
     const std::string start = Format("%;range=%-", attribute.name, first);
     const TLdapQuery query{.base_dn = ranged.dn, .attributes = {start + std::to_string(first + page - 1)}};
@@ -202,6 +239,7 @@ bool TLdapClient::SearchRangeEnd() {
 }
 
 bool TLdapClient::WithRanges(const std::function<bool()>& searches) {
+  const THeldCount held(*this);
   SearchRangeBegin();
   const TScopeExit end([&] { ranges_.reset(); });
   return searches() && SearchRangeEnd();
@@ -209,6 +247,7 @@ bool TLdapClient::WithRanges(const std::function<bool()>& searches) {
 
 std::optional<TJson> TLdapClient::SearchAllDocRaw(const TLdapQuery& query, const TSearchAllOptions& options) {
   const TLogScope scope(DefaultLog(), "SearchAllDocRaw max=% perpage=%", options.max_count, options.per_page);
+  const THeldCount held(*this);
   TLdapDocument document(options.result, options.attribute_field,
                          options.result.Has(roNoSddlDomainRid) ? "" : DomainSid());
   TLdapQuery request = query;

@@ -1,5 +1,6 @@
 """What no real server here does: ranges, and answers that are wrong."""
 
+import ast
 import errno
 import socket
 
@@ -115,6 +116,95 @@ def test_a_short_list_of_groups_is_not_kept():
             for groups in ["g"], ["h", "g"], ["h", "g"]:
                 assert client.get_authorized_user_groups("u", ["g", "h"], None, "DC=x", "DC=x") == groups
         assert len(server.requests) == 7
+
+
+@pytest.mark.parametrize("refusals", [1, 2])
+def test_a_refused_look_up_of_an_allowed_group_is_asked_again(refusals):
+    sid = bytes([1, 5, 0, 0, 0, 0, 0, 5]) + b"".join(n.to_bytes(4, "little") for n in (21, 1, 2, 3, 513))
+    primary = entry(DN, {"objectSid": [sid]})
+    user = entry("CN=u,DC=x", {"distinguishedName": ["CN=u,DC=x"], "primaryGroupID": ["513"]})
+    # Each call before the answer finds the user and no membership, and keeps nothing.
+    refused = [[done(51)], [user, done()], [done()]] * (refusals - 1)
+    answers = [result(0x61)], [done(51)], *refused, [primary, done()], [user, done()], [done()]
+    with scripted(*answers) as server:
+        client = connect(server)
+        assert client.bind()
+        for groups in [[]] * (refusals - 1) + [["g"], ["g"]]:
+            assert client.get_authorized_user_groups("u", ["g"], None, "DC=x", "DC=x") == groups
+    assert len(server.requests) == len(answers)
+
+
+# Runs in an interpreter of its own, which a search without end would hold for ever.
+ENDLESS_CALL = """
+    import sys
+    from zorvlicences import pyldap
+
+    def peak_memory():
+        if sys.platform != "win32":
+            import resource
+            return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss << 10
+        import ctypes
+        counters = (ctypes.c_size_t * 10)()
+        ctypes.windll.psapi.GetProcessMemoryInfo(ctypes.windll.kernel32.GetCurrentProcess(), counters, 40)
+        return counters[1]  # PeakWorkingSetSize, after the size and the page faults
+
+    client = pyldap.PyLdapClient(pyldap.PyLdapClientSettings("127.0.0.1", sys.argv[1], timeout=60_000))
+    assert client.connect()
+    answer = eval(sys.argv[2])
+    print(repr((answer, client.result_code(), client.result_string(), peak_memory())))
+"""
+
+
+def endlessly(call, *answers, endless):
+    """The call's answer, result code and text, and the most memory that its process held."""
+    with scripted(*answers, endless=endless) as server:
+        output = run_python(ENDLESS_CALL, server.port, call, timeout=600).stdout
+    return (*ast.literal_eval(output), len(server.requests))
+
+
+HELD_TOO_MUCH = "Search: the answer would hold more than 256 MB in memory"
+ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}'], 'description': ['x' * 1000]})"
+SEARCH_ALL = "client.search_all('DC=x', '', options=[pyldap.roNoSddlDomainRid]{})"
+
+
+@pytest.mark.parametrize("call", [SEARCH_ALL.format(""), "client.get_users(base_dn='DC=x')"])
+def test_endless_full_pages_end(call):
+    pages = f"[*({ENTRY} for i in range(1000)), done(cookie=str(n).encode())]"
+    answer, code, message, peak, _ = endlessly(call, endless=pages)
+    assert (answer, code, message) == ([], -1, HELD_TOO_MUCH)
+    assert peak < 1 << 30
+
+
+@pytest.mark.parametrize("call", [SEARCH_ALL.format(", max_count=10"), "client.get_groups(base_dn='DC=x')"])
+def test_endless_empty_pages_end(call):
+    answer, code, message, _, requests = endlessly(call, endless="[done(cookie=str(n).encode())]")
+    assert (answer, code, message, requests) == ([], -1, "Search: 1000 pages in a row came without an entry", 1000)
+
+
+def test_an_endless_answer_ends():
+    entries = f"({ENTRY} for i in itertools.count())"
+    answer, code, message, peak, _ = endlessly("client.search('DC=x', False, '', [])", endless=entries)
+    assert (answer, code, message) == (False, -1, HELD_TOO_MUCH)
+    assert peak < 1 << 30
+
+
+RANGED_CALLS = {
+    "search_all": f"client.search_all('{DN}', '', options={[int(option) for option in RANGES]})",
+    "search_object": f"client.search_object('{DN}', '', 'member').values",
+    "get_group_info": f"client.get_group_info('g', '', '{DN}', True)",
+}
+
+
+@pytest.mark.parametrize("call", RANGED_CALLS)
+@pytest.mark.parametrize(
+    ("value", "message"),
+    [("'v'", "Search: the values of member go on after 10000 rounds"), ("'x' * 2**20", HELD_TOO_MUCH)],
+)
+def test_endless_ranges_end(call, value, message):
+    first = [entry(DN, {"member": [], "member;range=0-0": ["v"]}), done()]
+    rounds = f"[entry('{DN}', {{f'member;range={{n}}-{{n}}': [{value}]}}), done()]"
+    answer, code, text, _, _ = endlessly(RANGED_CALLS[call], first, endless=rounds)
+    assert (answer, code, text) == ({"get_group_info": (False, None)}.get(call, []), -1, message)
 
 
 # A backslash that another escapes is no start of a hexadecimal pair, but one escaped as a pair is.
