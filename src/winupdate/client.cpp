@@ -10,12 +10,13 @@
 namespace zorv {
 namespace {
 
-// The client's own section overrides only the keys that it has, the proxy among them.
+// The client's own section overrides only the keys that it has, the proxy among them. All of them come from
+// one reading of the file, so that another writer meanwhile cannot mix two versions.
 void LoadRepoSettings(TZorvRepo& repo, const std::string& path) {
-  repo.LoadFromIni(path, "global");
-  const std::string global_proxy = repo.Settings().http_proxy;
-  repo.LoadFromIni(path, kWuaSection);
   const THyxInifiles ini(path);
+  repo.LoadFromIni(ini, path, "global");
+  const std::string global_proxy = repo.Settings().http_proxy;
+  repo.LoadFromIni(ini, path, kWuaSection);
   if (!ini.ValueExists(kWuaSection, "http_proxy") &&
       ini.ReadBool(kWuaSection, "use_http_proxy_for_repo", true)) {
     repo.Configure([&](TRepoSettings& settings) { settings.http_proxy = global_proxy; });
