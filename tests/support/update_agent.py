@@ -154,6 +154,17 @@ class Agent:
         )
 
 
+def settings_of(folder, enabled=True):
+    """What the agent hands `update_from_zorv` for the installation that `configure` makes in the folder."""
+    return types.SimpleNamespace(
+        config_filename=str(folder / "agent.ini"),
+        zorv_base_dir=str(folder),
+        dbpath=str(folder / "local.db"),
+        persistent_root_dir=str(folder / "persistent"),
+        zorvwua_enabled=enabled,
+    )
+
+
 def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
     """Gives the thread's client an installation in the folder, and returns the list that its steps go to.
 
@@ -173,15 +184,7 @@ def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
             "create table if not exists zorv_localstatus"
             " (package_uuid, package, version, section, install_status, install_date)"
         )
-    wua.update_from_zorv(
-        types.SimpleNamespace(
-            config_filename=str(folder / "agent.ini"),
-            zorv_base_dir=str(folder),
-            dbpath=str(folder / "local.db"),
-            persistent_root_dir=str(folder / "persistent"),
-            zorvwua_enabled=enabled,
-        )
-    )
+    wua.update_from_zorv(settings_of(folder, enabled))
     steps = []
     wua.set_on_wua_step(lambda step, message: steps.append(message))
     return steps
