@@ -442,6 +442,20 @@ def test_a_scan_stores_the_allowed_state_that_it_decided_with(host, mirror, tmp_
         assert host.updates[0].IsHidden == hidden and wua.stored_updates_localstatus()[0]["allowed"] != hidden
 
 
+def test_a_scan_decides_every_update_as_enabled_as_it_started(host, mirror, tmp_path):
+    host.updates = [Update("a", IsHidden=True), Update("b", IsHidden=True)]
+    steps = mirror.setup()
+
+    def disable(step, message):
+        steps.append(message)
+        if message.startswith("Enable "):
+            wua.update_from_zorv(settings_of(tmp_path, enabled=False))
+
+    wua.set_on_wua_step(disable)
+    assert wua.scan_updates_status()["pending"] == 2 and not any(each.IsHidden for each in host.updates)
+    assert wua.scan_updates_status()["pending"] == 0
+
+
 # Holds the write lock, readers shut out too, until a line arrives.
 LOCKING_WRITER = """
 import sqlite3, sys
