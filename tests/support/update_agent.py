@@ -3,11 +3,23 @@
 import contextlib
 import datetime
 import sqlite3
+import subprocess
+import sys
 import threading
 import types
 
 SUCCEEDED, FAILED, ABORTED = 2, 4, 5
 CHANGED = datetime.datetime(2024, 3, 12, 17, 0, 0)
+
+# Holds the write lock of the database that it is given, readers shut out too, until a line arrives.
+LOCKING_WRITER = """
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("begin exclusive")
+print("locked", flush=True)
+sys.stdin.readline()
+db.execute("commit")
+"""
 
 
 class Object:
@@ -152,6 +164,28 @@ class Agent:
         self.history.append(
             Object(Operation=1, UpdateIdentity=update.Identity, Date=date, ResultCode=code, HResult=0, **texts)
         )
+
+
+class CatalogueDateLock:
+    """A step callback: another process locks the database while the new catalogue downloads, and lets go as soon as
+    the store of its date has given up, so that any store that tried again would land. Keeps the steps."""
+
+    def __init__(self, database):
+        self.database, self.steps, self.writer = database, [], None
+
+    def __call__(self, step, message):
+        self.steps.append(message)
+        if message.startswith("Downloading wsusscn2.cab file from "):
+            command = [sys.executable, "-c", LOCKING_WRITER, str(self.database)]
+            self.writer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            assert self.writer.stdout.readline() == "locked\n"
+        elif message.startswith("Unable to refresh wsusscan cab, using old one."):
+            self.close()
+
+    def close(self):
+        if self.writer and self.writer.poll() is None:
+            self.writer.communicate("\n", timeout=60)
+        return self.writer and self.writer.returncode
 
 
 def settings_of(folder, enabled=True):

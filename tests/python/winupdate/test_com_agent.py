@@ -90,13 +90,13 @@ SERVED = r"""
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     address, ini = f"127.0.0.1:{server.server_port}", folder / "agent.ini"
-"""
 
-RELOAD = SERVED + r"""
     def publish(content):
         (www / "zorvwua" / "wsusscn2.cab").write_bytes(content)
         (www / "zorvwua" / "wsusscn2.cab.sha1").write_text(hashlib.sha1(content).hexdigest())
+"""
 
+RELOAD = SERVED + r"""
     publish(b"catalogue")
     configure(wua, folder, f"http://{address}/zorv")
     other = folder / "other cache"
@@ -144,11 +144,31 @@ CHECKED = SERVED + r"""
 """
 
 
+LOCKED = SERVED + r"""
+    from update_agent import CatalogueDateLock
+
+    publish(b"catalogue")
+    configure(wua, folder, f"http://{address}/zorv")
+    wua.scan_updates_status()
+    before = wua.stored_zorvwua_status()["status"]
+    publish(b"newer")
+    lock = CatalogueDateLock(folder / "local.db")
+    wua.set_on_wua_step(lock)
+    try:
+        wua.install_updates()
+        raise AssertionError("the run went on")
+    except Exception as error:
+        assert str(error) == f"Unable to write to the database {folder / 'local.db'}: database is locked", error
+    assert lock.close() == 0 and wua.stored_zorvwua_status()["status"] == before
+"""
+
+
 @pytest.mark.parametrize(
     "script",
     [
         pytest.param(RELOAD, id="a reload takes effect at the next run"),
         pytest.param(CHECKED, id="a catalogue from the repository is checked whatever a reload says"),
+        pytest.param(LOCKED, id="a run gives up on a locked database once"),
     ],
 )
 def test_a_run_keeps_the_settings_that_it_started_with(script):

@@ -8,8 +8,6 @@ import http.server
 import json
 import os
 import sqlite3
-import subprocess
-import sys
 import threading
 import time
 import urllib.parse
@@ -17,7 +15,7 @@ import urllib.parse
 import pytest
 import scripted_wua as wua
 from support import raises
-from support.update_agent import CHANGED, FAILED, Agent, Object, Update, configure, settings_of
+from support.update_agent import CHANGED, FAILED, Agent, CatalogueDateLock, Object, Update, configure, settings_of
 
 pytestmark = pytest.mark.linux_only("the module with the scripted host is built for Linux")
 
@@ -456,45 +454,22 @@ def test_a_scan_decides_every_update_as_enabled_as_it_started(host, mirror, tmp_
     assert wua.scan_updates_status()["pending"] == 0
 
 
-# Holds the write lock, readers shut out too, until a line arrives.
-LOCKING_WRITER = """
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1], isolation_level=None)
-db.execute("begin exclusive")
-print("locked", flush=True)
-sys.stdin.readline()
-db.execute("commit")
-"""
-
-
 @pytest.mark.parametrize("run", [wua.scan_updates_status, wua.install_updates])
 def test_a_run_gives_up_on_a_locked_database_once(host, mirror, tmp_path, run):
     host.updates = [Update("a")]
-    steps, writers = mirror.setup(), []
+    mirror.setup()
     wua.scan_updates_status()
     before = outcome()
     mirror.publish("wsusscn2.cab", b"newer")
-
-    def lock(step, message):
-        steps.append(message)
-        if message.startswith("Downloading wsusscn2.cab file from "):
-            command = [sys.executable, "-c", LOCKING_WRITER, str(tmp_path / "local.db")]
-            writers.append(subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
-            assert writers[0].stdout.readline() == "locked\n"
-        elif message.startswith("Unable to refresh wsusscan cab, using old one."):
-            # The lock goes as soon as the store of the date has given up: a store that tried again would land.
-            writers[0].communicate("\n", timeout=60)
-
+    lock = CatalogueDateLock(tmp_path / "local.db")
     wua.set_on_wua_step(lock)
     try:
         with raises(f"Unable to write to the database {tmp_path / 'local.db'}: database is locked"):
             run()
     finally:
-        for writer in writers:
-            if writer.poll() is None:
-                writer.communicate("\n", timeout=60)
-    assert writers[0].returncode == 0 and outcome() == before
-    assert f"Unable to refresh wsusscan cab, using old one. (Error: Unable to write to the database" in "".join(steps)
+        assert lock.close() == 0
+    assert outcome() == before
+    assert "Unable to refresh wsusscan cab, using old one. (Error: Unable to write to the database" in "".join(lock.steps)
 
 
 @pytest.mark.parametrize(
