@@ -22,35 +22,36 @@ std::string FetchDigest(TZorvRepo& repo, const std::string& url) {
 
 std::string TZorvWUA::WsusScanCabPath() { return JoinPath({CacheDir(), kCatalogueName}); }
 
-bool TZorvWUA::CatalogueFromPublicSite() {
-  return Params().direct_download || Contains(Repo()->GetRepoURL(), PublicDownloadHost());
+// From the public site with direct downloads, or when the public server's name is anywhere in the
+// repository's URL; otherwise from the repository, which publishes its digest beside it.
+TZorvWUA::TCatalogueSource TZorvWUA::WsusScanCabSource() {
+  const std::string repo_url = Repo()->GetRepoURL(), public_host = PublicDownloadHost();
+  if (Params().direct_download || Contains(repo_url, public_host))
+    return {Format("http://%/microsoftupdate/v6/wsusscan/%", public_host, kCatalogueName), false};
+  return {repo_url.empty() ? "" : JoinUrl({repo_url, kCatalogueName}), true};
 }
 
-std::string TZorvWUA::GetWsusScanCabUrl() {
-  if (CatalogueFromPublicSite())
-    return Format("http://%/microsoftupdate/v6/wsusscan/%", PublicDownloadHost(), kCatalogueName);
-  const std::string repo_url = Repo()->GetRepoURL();
-  return repo_url.empty() ? "" : JoinUrl({repo_url, kCatalogueName});
-}
+bool TZorvWUA::WsusScanCabNeedsRefresh() { return CatalogueNeedsRefresh(WsusScanCabSource()); }
 
-bool TZorvWUA::WsusScanCabNeedsRefresh() {
-  const std::string url = GetWsusScanCabUrl();
-  if (url.empty()) throw EError("Cannot find wsusscn2.cab download url");
-  return Repo()->FileIsNewerOrDifferentOnServer(url, WsusScanCabPath());
+bool TZorvWUA::CatalogueNeedsRefresh(const TCatalogueSource& source) {
+  if (source.url.empty()) throw EError("Cannot find wsusscn2.cab download url");
+  return Repo()->FileIsNewerOrDifferentOnServer(source.url, WsusScanCabPath());
 }
 
 std::string TZorvWUA::RefreshWsusScanCab() {
   const TRunScope run(*this);
-  if (!WsusScanCabNeedsRefresh()) {
+  const TCatalogueSource source = WsusScanCabSource();
+  if (!CatalogueNeedsRefresh(source)) {
     LogStep(sllInfo, "wsusscn2.cab file unchanged");
     return {};
   }
-  const std::string url = GetWsusScanCabUrl(), path = WsusScanCabPath();
-  LogStep(sllInfo, "Downloading wsusscn2.cab file from %", MaskUrlPassword(url));
+  const std::string path = WsusScanCabPath();
+  LogStep(sllInfo, "Downloading wsusscn2.cab file from %", MaskUrlPassword(source.url));
 
   // The old catalogue stays until the new one has passed every check.
+  const std::shared_ptr<TZorvRepo> repo = Repo();
   const std::string downloaded = JoinPath({CacheDir(), "wsusscn2-unchecked.cab"});
-  Repo()->DownloadFile(url, downloaded, CatalogueFromPublicSite() ? "" : FetchDigest(*Repo(), url));
+  repo->DownloadFile(source.url, downloaded, source.checked ? FetchDigest(*repo, source.url) : "");
   // Under a name of its own, another refresh cannot swap the file once it has been checked.
   const std::string candidate = JoinPath({CacheDir(), Format("wsusscn2-%.cab", RandomUuid())});
   RenameReplacing(downloaded, candidate);

@@ -10,12 +10,13 @@
 namespace zorv {
 namespace {
 
-// The client's own section overrides only the keys that it has, the proxy among them.
+// The client's own section overrides only the keys that it has, the proxy among them. All of them come from
+// one reading of the file, so that another writer meanwhile cannot mix two versions.
 void LoadRepoSettings(TZorvRepo& repo, const std::string& path) {
-  repo.LoadFromIni(path, "global");
-  const std::string global_proxy = repo.Settings().http_proxy;
-  repo.LoadFromIni(path, kWuaSection);
   const THyxInifiles ini(path);
+  repo.LoadFromIni(ini, path, "global");
+  const std::string global_proxy = repo.Settings().http_proxy;
+  repo.LoadFromIni(ini, path, kWuaSection);
   if (!ini.ValueExists(kWuaSection, "http_proxy") &&
       ini.ReadBool(kWuaSection, "use_http_proxy_for_repo", true)) {
     repo.Configure([&](TRepoSettings& settings) { settings.http_proxy = global_proxy; });
@@ -77,6 +78,7 @@ std::string TZorvWUA::CacheDir() {
 }
 
 std::string TZorvWUA::PublicDownloadHost() {
+  if (run_public_download_host_) return *run_public_download_host_;
   const std::string host = IniReadString(IniFileName(), kWuaSection, "public_download_host");
   return host.empty() ? "download.windowsupdate.com" : host;
 }
@@ -117,24 +119,32 @@ TZorvWUARules TZorvWUA::BuildRules() {
 
 // The file may have changed under the same name: what was read from it is read again.
 void TZorvWUA::ResetParamsAndRules() {
-  params_.reset();
-  rules_.reset();
   reload_after_runs_ = runs_ > 0;
   if (reload_after_runs_) return;
+  params_.reset();
+  rules_.reset();
   repo_.reset();
   cache_dir_.clear();
 }
 
-TZorvWUA::TRunScope::TRunScope(TZorvWUA& client) : client_(client) {
-  client_.Repo();
+TZorvWUA::TRunScope::TRunScope(TZorvWUA& client, TWithRules with_rules) : client_(client) {
+  // The rules also store what they were made of, so only a run that decides with them makes them.
+  if (with_rules == TWithRules::kYes) client_.Rules();
+  if (client_.runs_ == 0) {
+    client_.Params();
+    client_.Repo();
+    client_.run_public_download_host_ = client_.PublicDownloadHost();
+    client_.run_enabled_ = client_.enabled;
+  }
   ++client_.runs_;
 }
 
 TZorvWUA::TRunScope::~TRunScope() {
-  if (--client_.runs_ == 0 && std::exchange(client_.reload_after_runs_, false)) {
-    client_.repo_.reset();
-    client_.cache_dir_.clear();
-  }
+  if (--client_.runs_ > 0) return;
+  client_.run_public_download_host_.reset();
+  client_.run_enabled_.reset();
+  client_.run_database_failure_.reset();
+  if (std::exchange(client_.reload_after_runs_, false)) client_.ResetParamsAndRules();
 }
 
 std::shared_ptr<TZorvLocalDB> TZorvWUA::LocalDB() {
@@ -163,12 +173,20 @@ std::shared_ptr<TZorvRepo> TZorvWUA::Repo() {
 
 void TZorvWUA::SetOnGetRepoUrl(TZorvRepo::TOnGetRepoUrl handler) {
   on_get_repo_url_ = std::move(handler);
-  repo_.reset();
+  DropRepo();
 }
 
 void TZorvWUA::SetCertificatePaths(const std::string& certificate, const std::string& private_key) {
   certificate_paths_ = {certificate, private_key};
-  repo_.reset();
+  DropRepo();
+}
+
+void TZorvWUA::DropRepo() {
+  if (runs_ > 0) {
+    reload_after_runs_ = true;
+  } else {
+    repo_.reset();
+  }
 }
 
 TAgentValue TZorvWUA::Session() {

@@ -27,8 +27,9 @@ struct TScanCounters {
 };
 
 struct TDownloadResult {
-  TStrings files;    // local paths; with the agent's downloader, URLs
-  TStrings missing;  // URLs
+  TStrings files;           // local paths; with the agent's downloader, URLs
+  TStrings missing;         // URLs
+  bool with_agent = false;  // the agent fetched and checked the files itself
   bool agent_failed = false;
 
   bool IsComplete() const { return missing.empty() && !agent_failed; }
@@ -55,7 +56,7 @@ class TZorvWUA {
 
   TZorvWUAParams Params();
   std::shared_ptr<const TZorvWUARules> Rules();
-  // The repository and the cache folder too, but those only once no run is under way.
+  // The repository and the cache folder too. During a run, all of them only once it has ended.
   void ResetParamsAndRules();
   std::shared_ptr<TZorvLocalDB> LocalDB();
   // With a handler, the database is only read.
@@ -88,8 +89,14 @@ class TZorvWUA {
   bool CheckRescanNeeded();
 
   // ---- The offline catalogue: catalogue.cpp
+  struct TCatalogueSource {
+    std::string url;  // empty when there is none
+    bool checked;     // against the digest that the repository publishes beside it
+  };
   std::string WsusScanCabPath();
-  std::string GetWsusScanCabUrl();
+  // Where the catalogue comes from and whether it is checked: one decision, for both.
+  TCatalogueSource WsusScanCabSource();
+  std::string GetWsusScanCabUrl() { return WsusScanCabSource().url; }
   bool WsusScanCabNeedsRefresh();
   // Both give the new file's date, or nothing when the file stays. The second fails only without any file.
   std::string RefreshWsusScanCab();
@@ -119,8 +126,9 @@ class TZorvWUA {
   TStrings DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only);
   TStrings UninstallUpdates(const TStrings& update_ids);
 
-  // Whether this client, and not Windows, manages the updates.
+  // Whether this client, and not Windows, manages the updates. A run goes by what it was when it started.
   bool enabled = false;
+  bool IsEnabled() const { return run_enabled_.value_or(enabled); }
 
   std::function<TStrings(const TJson& record, const TStrings& urls)> on_override_download_urls;
   std::function<void(bool force)> on_update_server_status;
@@ -130,10 +138,13 @@ class TZorvWUA {
   std::function<bool(int index, int count, int update_percent, int total_percent)> on_install_progress;
 
  private:
-  // A run works from the repository and the cache folder that it started with, whatever its events reload.
+  // A run decides with the parameters, rules, repository and cache folder that it started with, whatever its
+  // events reload or write meanwhile; the next run takes the new ones. Once one of its stores has given up on
+  // the database, the run does not wait for it again.
   class TRunScope {
    public:
-    explicit TRunScope(TZorvWUA& client);
+    enum class TWithRules { kNo, kYes };
+    explicit TRunScope(TZorvWUA& client, TWithRules with_rules = TWithRules::kNo);
     TRunScope(const TRunScope&) = delete;
     TRunScope& operator=(const TRunScope&) = delete;
     ~TRunScope();
@@ -144,14 +155,14 @@ class TZorvWUA {
 
   static bool MakeWuaRepoUrl(TZorvRepo& sender, std::string& url, std::string& proxy);
 
+  // At once, or when the run under way ends.
+  void DropRepo();
   void ReportStep(TLogEventLevel level, const std::string& text);
   TZorvWUARules BuildRules();
   void DiscardAgentObjects();
   // Turns "PENDING_UPDATES" into "PENDING_REBOOT" while a restart is due, and tells whether it did.
   bool NotePendingReboot(std::string_view status);
-  // Whether the catalogue comes from the public site: with direct downloads, or when the public server's name
-  // is anywhere in the repository's URL.
-  bool CatalogueFromPublicSite();
+  bool CatalogueNeedsRefresh(const TCatalogueSource& source);
   // Whether update files come by their own URLs: with direct downloads, or when the repository's host holds
   // the public server's name (a mirror may have it in its path).
   bool UpdateFilesFromPublicSite();
@@ -190,6 +201,9 @@ class TZorvWUA {
   std::map<std::string, bool> is_downloaded_;  // by update key
   int runs_ = 0;
   bool reload_after_runs_ = false;
+  std::optional<bool> run_enabled_;
+  std::optional<std::string> run_public_download_host_;
+  std::optional<std::string> run_database_failure_;
 };
 
 // Every instance of Win32_QuickFixEngineering.

@@ -117,7 +117,8 @@ TDownloadResult TZorvWUA::DownloadWithAgent(const TAgentValue& update) {
   const TAgentValue collection = host_->CreateAgentObject("Microsoft.Update.UpdateColl");
   collection.Call("Add", {update});
   downloader.Put("Updates", collection);
-  TDownloadResult result{.agent_failed = downloader.Call("Download").Integer("ResultCode") != orcSucceeded};
+  TDownloadResult result{.with_agent = true,
+                         .agent_failed = downloader.Call("Download").Integer("ResultCode") != orcSucceeded};
   (result.agent_failed ? result.missing : result.files) = GetUpdateDownloadUrls(update, true);
   return result;
 }

@@ -93,7 +93,7 @@ class TUpdateRun {
     } else {
       client_.LogStep(sllInfo, "Start of Windows updates % for: %", Mode(), JsonToText(update_ids));
     }
-    if (!client_.enabled)
+    if (!client_.IsEnabled())
       return client_.LogStep(sllInfo, "Zorvwua not enabled, scanning with current system rules.");
     client_.ReportScanSettings(TZorvWUA::TScanSettings::kParamsAndRules);
   }
@@ -123,7 +123,8 @@ class TUpdateRun {
     }
     downloaded_.push_back(key);
     if (download_only_) return;
-    const auto package = client_.Params().use_downloader ? std::nullopt : FindMsuFile(update, download.files);
+    // The agent's downloader hands over its URLs, and only a file that was fetched here has been checked.
+    const auto package = download.with_agent ? std::nullopt : FindMsuFile(update, download.files);
     if (!package) return batch_.push_back(update);
     try {
       InstallMsu(key, *package, download.files);
@@ -266,7 +267,7 @@ class TUpdateRun {
 }  // namespace
 
 TStrings TZorvWUA::DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only) {
-  const TRunScope run(*this);
+  const TRunScope run(*this, TRunScope::TWithRules::kYes);
   return TUpdateRun(*this, force, download_only).Run(update_ids);
 }
 

@@ -89,7 +89,7 @@ TScanCounters TZorvWUA::ApplyRules(const TAgentValues& updates, const TStrings& 
   TScanCounters counters;
   for (const TAgentValue& update : updates) {
     is_downloaded_[UpdateKey(update)] = update.Flag("IsDownloaded");
-    if (!enabled) continue;
+    if (!IsEnabled()) continue;
     if (update.Flag("IsInstalled")) {
       ZorvwuaLog().Log(sllDebug, "Already installed % : %", UpdateId(update), update.Text("Title"));
       ++counters.installed;
@@ -177,7 +177,7 @@ void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
 }
 
 TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
-  const TRunScope run(*this);
+  const TRunScope run(*this, TRunScope::TWithRules::kYes);
   ReportScanSettings(TScanSettings::kRules);
   if (Params().IsOffline()) {
     RefreshWsusScanCabSafe();

@@ -5,8 +5,17 @@ namespace zorv {
 
 TJson TZorvWUA::Stored(std::string_view name) { return LocalDB()->GetParam(Format("zorvwua.%", name)); }
 
+// A store waits several seconds for another connection's lock. Once one has given up during a run, the run's
+// further stores, its error handlers' among them, fail at once with the same error.
 void TZorvWUA::Store(std::string_view name, const TJson& value) {
-  LocalDB()->SetParamVariant(Format("zorvwua.%", name), value);
+  if (run_database_failure_) throw EError(*run_database_failure_);
+  try {
+    LocalDB()->SetParamVariant(Format("zorvwua.%", name), value);
+  } catch (const ESqliteError& error) {
+    const std::string failure = Format("Unable to write to the database %: %", DBPath(), error.what());
+    if (runs_ > 0) run_database_failure_ = failure;
+    throw EError(failure);
+  }
 }
 
 void TZorvWUA::StoreError(const TJson& message, std::string_view status) {

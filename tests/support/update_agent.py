@@ -3,11 +3,23 @@
 import contextlib
 import datetime
 import sqlite3
+import subprocess
+import sys
 import threading
 import types
 
 SUCCEEDED, FAILED, ABORTED = 2, 4, 5
 CHANGED = datetime.datetime(2024, 3, 12, 17, 0, 0)
+
+# Holds the write lock of the database that it is given, readers shut out too, until a line arrives.
+LOCKING_WRITER = """
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("begin exclusive")
+print("locked", flush=True)
+sys.stdin.readline()
+db.execute("commit")
+"""
 
 
 class Object:
@@ -154,6 +166,39 @@ class Agent:
         )
 
 
+class CatalogueDateLock:
+    """A step callback: another process locks the database while the new catalogue downloads, and lets go as soon as
+    the store of its date has given up, so that any store that tried again would land. Keeps the steps."""
+
+    def __init__(self, database):
+        self.database, self.steps, self.writer = database, [], None
+
+    def __call__(self, step, message):
+        self.steps.append(message)
+        if message.startswith("Downloading wsusscn2.cab file from "):
+            command = [sys.executable, "-c", LOCKING_WRITER, str(self.database)]
+            self.writer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            assert self.writer.stdout.readline() == "locked\n"
+        elif message.startswith("Unable to refresh wsusscan cab, using old one."):
+            self.close()
+
+    def close(self):
+        if self.writer and self.writer.poll() is None:
+            self.writer.communicate("\n", timeout=60)
+        return self.writer and self.writer.returncode
+
+
+def settings_of(folder, enabled=True):
+    """What the agent hands `update_from_zorv` for the installation that `configure` makes in the folder."""
+    return types.SimpleNamespace(
+        config_filename=str(folder / "agent.ini"),
+        zorv_base_dir=str(folder),
+        dbpath=str(folder / "local.db"),
+        persistent_root_dir=str(folder / "persistent"),
+        zorvwua_enabled=enabled,
+    )
+
+
 def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
     """Gives the thread's client an installation in the folder, and returns the list that its steps go to.
 
@@ -173,15 +218,7 @@ def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
             "create table if not exists zorv_localstatus"
             " (package_uuid, package, version, section, install_status, install_date)"
         )
-    wua.update_from_zorv(
-        types.SimpleNamespace(
-            config_filename=str(folder / "agent.ini"),
-            zorv_base_dir=str(folder),
-            dbpath=str(folder / "local.db"),
-            persistent_root_dir=str(folder / "persistent"),
-            zorvwua_enabled=enabled,
-        )
-    )
+    wua.update_from_zorv(settings_of(folder, enabled))
     steps = []
     wua.set_on_wua_step(lambda step, message: steps.append(message))
     return steps

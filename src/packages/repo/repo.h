@@ -41,6 +41,8 @@ class TZorvRepo : public IZorvHttpContext {
 
   // No section means the repository's name. A reset first puts every key back to its default.
   void LoadFromIni(const std::string& path, std::string section, bool reset = false);
+  // From the file as it was read, which is the one written to for a time-out given in seconds.
+  void LoadFromIni(const THyxInifiles& ini, const std::string& path, std::string section, bool reset = false);
   void SaveToIni(const std::string& path, std::string section = {});
   TJson SaveToJson();
 

@@ -1,5 +1,6 @@
 #include "base/format.h"
 #include "common/base_dir.h"
+#include "common/ini_file.h"
 #include "common/log.h"
 #include "common/names.h"
 #include "crypto/digest.h"
@@ -85,13 +86,18 @@ void TZorvRepo::SetModified(bool modified) {
 }
 
 void TZorvRepo::LoadFromIni(const std::string& path, std::string section, bool reset) {
+  LoadFromIni(THyxInifiles(path), path, std::move(section), reset);
+}
+
+void TZorvRepo::LoadFromIni(const THyxInifiles& ini, const std::string& path, std::string section,
+                            bool reset) {
   const std::lock_guard lock(mutex_);
   if (reset) {
     Apply({settings_.name, settings_.local_root_path, settings_.keep_untrusted,
            settings_.alternate_auth_token});
   }
   if (section.empty()) section = GetName();
-  if (!section.empty()) Configure([&](TRepoSettings& settings) { settings.LoadFromIni(path, section); });
+  if (!section.empty()) Configure([&](TRepoSettings& settings) { settings.LoadFromIni(ini, path, section); });
   http_.proxy = settings_.http_proxy;
   modified_ = false;
 }

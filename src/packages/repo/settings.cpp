@@ -66,7 +66,10 @@ bool HoldsPassword(std::string_view field, const TSecret& password) {
 }  // namespace
 
 void TRepoSettings::LoadFromIni(const std::string& path, std::string_view section) {
-  const THyxInifiles ini(path);
+  LoadFromIni(THyxInifiles(path), path, section);
+}
+
+void TRepoSettings::LoadFromIni(const THyxInifiles& ini, const std::string& path, std::string_view section) {
   const auto read = [&](const TTextKey& key) {
     this->*key.field = ini.ReadString(section, key.name, this->*key.field);
   };

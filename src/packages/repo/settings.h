@@ -9,10 +9,14 @@
 
 namespace zorv {
 
+class THyxInifiles;
+
 // What is configured about a repository. Fields are named as their keys in the settings file.
 struct TRepoSettings {
   // Reads the section over what is set. A time-out in seconds is written back in milliseconds.
   void LoadFromIni(const std::string& path, std::string_view section);
+  // The same from a file read already, so that several sections come from one version of it.
+  void LoadFromIni(const THyxInifiles& ini, const std::string& path, std::string_view section);
   // Writes the keys that differ; never "head_timeout", nor a token.
   void SaveToIni(const std::string& path, std::string_view section) const;
   // Without passwords and tokens.

@@ -37,6 +37,25 @@ TEST(RepoSettings, LoadsSectionsOverEachOther) {
               StartsWith("Programming error. TZorvrepo "));
 }
 
+TEST(RepoSettings, SectionsOfOneReadingComeFromOneVersionOfTheFile) {
+  const TScratchFolder scratch;
+  const std::string path =
+      scratch.Write("a.ini", "[global]\nrepo_url=http://old/zorv\n[own]\nhttp_proxy=http://old\n");
+  const THyxInifiles ini(path);
+  scratch.Write("a.ini", "[global]\nrepo_url=http://new/zorv\n[own]\nhttp_proxy=http://new\ntimeout=7\n");
+  TZorvRepo repo;
+  repo.LoadFromIni(ini, path, "global");
+  repo.LoadFromIni(ini, path, "own");
+  EXPECT_EQ(repo.GetRepoURL() + " " + repo.GetHttpSettings().proxy, "http://old/zorv http://old");
+  EXPECT_EQ(repo.Settings().timeout, 4000);
+
+  // A time-out in seconds is still written back to the file, under the name it was read from.
+  const THyxInifiles newer(path);
+  repo.LoadFromIni(newer, path, "own");
+  EXPECT_EQ(repo.Settings().timeout, 7000);
+  EXPECT_EQ(IniReadString(path, "own", "timeout"), "7000");
+}
+
 TEST(RepoSettings, StoresNoSecretInTheClear) {
   const TScratchFolder scratch;
   const TScopedVariable config("XDG_CONFIG_HOME", scratch.Path()), data("XDG_DATA_HOME", scratch.Path());

@@ -73,38 +73,38 @@ def test_scan_install_and_policies():
     assert result.stdout.strip() == "done" and "Traceback" not in result.stderr, result.stdout + result.stderr
 
 
-RELOAD = r"""
-    import functools, hashlib, http.server, os, pathlib, sys, threading, types
+# The scripted agent behind COM, and a web server for the folder "www" beside the installation.
+SERVED = r"""
+    import functools, hashlib, http.server, os, pathlib, sys, threading
     from zorvlicences import zorvwua as wua
     sys.path.append(sys.argv[1])
     import com_server
-    from update_agent import Agent, configure
+    from update_agent import Agent, configure, settings_of
 
     agent, folder = Agent(), pathlib.Path("C:/agent")
     for name in ["Microsoft.Update.Session", "Microsoft.Update.UpdateColl"]:
         com_server.register(name, functools.partial(agent.create, name))
-    www = folder / "www" / "zorvwua"
-    www.mkdir(parents=True)
-
-    def publish(content):
-        (www / "wsusscn2.cab").write_bytes(content)
-        (www / "wsusscn2.cab.sha1").write_text(hashlib.sha1(content).hexdigest())
-
-    publish(b"catalogue")
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=www.parent)
+    www = folder / "www"
+    (www / "zorvwua").mkdir(parents=True)
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=www)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    configure(wua, folder, f"http://127.0.0.1:{server.server_port}/zorv")
-    other, ini = folder / "other cache", folder / "agent.ini"
-    settings = types.SimpleNamespace(
-        config_filename=str(ini), zorv_base_dir=str(folder), dbpath=str(folder / "local.db"),
-        persistent_root_dir=str(folder / "persistent"), zorvwua_enabled=True,
-    )
+    address, ini = f"127.0.0.1:{server.server_port}", folder / "agent.ini"
+
+    def publish(content):
+        (www / "zorvwua" / "wsusscn2.cab").write_bytes(content)
+        (www / "zorvwua" / "wsusscn2.cab.sha1").write_text(hashlib.sha1(content).hexdigest())
+"""
+
+RELOAD = SERVED + r"""
+    publish(b"catalogue")
+    configure(wua, folder, f"http://{address}/zorv")
+    other = folder / "other cache"
 
     def reload(step, message):
         if message.startswith("Downloading wsusscn2.cab file from "):
             ini.write_text(ini.read_text().replace("[global]", f"[global]\nwua_cache_dir={other}", 1))
-            wua.update_from_zorv(settings)
+            wua.update_from_zorv(settings_of(folder))
 
     wua.set_on_wua_step(reload)
     wua.scan_updates_status()
@@ -113,13 +113,66 @@ RELOAD = r"""
     publish(b"newer")
     wua.scan_updates_status()
     assert agent.catalogue == b"newer" and os.listdir(other) == ["wsusscn2.cab"], os.listdir(other)
-    wua.free_instance()
-    server.shutdown()
-    print("done")
 """
 
 
-def test_a_reload_during_a_run_takes_effect_at_the_next_run():
-    result = wine.run_python(RELOAD, wine.ROOT / "tests" / "support", own_wine=True)
+
+
+CHECKED = SERVED + r"""
+    (www / "zorvwua" / "wsusscn2.cab").write_bytes(b"unchecked")
+    (www / "zorvwua" / "wsusscn2.cab.sha1").write_text("0" * 40)
+    (www / "microsoftupdate/v6/wsusscan").mkdir(parents=True)
+    (www / "microsoftupdate/v6/wsusscan/wsusscn2.cab").write_bytes(b"public")
+    configure(wua, folder, f"http://{address}/zorv")
+    steps, changes = [], [f"[zorvwua]\ndirect_download=1\npublic_download_host={address}"]
+
+    def reload(step, message):
+        steps.append(message)
+        if message.startswith("Downloading wsusscn2.cab file from ") and changes:
+            ini.write_text(ini.read_text().replace("[zorvwua]", changes.pop(), 1))
+            wua.update_from_zorv(settings_of(folder))
+
+    wua.set_on_wua_step(reload)
+    try:
+        wua.scan_updates_status()
+        raise AssertionError("an unchecked catalogue was taken")
+    except Exception as error:
+        assert not hasattr(agent, "catalogue"), error
+    assert any(step.startswith("Unable to get wsusscan cab, aborting.") for step in steps), steps
+    wua.scan_updates_status()
+    assert agent.catalogue == b"public"
+"""
+
+
+LOCKED = SERVED + r"""
+    from update_agent import CatalogueDateLock
+
+    publish(b"catalogue")
+    configure(wua, folder, f"http://{address}/zorv")
+    wua.scan_updates_status()
+    before = wua.stored_zorvwua_status()["status"]
+    publish(b"newer")
+    lock = CatalogueDateLock(folder / "local.db")
+    wua.set_on_wua_step(lock)
+    try:
+        wua.install_updates()
+        raise AssertionError("the run went on")
+    except Exception as error:
+        assert str(error) == f"Unable to write to the database {folder / 'local.db'}: database is locked", error
+    assert lock.close() == 0 and wua.stored_zorvwua_status()["status"] == before
+"""
+
+
+@pytest.mark.parametrize(
+    "script",
+    [
+        pytest.param(RELOAD, id="a reload takes effect at the next run"),
+        pytest.param(CHECKED, id="a catalogue from the repository is checked whatever a reload says"),
+        pytest.param(LOCKED, id="a run gives up on a locked database once"),
+    ],
+)
+def test_a_run_keeps_the_settings_that_it_started_with(script):
+    ending = "\n    wua.free_instance()\n    server.shutdown()\n    print('done')\n"
+    result = wine.run_python(script + ending, wine.ROOT / "tests" / "support", own_wine=True)
     # The downloads draw their progress before.
     assert result.stdout.split()[-1:] == ["done"] and "Traceback" not in result.stderr, result.stdout + result.stderr

@@ -10,13 +10,12 @@ import os
 import sqlite3
 import threading
 import time
-import types
 import urllib.parse
 
 import pytest
 import scripted_wua as wua
 from support import raises
-from support.update_agent import CHANGED, FAILED, Agent, Object, Update, configure
+from support.update_agent import CHANGED, FAILED, Agent, CatalogueDateLock, Object, Update, configure, settings_of
 
 pytestmark = pytest.mark.linux_only("the module with the scripted host is built for Linux")
 
@@ -97,6 +96,14 @@ def mirror(tmp_path):
         setup = functools.partial(configure, wua, tmp_path, f"http://{address}/zorv", default_allow=1)
         yield Object(folder=folder, address=address, publish=publish, setup=setup, cache=tmp_path / "private/cache/wua")
         server.shutdown()
+
+
+def change_section(folder, old, new, reload=True):
+    """Rewrites a line of the client's settings file and, unless told otherwise, has the client reload it."""
+    ini = folder / "agent.ini"
+    ini.write_text(ini.read_text().replace(old, new, 1))
+    if reload:
+        wua.update_from_zorv(settings_of(folder))
 
 
 def statuses():
@@ -360,20 +367,11 @@ def test_the_client_follows_new_values_of_its_settings_file(host, mirror, tmp_pa
 
 def test_a_reload_during_a_run_takes_effect_at_the_next_run(host, mirror, tmp_path):
     steps, other = mirror.setup(), tmp_path / "other cache"
-    agent = types.SimpleNamespace(
-        config_filename=str(tmp_path / "agent.ini"),
-        zorv_base_dir=str(tmp_path),
-        dbpath=str(tmp_path / "local.db"),
-        persistent_root_dir=str(tmp_path / "persistent"),
-        zorvwua_enabled=True,
-    )
 
     def reload(step, message):
         steps.append(message)
         if message.startswith("Downloading wsusscn2.cab file from "):
-            ini = tmp_path / "agent.ini"
-            ini.write_text(ini.read_text().replace("[global]", f"[global]\nwua_cache_dir={other}", 1))
-            wua.update_from_zorv(agent)
+            change_section(tmp_path, "[global]", f"[global]\nwua_cache_dir={other}")
 
     wua.set_on_wua_step(reload)
     assert wua.scan_updates_status() == {"installed": 0, "pending": 0, "discarded": 0}
@@ -382,6 +380,96 @@ def test_a_reload_during_a_run_takes_effect_at_the_next_run(host, mirror, tmp_pa
     mirror.publish("wsusscn2.cab", b"newer")
     wua.scan_updates_status()
     assert host.catalogue == b"newer" and os.listdir(other) == ["wsusscn2.cab"]
+
+
+@pytest.mark.parametrize("reload", [True, False])
+def test_a_catalogue_from_the_repository_is_checked_whatever_the_settings_become(host, mirror, tmp_path, reload):
+    public = mirror.folder.parent / "microsoftupdate/v6/wsusscan/wsusscn2.cab"
+    public.parent.mkdir(parents=True)
+    public.write_bytes(b"public")
+    (mirror.folder / "wsusscn2.cab.sha1").write_text("0" * 40)
+    steps, changes = mirror.setup(), [f"direct_download={int(reload)}\npublic_download_host={mirror.address}"]
+
+    def change(step, message):
+        steps.append(message)
+        if message.startswith("Downloading wsusscn2.cab file from ") and changes:
+            change_section(tmp_path, "[zorvwua]", "[zorvwua]\n" + changes.pop(), reload)
+
+    wua.set_on_wua_step(change)
+    with pytest.raises(Exception):
+        wua.scan_updates_status()
+    assert any(step.startswith("Unable to get wsusscan cab, aborting.") for step in steps)
+    assert not hasattr(host, "catalogue") and not mirror.cache.joinpath("wsusscn2.cab").exists()
+    wua.scan_updates_status()
+    assert host.catalogue == b"public"
+
+
+def test_dism_installs_only_files_that_were_fetched_here(host, mirror, tmp_path):
+    (tmp_path / "kb7.msu").write_bytes(b"never checked")
+    host.updates = [Update("a", "7", ["http://download.windowsupdate.com/d/kb7.msu"])]
+    steps, downloading = mirror.setup(use_downloader=1), []
+
+    def step(name, message):
+        steps.append(message)
+        downloading.append(message.startswith("Download Update "))
+
+    def urls(record, given):
+        if not any(downloading):
+            return given
+        change_section(tmp_path, "use_downloader=1", "use_downloader=0")
+        return [str(tmp_path / "kb7.msu")]
+
+    wua.set_on_wua_step(step)
+    wua.set_on_override_download_urls(urls)
+    assert wua.install_updates() == ["a_1"]
+    assert host.commands == [] and host.updates[0].IsInstalled and outcome()[0] == "OK"
+
+
+def test_a_scan_stores_the_allowed_state_that_it_decided_with(host, mirror, tmp_path):
+    host.updates = [Update("a")]
+    steps = mirror.setup()
+
+    def change(step, message):
+        steps.append(message)
+        if message == "Merging installation history into scan results.":
+            change_section(tmp_path, "default_allow=1", "default_allow=0")
+
+    wua.set_on_wua_step(change)
+    for pending, hidden in [(1, False), (0, True)]:
+        assert wua.scan_updates_status()["pending"] == pending
+        assert host.updates[0].IsHidden == hidden and wua.stored_updates_localstatus()[0]["allowed"] != hidden
+
+
+def test_a_scan_decides_every_update_as_enabled_as_it_started(host, mirror, tmp_path):
+    host.updates = [Update("a", IsHidden=True), Update("b", IsHidden=True)]
+    steps = mirror.setup()
+
+    def disable(step, message):
+        steps.append(message)
+        if message.startswith("Enable "):
+            wua.update_from_zorv(settings_of(tmp_path, enabled=False))
+
+    wua.set_on_wua_step(disable)
+    assert wua.scan_updates_status()["pending"] == 2 and not any(each.IsHidden for each in host.updates)
+    assert wua.scan_updates_status()["pending"] == 0
+
+
+@pytest.mark.parametrize("run", [wua.scan_updates_status, wua.install_updates])
+def test_a_run_gives_up_on_a_locked_database_once(host, mirror, tmp_path, run):
+    host.updates = [Update("a")]
+    mirror.setup()
+    wua.scan_updates_status()
+    before = outcome()
+    mirror.publish("wsusscn2.cab", b"newer")
+    lock = CatalogueDateLock(tmp_path / "local.db")
+    wua.set_on_wua_step(lock)
+    try:
+        with raises(f"Unable to write to the database {tmp_path / 'local.db'}: database is locked"):
+            run()
+    finally:
+        assert lock.close() == 0
+    assert outcome() == before
+    assert "Unable to refresh wsusscan cab, using old one. (Error: Unable to write to the database" in "".join(lock.steps)
 
 
 @pytest.mark.parametrize(
