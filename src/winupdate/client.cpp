@@ -127,19 +127,27 @@ void TZorvWUA::ResetParamsAndRules() {
   cache_dir_.clear();
 }
 
+// Counted first, so that an event of the start, such as a store of the rules, cannot reload either.
 TZorvWUA::TRunScope::TRunScope(TZorvWUA& client, TWithRules with_rules) : client_(client) {
-  // The rules also store what they were made of, so only a run that decides with them makes them.
-  if (with_rules == TWithRules::kYes) client_.Rules();
-  if (client_.runs_ == 0) {
-    client_.Params();
-    client_.Repo();
-    client_.run_public_download_host_ = client_.PublicDownloadHost();
-    client_.run_enabled_ = client_.enabled;
+  const bool outermost = client_.runs_++ == 0;
+  try {
+    if (outermost) {
+      client_.Params();
+      client_.Repo();
+      client_.run_public_download_host_ = client_.PublicDownloadHost();
+      client_.run_enabled_ = client_.enabled;
+    }
+    // The rules also store what they were made of, so only a run that decides with them makes them.
+    if (with_rules == TWithRules::kYes) client_.Rules();
+  } catch (...) {
+    End();
+    throw;
   }
-  ++client_.runs_;
 }
 
-TZorvWUA::TRunScope::~TRunScope() {
+TZorvWUA::TRunScope::~TRunScope() { End(); }
+
+void TZorvWUA::TRunScope::End() {
   if (--client_.runs_ > 0) return;
   client_.run_public_download_host_.reset();
   client_.run_enabled_.reset();

@@ -150,6 +150,8 @@ class TZorvWUA {
     ~TRunScope();
 
    private:
+    void End();
+
     TZorvWUA& client_;
   };
 

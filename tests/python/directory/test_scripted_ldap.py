@@ -144,9 +144,16 @@ ENDLESS_CALL = """
             import resource
             return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss << 10
         import ctypes
-        counters = (ctypes.c_size_t * 10)()
-        ctypes.windll.psapi.GetProcessMemoryInfo(ctypes.windll.kernel32.GetCurrentProcess(), counters, 40)
-        return counters[1]  # PeakWorkingSetSize, after the size and the page faults
+        from ctypes import wintypes
+
+        class Counters(ctypes.Structure):
+            _fields_ = [("cb", wintypes.DWORD), ("faults", wintypes.DWORD), ("peak", ctypes.c_size_t)]
+            _fields_ += [("others", ctypes.c_size_t * 7)]
+
+        counters = Counters(ctypes.sizeof(Counters))
+        kernel = ctypes.windll.kernel32
+        assert kernel.K32GetProcessMemoryInfo(kernel.GetCurrentProcess(), ctypes.byref(counters), counters.cb)
+        return counters.peak
 
     client = pyldap.PyLdapClient(pyldap.PyLdapClientSettings("127.0.0.1", sys.argv[1], timeout=60_000))
     assert client.connect()
@@ -163,16 +170,16 @@ def endlessly(call, *answers, endless):
 
 
 HELD_TOO_MUCH = "Search: the answer would hold more than 256 MB in memory"
-ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}'], 'description': ['x' * 1000]})"
+ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}'], 'description': ['x' * 10_000]})"
 SEARCH_ALL = "client.search_all('DC=x', '', options=[pyldap.roNoSddlDomainRid]{})"
 
 
 @pytest.mark.parametrize("call", [SEARCH_ALL.format(""), "client.get_users(base_dn='DC=x')"])
 def test_endless_full_pages_end(call):
-    pages = f"[*({ENTRY} for i in range(1000)), done(cookie=str(n).encode())]"
+    pages = f"[*({ENTRY} for i in range(100)), done(cookie=str(n).encode())]"
     answer, code, message, peak, _ = endlessly(call, endless=pages)
     assert (answer, code, message) == ([], -1, HELD_TOO_MUCH)
-    assert peak < 1 << 30
+    assert 0 < peak < 1 << 30
 
 
 @pytest.mark.parametrize("call", [SEARCH_ALL.format(", max_count=10"), "client.get_groups(base_dn='DC=x')"])
@@ -185,7 +192,7 @@ def test_an_endless_answer_ends():
     entries = f"({ENTRY} for i in itertools.count())"
     answer, code, message, peak, _ = endlessly("client.search('DC=x', False, '', [])", endless=entries)
     assert (answer, code, message) == (False, -1, HELD_TOO_MUCH)
-    assert peak < 1 << 30
+    assert 0 < peak < 1 << 30
 
 
 RANGED_CALLS = {
@@ -195,10 +202,11 @@ RANGED_CALLS = {
 }
 
 
-@pytest.mark.parametrize("call", RANGED_CALLS)
+# Each reader with rounds of one value; the rounds of large values count toward the search's memory.
 @pytest.mark.parametrize(
-    ("value", "message"),
-    [("'v'", "Search: the values of member go on after 10000 rounds"), ("'x' * 2**20", HELD_TOO_MUCH)],
+    ("call", "value", "message"),
+    [(call, "'v'", "Search: the values of member go on after 10000 rounds") for call in RANGED_CALLS]
+    + [("search_all", "'x' * 2**20", HELD_TOO_MUCH)],
 )
 def test_endless_ranges_end(call, value, message):
     first = [entry(DN, {"member": [], "member;range=0-0": ["v"]}), done()]

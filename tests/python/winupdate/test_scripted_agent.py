@@ -454,6 +454,18 @@ def test_a_scan_decides_every_update_as_enabled_as_it_started(host, mirror, tmp_
     assert wua.scan_updates_status()["pending"] == 0
 
 
+def test_a_reload_while_the_rules_are_made_waits_for_the_next_run(host, mirror, tmp_path):
+    host.updates = [Update("a")]
+    mirror.setup()
+
+    def store(name, value):
+        if name == "zorvwua.rules_packages":
+            change_section(tmp_path, "[zorvwua]", "[zorvwua]\ninstall_delay=2d")
+
+    wua.set_on_zorvdb_setparam(store)
+    assert [wua.scan_updates_status()["pending"] for _ in range(2)] == [1, 0]
+
+
 @pytest.mark.parametrize("run", [wua.scan_updates_status, wua.install_updates])
 def test_a_run_gives_up_on_a_locked_database_once(host, mirror, tmp_path, run):
     host.updates = [Update("a")]
