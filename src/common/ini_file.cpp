@@ -22,11 +22,14 @@ using TDeadline = std::chrono::steady_clock::time_point;
 
 std::string LockPathOf(const std::string& path) { return path + ".lock"; }
 
-// On Windows a file that is replaced while somebody has it open lacks its name for a moment, though only
+// On Windows a file that is replaced while somebody has it open may lack its name for a moment, though only
 // while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again
-// after a pause while the lock file is there, until the deadline.
+// after a pause while the lock is held, until the deadline. A lock file alone may be a writer's leftover.
 bool MayBeReplaced(const std::string& path, TDeadline deadline) {
-  if (std::chrono::steady_clock::now() >= deadline || !FileStatus(LockPathOf(path))) return false;
+  if (!RenameReplacingMayLeaveNameMissing() || std::chrono::steady_clock::now() >= deadline ||
+      !TLockFile::IsHeldElsewhere(LockPathOf(path))) {
+    return false;
+  }
   PauseAtRandom(1ms, 2ms);
   return true;
 }
@@ -241,11 +244,15 @@ void ChangeIniFile(const std::string& path, const std::function<void(THyxInifile
     // On Windows the file is missing for a moment while a writer replaces it, though never under the lock.
   }
   const std::string lock_path = LockPathOf(path);
-  const TLockFile lock(lock_path, kLockTimeout, 5ms);
-  if (!lock.IsHeld()) {
-    throw EError(Format("Unable to change settings file %: its lock % is held by another or cannot be made",
-                        path, lock_path));
-  }
+  const TLockFile lock = [&] {
+    try {
+      return TLockFile(lock_path, kLockTimeout, 5ms);
+    } catch (const ESystemError& error) {
+      throw EError(Format("Unable to change settings file %: %", path, error.what()));
+    }
+  }();
+  if (!lock.IsHeld())
+    throw EError(Format("Unable to change settings file %: its lock % is held by another", path, lock_path));
   // Read again: another writer may have changed the file since.
   THyxInifiles ini(path, THyxInifiles::TReading::UnderLock);
   change(ini);
