@@ -331,6 +331,40 @@ class Ticker:
         self.thread.join()
 
 
+@contextlib.contextmanager
+def lock_held(path):
+    """Holds the lock of a settings file as its writers take it, and yields what lets it go."""
+    with open(path, "a+") as file:
+        if sys.platform == "win32":
+            import ctypes
+            import msvcrt
+            from ctypes import wintypes
+
+            class Overlapped(ctypes.Structure):
+                _fields_ = [("internal", ctypes.c_void_p), ("internal_high", ctypes.c_void_p),
+                            ("offset", wintypes.DWORD), ("offset_high", wintypes.DWORD), ("event", wintypes.HANDLE)]
+
+            kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+            handle, position = wintypes.HANDLE(msvcrt.get_osfhandle(file.fileno())), Overlapped(offset_high=0x7FFFFFFE)
+            assert kernel32.LockFileEx(handle, 3, 0, 1, 0, ctypes.byref(position)), ctypes.get_last_error()
+            yield lambda: kernel32.UnlockFileEx(handle, 0, 1, 0, ctypes.byref(position))
+        else:
+            import fcntl
+
+            fcntl.flock(file, fcntl.LOCK_EX)
+            yield lambda: fcntl.flock(file, fcntl.LOCK_UN)
+
+
+def test_a_writer_lets_other_threads_run_while_it_waits_for_the_lock(agent):
+    hold = 1.0
+    with lock_held(f"{agent.ini}.lock") as release, Ticker() as ticker:
+        # The timer's thread, like any other, runs only while the writer lets it.
+        threading.Timer(hold, release).start()
+        assert apply(json.dumps({"global": {"k": 1}})) is True
+    assert ticker.longest < hold / 2
+    assert read_ini(agent.ini)["global"]["k"] == "1"
+
+
 def test_readers_pass_over_a_lock_file_that_nobody_holds(agent):
     """A lock file left over from a writer that ended gives no reason to look for a missing file again."""
     missing = agent.base / "missing.ini"
