@@ -1,6 +1,7 @@
 #include "common/ini_file.h"
 
 #include <chrono>
+#include <utility>
 
 #include "base/format.h"
 #include "base/text.h"
@@ -23,25 +24,37 @@ using TDeadline = std::chrono::steady_clock::time_point;
 std::string LockPathOf(const std::string& path) { return path + ".lock"; }
 
 // On Windows a file that is replaced while somebody has it open may lack its name for a moment, though only
-// while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again
-// after a pause while the lock is held, until the deadline. A lock file alone may be a writer's leftover.
-bool MayBeReplaced(const std::string& path, TDeadline deadline) {
-  if (!RenameReplacingMayLeaveNameMissing() || std::chrono::steady_clock::now() >= deadline ||
-      !TLockFile::IsHeldElsewhere(LockPathOf(path))) {
-    return false;
+// while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again:
+// after a pause while the lock is held, until the deadline, and at once when it was just let go. A lock that
+// was free both before and after a look is no reason to look again: a lock file alone may be a leftover.
+class TReplacementWatch {
+ public:
+  TReplacementWatch(const std::string& path, TDeadline deadline)
+      : lock_path_(LockPathOf(path)), deadline_(deadline) {}
+
+  bool MayBeReplaced() {
+    if (!RenameReplacingMayLeaveNameMissing() || std::chrono::steady_clock::now() >= deadline_) return false;
+    if (!TLockFile::IsHeldElsewhere(lock_path_)) return !std::exchange(was_free_, true);
+    was_free_ = false;
+    PauseAtRandom(1ms, 2ms);
+    return true;
   }
-  PauseAtRandom(1ms, 2ms);
-  return true;
-}
+
+ private:
+  std::string lock_path_;
+  TDeadline deadline_;
+  bool was_free_ = false;
+};
 
 // Nothing when the file is missing.
 std::optional<std::string> ReadText(const std::string& path, TDeadline deadline) {
+  TReplacementWatch watch(path, deadline);
   for (;;) {
     try {
       if (FileStatus(path)) return FileToString(path);
-      if (!MayBeReplaced(path, deadline)) return std::nullopt;
+      if (!watch.MayBeReplaced()) return std::nullopt;
     } catch (const ESystemError&) {
-      if (!MayBeReplaced(path, deadline)) throw;
+      if (!watch.MayBeReplaced()) throw;
     }
   }
 }
@@ -260,9 +273,9 @@ void ChangeIniFile(const std::string& path, const std::function<void(THyxInifile
 }
 
 bool IniFileExists(const std::string& path) {
-  const TDeadline deadline = std::chrono::steady_clock::now() + kReplacementTime;
+  TReplacementWatch watch(path, std::chrono::steady_clock::now() + kReplacementTime);
   while (!FileExists(path)) {
-    if (!MayBeReplaced(path, deadline)) return false;
+    if (!watch.MayBeReplaced()) return false;
   }
   return true;
 }
