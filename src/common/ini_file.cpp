@@ -1,6 +1,7 @@
 #include "common/ini_file.h"
 
 #include <chrono>
+#include <utility>
 
 #include "base/format.h"
 #include "base/text.h"
@@ -22,23 +23,38 @@ using TDeadline = std::chrono::steady_clock::time_point;
 
 std::string LockPathOf(const std::string& path) { return path + ".lock"; }
 
-// On Windows a file that is replaced while somebody has it open lacks its name for a moment, though only
-// while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again
-// after a pause while the lock file is there, until the deadline.
-bool MayBeReplaced(const std::string& path, TDeadline deadline) {
-  if (std::chrono::steady_clock::now() >= deadline || !FileStatus(LockPathOf(path))) return false;
-  PauseAtRandom(1ms, 2ms);
-  return true;
-}
+// On Windows a file that is replaced while somebody has it open may lack its name for a moment, though only
+// while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again:
+// after a pause while the lock is held, until the deadline, and at once when it was just let go. A lock that
+// was free both before and after a look is no reason to look again: a lock file alone may be a leftover.
+class TReplacementWatch {
+ public:
+  TReplacementWatch(const std::string& path, TDeadline deadline)
+      : lock_path_(LockPathOf(path)), deadline_(deadline) {}
+
+  bool MayBeReplaced() {
+    if (!RenameReplacingMayLeaveNameMissing() || std::chrono::steady_clock::now() >= deadline_) return false;
+    if (!TLockFile::IsHeldElsewhere(lock_path_)) return !std::exchange(was_free_, true);
+    was_free_ = false;
+    PauseAtRandom(1ms, 2ms);
+    return true;
+  }
+
+ private:
+  std::string lock_path_;
+  TDeadline deadline_;
+  bool was_free_ = false;
+};
 
 // Nothing when the file is missing.
 std::optional<std::string> ReadText(const std::string& path, TDeadline deadline) {
+  TReplacementWatch watch(path, deadline);
   for (;;) {
     try {
       if (FileStatus(path)) return FileToString(path);
-      if (!MayBeReplaced(path, deadline)) return std::nullopt;
+      if (!watch.MayBeReplaced()) return std::nullopt;
     } catch (const ESystemError&) {
-      if (!MayBeReplaced(path, deadline)) throw;
+      if (!watch.MayBeReplaced()) throw;
     }
   }
 }
@@ -241,11 +257,15 @@ void ChangeIniFile(const std::string& path, const std::function<void(THyxInifile
     // On Windows the file is missing for a moment while a writer replaces it, though never under the lock.
   }
   const std::string lock_path = LockPathOf(path);
-  const TLockFile lock(lock_path, kLockTimeout, 5ms);
-  if (!lock.IsHeld()) {
-    throw EError(Format("Unable to change settings file %: its lock % is held by another or cannot be made",
-                        path, lock_path));
-  }
+  const TLockFile lock = [&] {
+    try {
+      return TLockFile(lock_path, kLockTimeout, 5ms);
+    } catch (const ESystemError& error) {
+      throw EError(Format("Unable to change settings file %: %", path, error.what()));
+    }
+  }();
+  if (!lock.IsHeld())
+    throw EError(Format("Unable to change settings file %: its lock % is held by another", path, lock_path));
   // Read again: another writer may have changed the file since.
   THyxInifiles ini(path, THyxInifiles::TReading::UnderLock);
   change(ini);
@@ -253,9 +273,9 @@ void ChangeIniFile(const std::string& path, const std::function<void(THyxInifile
 }
 
 bool IniFileExists(const std::string& path) {
-  const TDeadline deadline = std::chrono::steady_clock::now() + kReplacementTime;
+  TReplacementWatch watch(path, std::chrono::steady_clock::now() + kReplacementTime);
   while (!FileExists(path)) {
-    if (!MayBeReplaced(path, deadline)) return false;
+    if (!watch.MayBeReplaced()) return false;
   }
   return true;
 }

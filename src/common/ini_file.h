@@ -81,7 +81,8 @@ class THyxInifiles {
 // Reads the file, lets `change` change it and replaces it when it did, while the other writers of the file,
 // in this process or another, wait; readers never wait for them, but for a moment for a file that they find
 // missing while it is being replaced. The lock lies on "<path>.lock", which is there only while a writer
-// needs it. It raises after some seconds of waiting, or at once when the lock file cannot be made.
+// needs it. It raises after some seconds of waiting, during which the host's other threads may run, or at
+// once, with the system's reason, when the lock file cannot be made or opened.
 // `change` runs once without the lock, and when it changed something, once more under the lock, on the file
 // as it is then; so it must do the same to the same file, and only to the ini object. A change that leaves
 // the file as it is takes no lock, and needs no right to write.

@@ -1,6 +1,7 @@
 #include "base/json_text.h"
 #include "config/json_config.h"
 #include "module/functions.h"
+#include "python/interpreter_lock.h"
 
 namespace zorv::py {
 namespace {
@@ -27,6 +28,8 @@ PyRef ApplyJsonConfigByConfigName(const TArguments& call) {
       {"json_config_data", "config_name", "check_hash", "cleanup_config", "ini_filename"}, json, name, hash,
       clean_up, ini_path);
   CheckGiven(json, name);
+  // Another thread of this process may hold the settings file's lock.
+  const TLockReleasedInWaits waits;
   return BooleanToPy(ApplyJsonConfigByName(json.Bytes(), *name, hash, ini_path, clean_up));
 }
 

@@ -54,31 +54,62 @@ void TFileReplacement::Commit() {
   committed_ = true;
 }
 
+namespace {
+
+// A lock file that this account may only read, such as another account's, is locked through a handle for
+// reading, which the system's locks need alone. Nothing while it is on its way out.
+std::optional<TFile> OpenLockFile(const std::string& path) {
+  try {
+    return TFile::OpenRefusingLinks(path, TOpenMode::Update);
+  } catch (const ESystemError&) {
+    const auto status = FileStatus(path, TLinks::Keep);
+    // On Windows a removed file keeps its name, and can be neither opened nor examined, until its holder has
+    // closed it.
+    if (!status && NameIsTaken(path)) return std::nullopt;
+    // Only a plain file: opening a pipe for reading would wait for a writer.
+    if (!status || status->kind != TFileKind::File) throw;
+  }
+  try {
+    return TFile::OpenRefusingLinks(path, TOpenMode::Read);
+  } catch (const ESystemError&) {
+    if (FileStatus(path, TLinks::Keep)) throw;
+    return std::nullopt;  // its holder removed it meanwhile
+  }
+}
+
+// Nothing while another holds the lock, or the file was removed since it was opened here.
+std::optional<TFile> TakeLock(const std::string& path) {
+  std::optional<TFile> file = OpenLockFile(path);
+  if (file && file->TryLock() && file->HasItsName()) return file;
+  return std::nullopt;
+}
+
+}  // namespace
+
 TLockFile::TLockFile(const std::string& path, std::chrono::milliseconds timeout,
                      std::chrono::milliseconds pause) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (TryTake(path) == TTry::Busy && std::chrono::steady_clock::now() < deadline) {
+  while (!(file_ = TakeLock(path)) && std::chrono::steady_clock::now() < deadline) {
     PauseAtRandom(pause, pause / 2 + std::chrono::milliseconds(1));
   }
 }
 
 TLockFile::~TLockFile() {
-  if (file_) RemoveFile(file_->Path());
+  if (file_ && file_->HasItsName()) RemoveFile(file_->Path());
 }
 
-TLockFile::TTry TLockFile::TryTake(const std::string& path) {
-  try {
-    TFile file(path, TOpenMode::Update);
-    if (!file.TryLock()) return TTry::Busy;
-    // The former holder may have removed the file since it was opened here.
-    if (!file.HasItsName()) return TTry::Busy;
-    file_ = std::move(file);
-    return TTry::Taken;
-  } catch (const ESystemError&) {
-    // On Windows a removed file keeps its name, and cannot be opened, until its holder has closed it.
-    return NameIsTaken(path) ? TTry::Busy : TTry::Refused;
-  }
+bool TLockFile::IsHeldElsewhere(const std::string& path) try {
+  return !TFile::OpenRefusingLinks(path, TOpenMode::Read).TryLock();
+} catch (const ESystemError&) {
+  return false;
 }
+
+TFile TFile::OpenRefusingLinks(std::string path, TOpenMode mode) {
+  return TFile(std::move(path), mode, TAccess::Default, TLinks::Keep);
+}
+
+TFile::TFile(std::string path, TOpenMode mode, TAccess access)
+    : TFile(std::move(path), mode, access, TLinks::Follow) {}
 
 bool FileExists(const std::string& path) { return HasKind(path, TFileKind::File); }
 bool FolderExists(const std::string& path) { return HasKind(path, TFileKind::Folder); }

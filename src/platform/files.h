@@ -54,6 +54,9 @@ enum class TOpenMode {
 class TFile {
  public:
   TFile(std::string path, TOpenMode mode, TAccess access = TAccess::Default);
+  // Refuses a link in the last place of the path rather than follow it, so that nothing is opened, or made,
+  // where it leads.
+  static TFile OpenRefusingLinks(std::string path, TOpenMode mode);
   TFile(TFile&& other) noexcept
       : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
   TFile& operator=(TFile other) noexcept {
@@ -98,6 +101,7 @@ class TFile {
   static constexpr intptr_t kClosed = -1;
 
   TFile(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  TFile(std::string path, TOpenMode mode, TAccess access, TLinks links);
 
   std::string path_;
   intptr_t handle_ = kClosed;
@@ -127,22 +131,26 @@ class TFileReplacement {
 
 // An exclusive lock, between threads as between processes, on a file of its own that its holder creates and
 // removes again. The system drops the locks of a process that ends, so a crash leaves at most the empty file,
-// which stands in nobody's way.
+// which stands in nobody's way. A lock file that this account may only read locks as well.
 class TLockFile {
  public:
-  // Tries until the time is up, with pauses of about `pause` between the tries; IsHeld tells whether it took
-  // the lock. It gives up at once when the file cannot be created.
+  // Tries until the time is up, with pauses of about `pause` between the tries, which let the host's other
+  // threads run (RunBlocking); IsHeld tells whether it took the lock. It raises ESystemError at once when the
+  // file cannot be made or opened, and refuses a link.
   TLockFile(const std::string& path, std::chrono::milliseconds timeout, std::chrono::milliseconds pause);
   TLockFile(const TLockFile&) = delete;
   TLockFile& operator=(const TLockFile&) = delete;
+  // Removes the file only while it has the name still: if somebody deleted it meanwhile, the name may now
+  // be another holder's lock.
   ~TLockFile();
 
   bool IsHeld() const { return file_.has_value(); }
 
- private:
-  enum class TTry { Taken, Busy, Refused };
-  TTry TryTake(const std::string& path);
+  // Whether somebody holds the lock now, as a try that does not wait tells; the file is neither made nor
+  // removed.
+  static bool IsHeldElsewhere(const std::string& path);
 
+ private:
   std::optional<TFile> file_;
 };
 
@@ -171,6 +179,8 @@ void CopyPermissions(const std::string& from, const std::string& to);
 // Replaces what has the new name, in one step; on Windows in two, while somebody has that file open, where
 // the system cannot do it in one (before Windows 10 of 2016, and on some file systems).
 void RenameReplacing(const std::string& from, const std::string& to);
+// Whether a reader may find the name missing in the middle of RenameReplacing: only where it takes two steps.
+bool RenameReplacingMayLeaveNameMissing();
 // False, changing nothing, when the new name is taken.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 

@@ -133,12 +133,17 @@ bool TRepoCache::DownloadArchive(const std::function<void()>& download) const {
 TUpdateResult TRepoCache::UnpackUnderLock(const std::function<bool()>& is_current,
                                           std::string_view repo_url) const {
   // Held by whoever unpacks, and removed afterwards.
-  const TLockFile lock(LockFile(), kLockTimeout, 100ms);
+  std::optional<TLockFile> lock;
+  std::string refusal = "Update in progress in another process or thread";
+  try {
+    lock.emplace(LockFile(), kLockTimeout, 100ms);
+  } catch (const ESystemError& error) {
+    refusal = error.what();
+  }
   if (is_current()) return {true};
-  if (lock.IsHeld()) return Unpack();
-  return {false, Format("Unable to lock repo dir to unzip Packages when updating repository % : Update in "
-                        "progress in another process or thread",
-                        repo_url)};
+  if (lock && lock->IsHeld()) return Unpack();
+  return {false, Format("Unable to lock repo dir to unzip Packages when updating repository % : %", repo_url,
+                        refusal)};
 }
 
 // The content is current when it has the archive's date exactly, not merely a later one; and after a download
@@ -171,7 +176,7 @@ void TRepoCache::ReadContent(const TContentReader& read) const {
     const std::optional<TFileStamp> stamp = TFileStamp::Of(path);
     try {
       read(stamp, stamp ? FileToString(path) : "");
-      const bool in_between = !stamp && FileExists(LockFile());
+      const bool in_between = !stamp && TLockFile::IsHeldElsewhere(LockFile());
       if (last_try || (!in_between && TFileStamp::Of(path) == stamp)) return;
     } catch (const ESystemError&) {
       if (last_try || TFileStamp::Of(path) == stamp) throw;

@@ -60,10 +60,10 @@ auto Checked(std::string_view action, const std::string& path, Call call) {
 
 }  // namespace
 
-TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move(path)) {
+TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
   const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
-  handle_ = Checked("Unable to open", path_,
-                    [&] { return open(path_.c_str(), OpenFlags(mode) | O_CLOEXEC, permissions); });
+  const int flags = OpenFlags(mode) | O_CLOEXEC | (links == TLinks::Keep ? O_NOFOLLOW : 0);
+  handle_ = Checked("Unable to open", path_, [&] { return open(path_.c_str(), flags, permissions); });
   // Emptying a file that is empty already would still make ext4 write all that follows at its close.
   TScopeExit close_on_failure([&] { close(handle_); });
   if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
@@ -189,6 +189,8 @@ void CopyPermissions(const std::string& from, const std::string& to) {
 void RenameReplacing(const std::string& from, const std::string& to) {
   Checked(Format("Unable to rename % to", from), to, [&] { return rename(from.c_str(), to.c_str()); });
 }
+
+bool RenameReplacingMayLeaveNameMissing() { return false; }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const std::string action = Format("Unable to rename % to", from);

@@ -228,13 +228,22 @@ bool Remove(const std::string& path, decltype(DeleteFileW) remove) {
 
 }  // namespace
 
-TFile::TFile(std::string path, TOpenMode mode, TAccess access) : path_(std::move(path)) {
+TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
   const TOpenFlags open = OpenFlags(mode);
   TSecurity security(access);
   const std::wstring wide = ToWidePath(path_);
-  handle_ = reinterpret_cast<intptr_t>(CreateFileW(
-      wide.c_str(), open.rights, kShareAll, security.Attributes(), open.disposition, open.flags, nullptr));
+  const DWORD flags = open.flags | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  handle_ = reinterpret_cast<intptr_t>(CreateFileW(wide.c_str(), open.rights, kShareAll,
+                                                   security.Attributes(), open.disposition, flags, nullptr));
   Check(handle_ != kClosed, "Unable to open", path_);
+  // What was opened is the link itself.
+  if (links == TLinks::Keep) {
+    const auto status = StatusOf(Native(handle_), TLinks::Keep);
+    if (!status || status->kind == TFileKind::Link) {
+      CloseHandle(Native(std::exchange(handle_, kClosed)));
+      throw ESystemError("Unable to open " + path_, ERROR_CANT_ACCESS_FILE);
+    }
+  }
 }
 
 TFile TFile::OpenOwn(std::string path) {
@@ -373,6 +382,9 @@ void RenameReplacing(const std::string& from, const std::string& to) {
   const std::string action = Format("Unable to rename % to", from);
   Check(Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(from, to), action, to);
 }
+
+// Only where the one-step replacement of an open file is refused, though no reader can tell.
+bool RenameReplacingMayLeaveNameMissing() { return true; }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const std::string action = Format("Unable to rename % to", from);

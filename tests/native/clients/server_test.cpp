@@ -35,6 +35,15 @@ TEST_F(TServerTest, SettingsGoThroughAnIniFile) {
       "http_keep_alive_ms": 60000, "enabled": true})"_json);
 }
 
+TEST_F(TServerTest, ASaveThatCannotLockTheFileSaysWhy) {
+  const std::string path = folder / "b.ini";
+  folder.Write("b.ini.lock/kept", "");
+  server.LoadFromIni(folder.Write("a.ini", "[global]\nzorv_server=https://a/b\n"));
+  EXPECT_THAT(ERROR_OF(server.SaveToIni(path)),
+              StartsWith(Format("Unable to change settings file %: Unable to open %.lock: ", path, path)));
+  EXPECT_FALSE(FileExists(path));
+}
+
 TEST_F(TServerTest, JsonSettingsCarryTheServersCertificate) {
   On("ping", R"({"success": true, "result": {"uuid": "u"}})");
   const TJsonObject document{

@@ -99,12 +99,14 @@ TEST(IniFile, AWriterWaitsForTheOthersAndAReaderForNobody) {
   EXPECT_THAT(FindFiles(folder.Path(), "*", {.full_paths = false}), ElementsAre("a.ini"));
 
   const std::string elsewhere = JoinPath({folder / "missing", "a.ini"});
-  EXPECT_THAT(ERROR_OF(SetValue(elsewhere, "1")),
-              StartsWith(Format("Unable to change settings file %: its lock %.lock", elsewhere, elsewhere)));
+  EXPECT_THAT(
+      ERROR_OF(SetValue(elsewhere, "1")),
+      StartsWith(Format("Unable to change settings file %: Unable to open %.lock: ", elsewhere, elsewhere)));
 }
 
-// On Windows a replacement leaves the name empty for a moment while others have the file open.
-TEST(IniFile, AReaderLooksAgainForAFileThatIsMissingWhileAWriterHoldsTheLock) {
+// On Windows a replacement may leave the name empty for a moment while others have the file open; on Linux
+// it never does.
+TEST(IniFile, AReaderLooksAgainForAMissingFileOnlyWhereAReplacementCanCauseIt) {
   const TScratchFolder folder;
   const std::string path = folder / "a.ini";
   EXPECT_FALSE(IniFileExists(path));
@@ -116,12 +118,26 @@ TEST(IniFile, AReaderLooksAgainForAFileThatIsMissingWhileAWriterHoldsTheLock) {
       std::this_thread::sleep_for(50ms);
       StringToFile(path, "[a]\nk=1\n");
     });
-    EXPECT_TRUE(read(path));
+    EXPECT_EQ(read(path), RenameReplacingMayLeaveNameMissing());
     writer.get();
     RemoveFile(path);
   }
-  // Not for long: a lock file may be left over from a writer that ended.
+  // Not for long: a writer may hold the lock for a while.
   EXPECT_FALSE(IniFileExists(path) || IniReadBool(path, "a", "k", false));
+}
+
+// A lock file that nobody holds may be left over from a writer that ended: a reader does not look again.
+TEST(IniFile, AReaderPassesOverALockFileThatNobodyHolds) {
+  const TScratchFolder folder;
+  const std::string path = folder / "a.ini";
+  folder.Write("a.ini.lock", "");
+  std::future<void> writer = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(300ms);
+    StringToFile(path, "[a]\nk=1\n");
+  });
+  EXPECT_FALSE(IniFileExists(path) || IniReadBool(path, "a", "k", false));
+  writer.get();
+  EXPECT_TRUE(IniFileExists(path) && IniReadBool(path, "a", "k", false));
 }
 
 TEST(Settings, ANamedSectionIsReadOnTopOfGlobal) {

@@ -1,6 +1,8 @@
+#include "base/format.h"
 #include "common/ini_file.h"
 #include "native/environment.h"
 #include "package_fixtures.h"
+#include "platform/files.h"
 
 namespace zorv {
 namespace {
@@ -54,6 +56,21 @@ TEST(RepoSettings, SectionsOfOneReadingComeFromOneVersionOfTheFile) {
   repo.LoadFromIni(newer, path, "own");
   EXPECT_EQ(repo.Settings().timeout, 7000);
   EXPECT_EQ(IniReadString(path, "own", "timeout"), "7000");
+}
+
+// The timeout's write-back and a save take the settings file's lock, and say why when they cannot.
+TEST(RepoSettings, WritersThatCannotLockTheFileSayWhy) {
+  const TScratchFolder scratch;
+  const std::string path = scratch.Write("a.ini", "[global]\ntimeout=5\n");
+  scratch.Write("a.ini.lock/kept", "");
+  TZorvRepo repo;
+  repo.LoadFromIni(path, "global", true);
+  EXPECT_EQ(repo.Settings().timeout, 5000);
+  EXPECT_EQ(FileToString(path), "[global]\ntimeout=5\n");
+  repo.Configure([](TRepoSettings& settings) { settings.repo_url = "http://other"; });
+  EXPECT_THAT(ERROR_OF(repo.SaveToIni(path, "global")),
+              StartsWith(Format("Unable to change settings file %: Unable to open %.lock: ", path, path)));
+  EXPECT_EQ(FileToString(path), "[global]\ntimeout=5\n");
 }
 
 TEST(RepoSettings, StoresNoSecretInTheClear) {

@@ -103,6 +103,12 @@ TEST_F(Repo, AFailedRefreshSaysSoAndKeepsTheContent) {
     ASSERT_TRUE(lock.TryLock());
     EXPECT_THAT(repo->Update().message, StartsWith("Unable to lock repo dir to unzip Packages"));
   }
+  ASSERT_TRUE(RemoveFile(scratch / "update.lock"));
+  scratch.Write("update.lock/kept", "");
+  EXPECT_THAT(repo->Update().message,
+              testing::AllOf(StartsWith("Unable to lock repo dir to unzip Packages"),
+                             HasSubstr("Unable to open " + (scratch / "update.lock") + ": ")));
+  ASSERT_TRUE(RemoveTree(scratch / "update.lock"));
   EXPECT_EQ(Snapshot(scratch / ".PackagesContent"), content);
   EXPECT_THAT(Names(*repo), ElementsAre("b"));
 }

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <optional>
 #include <tuple>
 
 #include "native/testing.h"
@@ -7,6 +8,8 @@
 
 namespace zorv {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(Files, AReplacementThatIsNotCommittedChangesNothing) {
   const TScratchFolder folder;
@@ -119,6 +122,57 @@ TEST(Files, AnOwnFileIsKeptAndAMissingOneMade) {
   const std::string inside = folder.Write("folder/inside", "inside");
   EXPECT_THAT(ERROR_OF(TFile::OpenOwn(folder / "folder")), HasSubstr(folder / "folder"));
   EXPECT_EQ(FileToString(inside), "inside");
+}
+
+TEST(LockFile, AProbeTellsWhetherItIsHeldAndLeavesTheFileAsItIs) {
+  const TScratchFolder folder;
+  const std::string path = folder / "a.lock";
+  EXPECT_FALSE(TLockFile::IsHeldElsewhere(path));
+  EXPECT_FALSE(FileExists(path));
+  // A writer that ended left it behind.
+  folder.Write("a.lock", "");
+  EXPECT_FALSE(TLockFile::IsHeldElsewhere(path));
+  EXPECT_TRUE(FileExists(path));
+  {
+    const TLockFile held(path, 0s, 1ms);
+    ASSERT_TRUE(held.IsHeld());
+    EXPECT_TRUE(TLockFile::IsHeldElsewhere(path));
+    EXPECT_FALSE(TLockFile(path, 0s, 1ms).IsHeld());
+  }
+  EXPECT_FALSE(FileExists(path));
+}
+
+// Somebody deleted the lock file of a holder, and another took the name: the first holder's end leaves the
+// second's lock in place, so that a third waits for it.
+TEST(LockFile, AHolderRemovesOnlyItsOwnFile) {
+  const TScratchFolder folder;
+  const std::string path = folder / "a.lock";
+  std::optional<TLockFile> first(std::in_place, path, 0s, 1ms);
+  ASSERT_TRUE(first->IsHeld());
+  ASSERT_TRUE(RemoveFile(path));
+  std::optional<TLockFile> second(std::in_place, path, 0s, 1ms);
+  first.reset();
+  // On Windows the name stays taken until the first holder has let go.
+  if (!second->IsHeld()) second.emplace(path, 0s, 1ms);
+  ASSERT_TRUE(second->IsHeld());
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(TLockFile::IsHeldElsewhere(path));
+  EXPECT_FALSE(TLockFile(path, 0s, 1ms).IsHeld());
+  second.reset();
+  EXPECT_FALSE(FileExists(path));
+}
+
+// No wait would help, and the system's reason tells what to mend.
+TEST(LockFile, WhatCannotBeALockFileFailsAtOnceWithTheReason) {
+  const TScratchFolder folder;
+  folder.Write("folder.lock/kept", "");
+  for (const std::string& path : {folder / "folder.lock", folder / "missing/a.lock"}) {
+    const std::string error = ERROR_OF(TLockFile(path, 10s, 1ms));
+    EXPECT_THAT(error, StartsWith("Unable to open " + path + ": "));
+    EXPECT_GT(error.size(), ("Unable to open " + path + ": ").size());
+  }
+  EXPECT_TRUE(FolderExists(folder / "folder.lock"));
+  EXPECT_FALSE(TLockFile::IsHeldElsewhere(folder / "folder.lock"));
 }
 
 TEST(Paths, JoinAndSplit) {

@@ -5,6 +5,9 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
+import threading
+import time
 
 import pytest
 import zorvlicences as z
@@ -300,3 +303,128 @@ def test_a_reader_beside_the_writers_finds_the_whole_file(agent):
                 wrong.append(str(error))
             reads += 1
     assert wrong == [] and reads > 10
+
+
+def read_ini(path):
+    ini = configparser.ConfigParser()
+    ini.read_string(path.read_text())
+    return ini
+
+
+class Ticker:
+    """A thread that notes the longest time that it had to wait to run again."""
+
+    def __enter__(self):
+        self.longest, self.running = 0.0, True
+        self.thread = threading.Thread(target=self.tick)
+        self.thread.start()
+        return self
+
+    def tick(self):
+        while self.running:
+            before = time.monotonic()
+            time.sleep(0.002)
+            self.longest = max(self.longest, time.monotonic() - before)
+
+    def __exit__(self, *failure):
+        self.running = False
+        self.thread.join()
+
+
+@contextlib.contextmanager
+def lock_held(path):
+    """Holds the lock of a settings file as its writers take it, and yields what lets it go."""
+    with open(path, "a+") as file:
+        if sys.platform == "win32":
+            import ctypes
+            import msvcrt
+            from ctypes import wintypes
+
+            class Overlapped(ctypes.Structure):
+                _fields_ = [("internal", ctypes.c_void_p), ("internal_high", ctypes.c_void_p),
+                            ("offset", wintypes.DWORD), ("offset_high", wintypes.DWORD), ("event", wintypes.HANDLE)]
+
+            kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+            handle, position = wintypes.HANDLE(msvcrt.get_osfhandle(file.fileno())), Overlapped(offset_high=0x7FFFFFFE)
+            assert kernel32.LockFileEx(handle, 3, 0, 1, 0, ctypes.byref(position)), ctypes.get_last_error()
+            yield lambda: kernel32.UnlockFileEx(handle, 0, 1, 0, ctypes.byref(position))
+        else:
+            import fcntl
+
+            fcntl.flock(file, fcntl.LOCK_EX)
+            yield lambda: fcntl.flock(file, fcntl.LOCK_UN)
+
+
+def test_a_writer_lets_other_threads_run_while_it_waits_for_the_lock(agent):
+    hold = 1.0
+    with lock_held(f"{agent.ini}.lock") as release, Ticker() as ticker:
+        # The timer's thread, like any other, runs only while the writer lets it.
+        threading.Timer(hold, release).start()
+        assert apply(json.dumps({"global": {"k": 1}})) is True
+    assert ticker.longest < hold / 2
+    assert read_ini(agent.ini)["global"]["k"] == "1"
+
+
+def test_readers_pass_over_a_lock_file_that_nobody_holds(agent):
+    """A lock file left over from a writer that ended gives no reason to look for a missing file again."""
+    missing = agent.base / "missing.ini"
+    (agent.base / "missing.ini.lock").touch()
+    calls = {
+        "set_zorv_configfilename": lambda: pytest.raises(Exception, z.set_zorv_configfilename, str(missing)),
+        "zorvserver_logout": lambda: z.zorvserver_logout(str(missing)),
+        "apply_json_config_by_config_name": lambda: apply(json.dumps({"global": {"k": 1}}), ini_filename=str(missing)),
+    }
+    pauses = {}
+    for name, call in calls.items():
+        with Ticker() as ticker:
+            call()
+        pauses[name] = ticker.longest
+    # Before, each looked again for a second with the interpreter lock kept.
+    assert {name: pause < 0.5 for name, pause in pauses.items()} == dict.fromkeys(calls, True), pauses
+    assert read_ini(missing)["global"]["k"] == "1"
+
+
+NOBODY = 65534
+AS_NOBODY = r"""
+import json, sys, zorvlicences as z
+content = json.dumps({"global": {"k": 2}})
+try:
+    print(z.apply_json_config_by_config_name(json.dumps([{"name": "c", "content": content}]), "c", ini_filename=sys.argv[1]))
+except Exception as error:
+    print(error)
+"""
+
+
+@pytest.mark.linux_only("another account, through setpriv")
+@pytest.mark.parametrize(
+    "folder_owner, lock_file, answer",
+    [
+        # Root's leftover, beside a folder and a settings file that the account may write: it locks as well.
+        (NOBODY, True, "True"),
+        # Where the settings may only be read, the replacement fails at once.
+        (0, True, "Unable to open {folder}/~"),
+        (0, False, "Unable to change settings file {ini}: Unable to open {ini}.lock: Permission denied"),
+    ],
+)
+def test_another_accounts_lock_file(folder_owner, lock_file, answer):
+    with tempfile.TemporaryDirectory() as top:
+        os.chmod(top, 0o755)
+        folder = os.path.join(top, "settings")
+        ini = os.path.join(folder, "agent.ini")
+        os.mkdir(folder, 0o755)
+        with open(ini, "w") as file:
+            file.write("[global]\nk = 1\n")
+        os.chmod(ini, 0o644)
+        for path in folder, ini:
+            os.chown(path, folder_owner, folder_owner)
+        if lock_file:
+            with open(ini + ".lock", "w"):
+                pass
+            os.chmod(ini + ".lock", 0o644)
+        child = subprocess.run(
+            ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", sys.executable, "-c", AS_NOBODY, ini],
+            capture_output=True, text=True, timeout=60, cwd=top, env={**os.environ, "HOME": top},
+        )
+        assert child.stdout.startswith(answer.format(folder=folder, ini=ini)), (child.stdout, child.stderr)
+        with open(ini) as file:
+            assert ("k = 2" in file.read()) == (answer == "True")

@@ -64,5 +64,20 @@ TEST(WindowsFiles, AnOwnFileTakesNothingOverFromOthers) {
   }
 }
 
+// Windows' form of a lock file that this account may only read.
+TEST(WindowsFiles, AReadOnlyLockFileLocksAsWell) {
+  using namespace std::chrono_literals;
+  const TScratchFolder folder;
+  const std::string path = folder.Write("a.lock", "");
+  ASSERT_TRUE(SetFileAttributesW(ToWidePath(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    const TLockFile held(path, 0s, 1ms);
+    ASSERT_TRUE(held.IsHeld());
+    EXPECT_TRUE(TLockFile::IsHeldElsewhere(path));
+    EXPECT_FALSE(TLockFile(path, 0s, 1ms).IsHeld());
+  }
+  EXPECT_FALSE(TLockFile::IsHeldElsewhere(path));
+}
+
 }  // namespace
 }  // namespace zorv
