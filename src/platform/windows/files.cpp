@@ -65,6 +65,18 @@ TOpenFlags OpenFlags(TOpenMode mode) {
   }
 }
 
+// Where the system finds an open file or folder, links and junctions resolved; empty when it cannot tell.
+std::string FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (size == 0) return {};
+    if (size < path.size()) return FromWide(path.substr(0, size));
+    path.resize(size);
+  }
+  return {};
+}
+
 // Opens a file or a folder for anything but its content.
 THandle OpenEntry(const std::string& path, DWORD rights, TLinks links = TLinks::Follow) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -207,14 +219,23 @@ TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, T
     : path_(folder.PathOf(name)) {
   TOpenFlags open = OpenFlags(mode);
   // Its creator may give a new file its permissions and owner through this handle, whatever has its name
-  // by then.
-  if (mode == TOpenMode::CreateNew) open.rights |= WRITE_DAC | WRITE_OWNER;
+  // by then, and remove it again.
+  if (mode == TOpenMode::CreateNew) open.rights |= WRITE_DAC | WRITE_OWNER | DELETE;
   TSecurity security(access);
   THandle file(CreateFileW(ToWidePath(path_).c_str(), open.rights, kShareAll, security.Attributes(),
                            open.disposition, open.flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   Check(bool(file), "Unable to open", path_);
   if (StatusOf(file.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::File)
     throw EError(Format("Unable to open %: it is a link or a folder", path_));
+  // The name was taken by its whole path, through folders that one who may write to them could have turned
+  // into junctions since they were opened.
+  if (!SameText(WithTrailingSeparator(ParentPath(FinalPath(file.Get()))),
+                WithTrailingSeparator(FinalPath(Native(folder.Handle()))))) {
+    FILE_DISPOSITION_INFO removal{TRUE};
+    if (mode == TOpenMode::CreateNew)
+      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &removal, sizeof removal);
+    throw EError(Format("Unable to open %: a folder on the way was replaced meanwhile", path_));
+  }
   handle_ = reinterpret_cast<intptr_t>(file.Release());
 }
 
@@ -386,8 +407,8 @@ std::string SidText(PSID sid) {
 
 }  // namespace
 
-// Below a held folder a name is taken by its whole path: no folder on the way can be renamed meanwhile, and
-// each was opened without following a reparse point.
+// Below a held folder a name is taken by its whole path. Each folder on the way was opened without following
+// a reparse point, the one held cannot be renamed meanwhile, and a file opened in it is checked to lie there.
 TOpenFolder::TOpenFolder(std::string path, TLinks links)
     : path_(std::move(path)), handle_(OpenFolder(path_, links)) {}
 
