@@ -14,32 +14,44 @@ TStrings SplitItemName(std::string_view name, bool is_folder) {
   return parts;
 }
 
-std::string PrepareItemPath(const std::string& root, std::string_view name, bool is_folder) {
-  const TStrings parts = SplitItemName(name, is_folder);
-  EnsureFolder(root);
-  std::string path = root;
+TItemPlace PrepareItemPlace(const TOpenFolder& root, std::string_view name, bool is_folder) {
+  TStrings parts = SplitItemName(name, is_folder);
+  std::string leaf;
+  if (!is_folder) {
+    leaf = std::move(parts.back());
+    parts.pop_back();
+  }
+  std::optional<TOpenFolder> folder;
   for (const std::string& part : parts) {
-    path = JoinPath({path, part});
-    if (!is_folder && &part == &parts.back()) break;
-    if (CreateFolder(path)) continue;
-    if (FileStatus(path, TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::Folder) {
+    try {
+      folder = (folder ? *folder : root).Child(part);
+    } catch (const ESystemError&) {
+      throw;
+    } catch (const EError&) {
+      const std::string path = (folder ? *folder : root).PathOf(part);
       throw EZipError(Format("Unable to extract %: % is a link or a file", name, path));
     }
   }
-  return path;
+  if (!folder) folder = root.Duplicate();
+  std::string path = leaf.empty() ? folder->Path() : folder->PathOf(leaf);
+  return {std::move(*folder), std::move(leaf), std::move(path)};
 }
 
-TExtractedFile::TExtractedFile(const std::string& path) {
+TExtractedFile::TExtractedFile(TItemPlace place) {
   // With nothing to lose, the rename and the wait for the disk are spared.
-  if (FileStatus(path, TLinks::Keep)) {
-    replacement_.emplace(path);
+  if (place.folder.StatusOf(place.name)) {
+    replacement_.emplace(std::move(place.folder), std::move(place.name));
   } else {
-    new_file_.emplace(path, TOpenMode::CreateNew);
+    new_file_.emplace(place.folder, place.name, TOpenMode::CreateNew);
+    folder_.emplace(std::move(place.folder));
+    name_ = std::move(place.name);
   }
 }
 
 TExtractedFile::~TExtractedFile() {
-  if (new_file_) RemoveFile(new_file_->Path());
+  if (!new_file_) return;
+  new_file_.reset();
+  folder_->RemoveFile(name_);
 }
 
 void TExtractedFile::Commit(TDateTime modified) {

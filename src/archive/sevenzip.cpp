@@ -113,14 +113,13 @@ std::string_view FaultText(int32_t fault) {
 
 class TExtraction : public TLent<IExtractEvents> {
  public:
-  TExtraction(std::vector<TItem> items, std::string target)
-      : items_(std::move(items)), target_(std::move(target)) {}
+  TExtraction(std::vector<TItem> items, TOpenFolder root)
+      : items_(std::move(items)), root_(std::move(root)) {}
 
   TResult Run(IArchive& archive) {
-    EnsureFolder(target_);
     // Some formats pass over their folders.
     for (const TItem& item : items_) {
-      if (item.is_folder) PrepareItemPath(target_, item.name, true);
+      if (item.is_folder) PrepareItemPlace(root_, item.name, true);
     }
     const TResult result = archive.Extract(nullptr, IArchive::kAllItems, 0, this);
     output_.RaiseKeptError();
@@ -133,7 +132,7 @@ class TExtraction : public TLent<IExtractEvents> {
     return Guard([&] {
       item_ = items_.at(index);
       if (mode != 0 || item_.is_folder) return;
-      output_.file.emplace(PrepareItemPath(target_, item_.name, false));
+      output_.file.emplace(PrepareItemPlace(root_, item_.name, false));
       *output = &output_;
     });
   }
@@ -149,7 +148,7 @@ class TExtraction : public TLent<IExtractEvents> {
 
  private:
   std::vector<TItem> items_;
-  std::string target_;
+  TOpenFolder root_;
   TItem item_;
   TOutput output_;
 };
@@ -166,8 +165,8 @@ class T7zReader {
     }
   }
 
-  void ExtractAll(const std::string& target) {
-    const TResult result = TExtraction(Items(), target).Run(*archive_);
+  void ExtractAll(TOpenFolder target) {
+    const TResult result = TExtraction(Items(), std::move(target)).Run(*archive_);
     input_.RaiseKeptError();
     if (result != kOk) throw EZipError(Format("Unable to extract %: it is damaged or encrypted", path_));
   }
@@ -234,9 +233,19 @@ class T7zReader {
 }  // namespace
 
 void SevenzipExtractAll(const std::string& archive_path, const std::string& target,
-                        const std::string& library_path) {
+                        const std::string& library_path, T7zTarget kind) {
   const T7zLib library(library_path);
-  T7zReader(library, archive_path).ExtractAll(target);
+  T7zReader reader(library, archive_path);
+  if (kind == T7zTarget::Default) {
+    if (FileStatus(target, TLinks::Keep).value_or(TFileStatus()).kind == TFileKind::Link)
+      throw EZipError(Format("Unable to extract % into %: it is a link", archive_path, target));
+  }
+  EnsureFolder(target);
+  TOpenFolder folder(target, kind == T7zTarget::Default ? TLinks::Keep : TLinks::Follow);
+  if (kind == T7zTarget::Default && !folder.IsOwnedByThisAccount())
+    throw EZipError(
+        Format("Unable to extract % into %: it belongs to another account", archive_path, target));
+  reader.ExtractAll(std::move(folder));
 }
 
 }  // namespace zorv

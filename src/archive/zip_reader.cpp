@@ -149,10 +149,12 @@ std::string TZipReader::Read(const TZipEntry& entry, uint64_t limit) {
 }
 
 std::string TZipReader::ExtractAs(const TZipEntry& entry, const std::string& folder, std::string_view name) {
-  std::string path = PrepareItemPath(folder, name, entry.IsFolder());
+  EnsureFolder(folder);
+  TItemPlace place = PrepareItemPlace(TOpenFolder(folder), name, entry.IsFolder());
+  std::string path = place.path;
   if (entry.IsFolder()) return path;
 
-  TExtractedFile file(path);
+  TExtractedFile file(std::move(place));
   Stream(entry, [&](std::string_view piece) { file.Write(piece); });
   file.Commit(entry.modified);
   return path;

@@ -20,6 +20,8 @@ struct TRegistry {
   std::mutex mutex;
   std::set<std::string> files;
   std::set<std::string> trees;  // each directly inside the product's temporary folder
+  // Made where other accounts hold both of the usual names, and used for the rest of the process.
+  std::string unpredictable_folder;
 };
 
 TImmortal<TRegistry> registry;
@@ -47,13 +49,29 @@ std::string RandomName() {
   return name;
 }
 
+// As mkdtemp does: another account cannot make the folder beforehand, not knowing its name.
+std::string UnpredictableFolder(const std::string& prefix) {
+  const std::lock_guard lock(registry->mutex);
+  std::string& folder = registry->unpredictable_folder;
+  if (!folder.empty() && folder.starts_with(prefix) && IsPrivateFolder(folder)) return folder;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix + "-" + RandomName() + RandomName();
+    try {
+      if (CreateFolder(path, TAccess::OwnerOnly) && IsPrivateFolder(path)) return folder = std::move(path);
+    } catch (const EError&) {
+      return "";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string GetZorvTempDir() {
   std::string folder = JoinPath({UserTempFolder(), "zorv"});
   if (ClaimPrivateFolder(folder)) return folder;
   folder += "-" + GetCurrentUserSid();
-  return ClaimPrivateFolder(folder) ? folder : "";
+  return ClaimPrivateFolder(folder) ? folder : UnpredictableFolder(folder);
 }
 
 std::string NewTempPath(const TTempPathOptions& options) {
@@ -88,6 +106,7 @@ void CleanupTempFiles() {
     // A long-lived process may find the folder swept away, and a link in its place.
     if (IsPrivateFolder(std::string(ParentPath(path)))) RemoveTree(path);
   }
+  if (!registry->unpredictable_folder.empty()) RemoveEmptyFolder(registry->unpredictable_folder);
 }
 
 std::string CreateTemporaryDirectory(const std::string& base) {

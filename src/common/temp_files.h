@@ -7,7 +7,8 @@
 namespace zorv {
 
 // "zorv" in TEMP, TMP or the system's temporary folder, created for its owner alone. Where another account
-// could write to that one, a sibling named after this account. Empty when there is no such folder to be had.
+// could write to that one, a sibling named after this account; where that is taken too, one of a random name
+// beside them, the same for the rest of the process. Empty when there is no such folder to be had.
 std::string GetZorvTempDir();
 
 struct TTempPathOptions {

@@ -32,13 +32,14 @@ PyRef SevenzipExtractAll(const TArguments& call) {
   if (!target.empty() && !FolderExists(target)) throw EError("No folder found at target");
   if (!library.empty() && !FileExists(library)) throw EError("No dll file found at sevenzip_dll_path");
   if (library.empty()) library = JoinPath({zorv::GetZorvBaseDir(), "DLLs", "7z-x86.dll"});
+  const T7zTarget kind = target.empty() ? T7zTarget::Default : T7zTarget::Given;
   if (target.empty()) {
     // Of an archive named "...7z", the rest would be the folder above.
     target = WithoutExtension(archive);
     if (TextInList(FileName(target), {"", ".", ".."}))
       throw EError("No folder can be named after file_to_extract");
   }
-  WithoutInterpreterLock([&] { zorv::SevenzipExtractAll(archive, target, library); });
+  WithoutInterpreterLock([&] { zorv::SevenzipExtractAll(archive, target, library, kind); });
   return None();
 }
 

@@ -24,33 +24,51 @@ bool NameIsTaken(const std::string& path) try {
   return false;
 }
 
-}  // namespace
-
 // Short, so that it fits wherever the destination's own name does.
-std::string TemporaryNameBeside(const std::string& path) {
+std::string TemporaryName() {
   std::random_device random;
-  return JoinPath({ParentPath(path), Sprintf("~%08x%08x.tmp", random(), random())});
+  return Sprintf("~%08x%08x.tmp", random(), random());
 }
 
-TFileReplacement::TFileReplacement(std::string destination, TAccess access)
-    : destination_(std::move(destination)),
-      file_(TemporaryNameBeside(destination_), TOpenMode::CreateNew, access) {
+}  // namespace
+
+std::string TemporaryNameBeside(const std::string& path) {
+  return JoinPath({ParentPath(path), TemporaryName()});
+}
+
+std::string TOpenFolder::PathOf(std::string_view name) const {
+  return path_.empty() ? std::string(name) : JoinPath({path_, name});
+}
+
+TFileReplacement::TFileReplacement(const std::string& destination, TAccess access)
+    : TFileReplacement(TOpenFolder(std::string(ParentPath(destination))), std::string(FileName(destination)),
+                       access) {}
+
+TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess access)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      temporary_name_(TemporaryName()),
+      file_(folder_, temporary_name_, TOpenMode::CreateNew, access) {
   try {
-    if (access == TAccess::Default && FileExists(destination_)) CopyPermissions(destination_, file_.Path());
+    if (access == TAccess::Default) CopyPermissions(folder_, name_, file_);
   } catch (...) {
-    RemoveFile(file_.Path());
+    TFile(std::move(file_));  // closed before its removal
+    folder_.RemoveFile(temporary_name_);
     throw;
   }
 }
 
 TFileReplacement::~TFileReplacement() {
-  if (!committed_) RemoveFile(file_.Path());
+  if (!committed_) {
+    TFile(std::move(file_));
+    folder_.RemoveFile(temporary_name_);
+  }
 }
 
 void TFileReplacement::Commit() {
   file_.Sync();
   file_.Close();
-  RenameReplacing(file_.Path(), destination_);
+  folder_.RenameReplacing(temporary_name_, name_);
   committed_ = true;
 }
 

@@ -50,6 +50,8 @@ enum class TOpenMode {
   CreateNew,  // fails when anything has that name, even a dangling link
 };
 
+class TOpenFolder;
+
 // An open, unbuffered file that children do not inherit. Others may read, rename and delete it meanwhile.
 class TFile {
  public:
@@ -57,6 +59,8 @@ class TFile {
   // Refuses a link in the last place of the path rather than follow it, so that nothing is opened, or made,
   // where it leads.
   static TFile OpenRefusingLinks(std::string path, TOpenMode mode);
+  // The file of that name in the folder, never through a link: one there raises.
+  TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access = TAccess::Default);
   TFile(TFile&& other) noexcept
       : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
   TFile& operator=(TFile other) noexcept {
@@ -107,6 +111,51 @@ class TFile {
   intptr_t handle_ = kClosed;
 };
 
+// A folder held open. The names below it are taken one at a time, relative to it and without following links,
+// so that nobody who may write to these folders can send what is written there elsewhere, not even by
+// swapping a link in meanwhile. On Windows it cannot be renamed or removed while it is held.
+class TOpenFolder {
+ public:
+  // The last part of the path may be a link only when links are followed.
+  explicit TOpenFolder(std::string path, TLinks links = TLinks::Follow);
+  TOpenFolder(TOpenFolder&& other) noexcept
+      : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+  TOpenFolder& operator=(TOpenFolder other) noexcept {
+    std::swap(path_, other.path_);
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~TOpenFolder();
+
+  // The same folder, held once more.
+  TOpenFolder Duplicate() const;
+  // The sub-folder of that name, created when missing. A link or a file there raises EError, a failure of
+  // the system ESystemError.
+  TOpenFolder Child(std::string_view name) const;
+  // Of the entry itself, a link included; nothing when there is none.
+  std::optional<TFileStatus> StatusOf(std::string_view name) const;
+  // Never raises; true when a file or link was removed.
+  bool RemoveFile(std::string_view name) const;
+  // Replaces what has the new name, and keeps both names in this folder.
+  void RenameReplacing(std::string_view from, std::string_view to) const;
+  // Whether this account owns it (on Windows also when the system or the administrators do, who own what an
+  // administrator creates).
+  bool IsOwnedByThisAccount() const;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  // The descriptor, or the HANDLE on Windows.
+  intptr_t Handle() const { return handle_; }
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+
+  TOpenFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+
+  std::string path_;
+  intptr_t handle_ = kClosed;
+};
+
 // A random name in the same folder.
 std::string TemporaryNameBeside(const std::string& path);
 
@@ -114,8 +163,10 @@ std::string TemporaryNameBeside(const std::string& path);
 // or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
 class TFileReplacement {
  public:
-  // With the default access, a file that is replaced hands on its permissions.
-  explicit TFileReplacement(std::string destination, TAccess access = TAccess::Default);
+  // With the default access, a regular file that is replaced hands on its owner and permissions.
+  explicit TFileReplacement(const std::string& destination, TAccess access = TAccess::Default);
+  // The file of that name in the folder. A link there is replaced, never followed.
+  TFileReplacement(TOpenFolder folder, std::string name, TAccess access = TAccess::Default);
   TFileReplacement(const TFileReplacement&) = delete;
   TFileReplacement& operator=(const TFileReplacement&) = delete;
   ~TFileReplacement();
@@ -124,7 +175,9 @@ class TFileReplacement {
   void Commit();
 
  private:
-  std::string destination_;
+  TOpenFolder folder_;
+  std::string name_;
+  std::string temporary_name_;
   TFile file_;
   bool committed_ = false;
 };
@@ -173,8 +226,9 @@ void AppendToFile(const std::string& path, std::string_view content);
 TDateTime FileAgeUtc(const std::string& path);
 void SetFileDateUtc(const std::string& path, TDateTime time);
 
-// Gives `to` the permissions of `from`, and its owner where that is allowed.
-void CopyPermissions(const std::string& from, const std::string& to);
+// Gives the open file the permissions of the regular file of that name in the folder, and its owner where
+// that is allowed. Anything else there, a link included, hands on nothing.
+void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to);
 
 // Replaces what has the new name, in one step; on Windows in two, while somebody has that file open, where
 // the system cannot do it in one (before Windows 10 of 2016, and on some file systems).

@@ -100,6 +100,19 @@ TFile TFile::Reopen() const {
                Checked("Unable to open", path_, [&] { return open(own.c_str(), O_RDONLY | O_CLOEXEC); }));
 }
 
+TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
+    : path_(folder.PathOf(name)) {
+  const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
+  const std::string own_name(name);
+  handle_ = Checked("Unable to open", path_, [&] {
+    return openat(static_cast<int>(folder.Handle()), own_name.c_str(),
+                  OpenFlags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, permissions);
+  });
+  TScopeExit close_on_failure([&] { close(handle_); });
+  if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
+  close_on_failure.Dismiss();
+}
+
 TFile::~TFile() {
   if (handle_ != kClosed) close(handle_);
 }
@@ -178,12 +191,18 @@ void SetFileDateUtc(const std::string& path, TDateTime time) {
           [&] { return utimensat(AT_FDCWD, path.c_str(), ToFileTimes(time).data(), 0); });
 }
 
-void CopyPermissions(const std::string& from, const std::string& to) {
+void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to) {
   struct stat info {};
-  Checked("Unable to examine", from, [&] { return stat(from.c_str(), &info); });
+  const std::string own_name(name);
+  if (fstatat(static_cast<int>(folder.Handle()), own_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) < 0) {
+    if (errno == ENOENT) return;
+    ThrowLastSystemError("Unable to examine", folder.PathOf(name));
+  }
+  if (!S_ISREG(info.st_mode)) return;
+  const int file = static_cast<int>(to.Handle());
   // Only root may give a file away.
-  [[maybe_unused]] const int owned = chown(to.c_str(), info.st_uid, info.st_gid);
-  Checked("Unable to set the permissions of", to, [&] { return chmod(to.c_str(), info.st_mode & 0777); });
+  [[maybe_unused]] const int owned = fchown(file, info.st_uid, info.st_gid);
+  Checked("Unable to set the permissions of", to.Path(), [&] { return fchmod(file, info.st_mode & 0777); });
 }
 
 void RenameReplacing(const std::string& from, const std::string& to) {
@@ -212,6 +231,64 @@ bool CreateFolder(const std::string& path, TAccess access) {
   if (mkdir(path.c_str(), access == TAccess::OwnerOnly ? 0700 : 0777) == 0) return true;
   if (errno != EEXIST) ThrowLastSystemError("Unable to create folder", path);
   return false;
+}
+
+namespace {
+
+// Nothing when the name is no folder, or a link while links are kept.
+int OpenFolder(int parent, const std::string& name, const std::string& path, TLinks links) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == TLinks::Keep ? O_NOFOLLOW : 0);
+  const int folder =
+      RetryInterrupted([&] { return openat(parent, name.empty() ? "." : name.c_str(), flags); });
+  if (folder < 0 && (errno == ELOOP || errno == ENOTDIR))
+    throw EError(Format("Unable to open folder %: it is a link or a file", path));
+  if (folder < 0) ThrowLastSystemError("Unable to open", path);
+  return folder;
+}
+
+}  // namespace
+
+TOpenFolder::TOpenFolder(std::string path, TLinks links)
+    : path_(std::move(path)), handle_(OpenFolder(AT_FDCWD, path_, path_, links)) {}
+
+TOpenFolder::~TOpenFolder() {
+  if (handle_ != kClosed) close(static_cast<int>(handle_));
+}
+
+TOpenFolder TOpenFolder::Duplicate() const {
+  return {path_, Checked("Unable to open", path_,
+                         [&] { return fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0); })};
+}
+
+TOpenFolder TOpenFolder::Child(std::string_view name) const {
+  const std::string own_name(name), path = PathOf(name);
+  const int folder = static_cast<int>(handle_);
+  if (mkdirat(folder, own_name.c_str(), 0777) < 0 && errno != EEXIST)
+    ThrowLastSystemError("Unable to create folder", path);
+  return {path, OpenFolder(folder, own_name, path, TLinks::Keep)};
+}
+
+std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
+  struct stat info {};
+  if (fstatat(static_cast<int>(handle_), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) < 0)
+    return std::nullopt;
+  return ToStatus(info);
+}
+
+bool TOpenFolder::RemoveFile(std::string_view name) const {
+  return unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) == 0;
+}
+
+void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
+  const int folder = static_cast<int>(handle_);
+  Checked(Format("Unable to rename % to", PathOf(from)), PathOf(to),
+          [&] { return renameat(folder, std::string(from).c_str(), folder, std::string(to).c_str()); });
+}
+
+bool TOpenFolder::IsOwnedByThisAccount() const {
+  struct stat info {};
+  Checked("Unable to examine", path_, [&] { return fstat(static_cast<int>(handle_), &info); });
+  return info.st_uid == geteuid();
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {

@@ -65,6 +65,18 @@ TOpenFlags OpenFlags(TOpenMode mode) {
   }
 }
 
+// Where the system finds an open file or folder, links and junctions resolved; empty when it cannot tell.
+std::string FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (size == 0) return {};
+    if (size < path.size()) return FromWide(path.substr(0, size));
+    path.resize(size);
+  }
+  return {};
+}
+
 // Opens a file or a folder for anything but its content.
 THandle OpenEntry(const std::string& path, DWORD rights, TLinks links = TLinks::Follow) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -276,6 +288,30 @@ TFile TFile::Reopen() const {
   return TFile(path_, reinterpret_cast<intptr_t>(other));
 }
 
+TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
+    : path_(folder.PathOf(name)) {
+  TOpenFlags open = OpenFlags(mode);
+  // Its creator may give a new file its permissions and owner through this handle, whatever has its name
+  // by then, and remove it again.
+  if (mode == TOpenMode::CreateNew) open.rights |= WRITE_DAC | WRITE_OWNER | DELETE;
+  TSecurity security(access);
+  THandle file(CreateFileW(ToWidePath(path_).c_str(), open.rights, kShareAll, security.Attributes(),
+                           open.disposition, open.flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  Check(bool(file), "Unable to open", path_);
+  if (StatusOf(file.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::File)
+    throw EError(Format("Unable to open %: it is a link or a folder", path_));
+  // The name was taken by its whole path, through folders that one who may write to them could have turned
+  // into junctions since they were opened.
+  if (!SameText(WithTrailingSeparator(ParentPath(FinalPath(file.Get()))),
+                WithTrailingSeparator(FinalPath(Native(folder.Handle()))))) {
+    FILE_DISPOSITION_INFO removal{TRUE};
+    if (mode == TOpenMode::CreateNew)
+      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &removal, sizeof removal);
+    throw EError(Format("Unable to open %: a folder on the way was replaced meanwhile", path_));
+  }
+  handle_ = reinterpret_cast<intptr_t>(file.Release());
+}
+
 TFile::~TFile() {
   if (handle_ != kClosed) CloseHandle(Native(handle_));
 }
@@ -353,29 +389,36 @@ void SetFileDateUtc(const std::string& path, TDateTime time) {
   Check(entry && SetModifiedTime(entry.Get(), time), "Unable to set the date of", path);
 }
 
-void CopyPermissions(const std::string& from, const std::string& to) {
+void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to) {
+  const std::string path = folder.PathOf(name);
+  const THandle from = OpenEntry(path, READ_CONTROL | FILE_READ_ATTRIBUTES, TLinks::Keep);
+  if (!from && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) return;
+  Check(bool(from), "Unable to examine", path);
+  const auto status = StatusOf(from.Get(), TLinks::Keep);
+  if (!status || status->kind != TFileKind::File) return;
+
   PSID owner = nullptr;
   ACL* rights = nullptr;
   TLocalMemory<void> descriptor;
-  DWORD error = GetNamedSecurityInfoW(ToWidePath(from).c_str(), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                                      &rights, nullptr, descriptor.Receive());
+  DWORD error =
+      GetSecurityInfo(from.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &rights, nullptr, descriptor.Receive());
   // Some file systems, such as FAT, keep no permissions.
   if (error == ERROR_NOT_SUPPORTED || (error == ERROR_SUCCESS && !rights)) return;
-  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + from, error);
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path, error);
 
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor.Get(), &control, &revision);
   const DWORD inheritance = control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  std::wstring target = ToWidePath(to);
-  error = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
-                                nullptr, nullptr, rights, nullptr);
-  if (error != ERROR_SUCCESS) throw ESystemError("Unable to set the permissions of " + to, error);
+  // Through the file that was created here, whatever has its name by now.
+  const HANDLE target = Native(to.Handle());
+  error = SetSecurityInfo(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                          rights, nullptr);
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to set the permissions of " + to.Path(), error);
   // Giving a file away takes a privilege.
-  SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
-                        nullptr);
+  SetSecurityInfo(target, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
 }
 
 void RenameReplacing(const std::string& from, const std::string& to) {
@@ -414,6 +457,74 @@ bool CreateFolder(const std::string& path, TAccess access) {
   if (CreateDirectoryW(ToWidePath(path).c_str(), security.Attributes())) return true;
   Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
   return false;
+}
+
+namespace {
+
+// Others may read and write in a folder that is held, but not rename it nor remove it.
+constexpr DWORD kShareButDeletion = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Nothing when the path is no folder, or a link or junction while links are kept.
+intptr_t OpenFolder(const std::string& path, TLinks links) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  THandle folder(CreateFileW(ToWidePath(path.empty() ? "." : path).c_str(),
+                             FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                             kShareButDeletion, nullptr, OPEN_EXISTING, flags, nullptr));
+  Check(bool(folder), "Unable to open", path);
+  if (StatusOf(folder.Get(), links).value_or(TFileStatus()).kind != TFileKind::Folder)
+    throw EError(Format("Unable to open folder %: it is a link or a file", path));
+  return reinterpret_cast<intptr_t>(folder.Release());
+}
+
+std::string SidText(PSID sid) {
+  TLocalMemory<wchar_t> text;
+  return ConvertSidToStringSidW(sid, text.Receive()) ? FromWide(text.Get()) : "";
+}
+
+}  // namespace
+
+// Below a held folder a name is taken by its whole path. Each folder on the way was opened without following
+// a reparse point, the one held cannot be renamed meanwhile, and a file opened in it is checked to lie there.
+TOpenFolder::TOpenFolder(std::string path, TLinks links)
+    : path_(std::move(path)), handle_(OpenFolder(path_, links)) {}
+
+TOpenFolder::~TOpenFolder() {
+  if (handle_ != kClosed) CloseHandle(Native(handle_));
+}
+
+TOpenFolder TOpenFolder::Duplicate() const {
+  HANDLE copy = nullptr;
+  Check(DuplicateHandle(GetCurrentProcess(), Native(handle_), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS),
+        "Unable to open", path_);
+  return {path_, reinterpret_cast<intptr_t>(copy)};
+}
+
+TOpenFolder TOpenFolder::Child(std::string_view name) const {
+  std::string path = PathOf(name);
+  if (!CreateDirectoryW(ToWidePath(path).c_str(), nullptr))
+    Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
+  const intptr_t child = OpenFolder(path, TLinks::Keep);
+  return {std::move(path), child};
+}
+
+std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
+  return FileStatus(PathOf(name), TLinks::Keep);
+}
+
+bool TOpenFolder::RemoveFile(std::string_view name) const { return zorv::RemoveFile(PathOf(name)); }
+
+void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
+  zorv::RenameReplacing(PathOf(from), PathOf(to));
+}
+
+bool TOpenFolder::IsOwnedByThisAccount() const {
+  PSID owner = nullptr;
+  TLocalMemory<void> descriptor;
+  const DWORD error = GetSecurityInfo(Native(handle_), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                      nullptr, nullptr, nullptr, descriptor.Receive());
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path_, error);
+  return TextInList(SidText(owner), {GetCurrentUserSid(), "S-1-5-18", "S-1-5-32-544"});
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {

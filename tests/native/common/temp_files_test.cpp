@@ -4,6 +4,7 @@
 #include "native/testing.h"
 #include "platform/account.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace zorv {
 namespace {
@@ -33,7 +34,12 @@ TEST(TempFiles, ATakenNameLeadsToTheAccountsOwnFolder) {
   EXPECT_EQ(GetZorvTempDir(), own);
   RemoveTree(own);
   StringToFile(own, "");
-  EXPECT_THAT(ERROR_OF(NewTempPath()), StartsWith("Unable to create a private temporary folder"));
+  // With both names taken, a folder of a name that nobody could take beforehand, the same from then on.
+  const std::string unpredictable = GetZorvTempDir();
+  EXPECT_THAT(unpredictable, StartsWith(own + "-"));
+  EXPECT_TRUE(IsPrivateFolder(unpredictable));
+  EXPECT_EQ(ParentPath(NewTempPath()), unpredictable);
+  EXPECT_EQ(GetZorvTempDir(), unpredictable);
 
   EXPECT_NE(CreateTemporaryDirectory(folder / "base"), CreateTemporaryDirectory(folder / "base"));
   EXPECT_EQ(ListFolder(folder / "base").size(), 2u);

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
 
@@ -173,6 +175,39 @@ TEST(LockFile, WhatCannotBeALockFileFailsAtOnceWithTheReason) {
   }
   EXPECT_TRUE(FolderExists(folder / "folder.lock"));
   EXPECT_FALSE(TLockFile::IsHeldElsewhere(folder / "folder.lock"));
+}
+
+TEST(Files, AnOpenFolderTakesOneNameAtATime) {
+  const TScratchFolder folder;
+  folder.Write("file", "x");
+  const TOpenFolder root(folder.Path());
+  const TOpenFolder child = root.Child("a").Child("b");
+  EXPECT_EQ(child.Path(), JoinPath({folder.Path(), "a", "b"}));
+  EXPECT_TRUE(FolderExists(child.Path()));
+  EXPECT_TRUE(root.IsOwnedByThisAccount());
+  // Where a folder is expected, a file is refused as such, and not as a failure of the system.
+  for (const auto& open : std::initializer_list<std::function<void()>>{
+           [&] { root.Child("file"); }, [&] { TOpenFolder(folder / "file", TLinks::Keep); }}) {
+    try {
+      open();
+      ADD_FAILURE() << "a file opened as a folder";
+    } catch (const ESystemError& error) {
+      ADD_FAILURE() << error.what();
+    } catch (const EError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("is a link or a file"));
+    }
+  }
+
+  TFileReplacement replacement(child.Duplicate(), "new");
+  replacement.File().Write("new");
+  EXPECT_FALSE(child.StatusOf("new"));
+  replacement.Commit();
+  EXPECT_EQ(FileToString(JoinPath({child.Path(), "new"})), "new");
+  EXPECT_EQ(child.StatusOf("new")->kind, TFileKind::File);
+  EXPECT_EQ(TFile(child, "new", TOpenMode::Read).Size(), 3);
+  EXPECT_EQ(ListFolder(child.Path()).size(), 1u);
+  EXPECT_TRUE(child.RemoveFile("new"));
+  EXPECT_FALSE(child.RemoveFile("new"));
 }
 
 TEST(Paths, JoinAndSplit) {
