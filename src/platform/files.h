@@ -132,6 +132,41 @@ class TLockFile {
   std::optional<TFile> file_;
 };
 
+// A folder opened without following a link, whose entries are reached through it and never again through its
+// path: renaming a folder on the way, or swapping a link in for it, changes nothing of what it reaches.
+class TOpenFolder {
+ public:
+  // Nothing when the path names no folder, names a link or another reparse point, or cannot be opened.
+  static std::optional<TOpenFolder> Open(const std::string& path);
+  TOpenFolder(TOpenFolder&& other) noexcept
+      : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+  TOpenFolder& operator=(TOpenFolder other) noexcept {
+    std::swap(path_, other.path_);
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~TOpenFolder();
+
+  // One of its entries, by the name that List gives, as Open does.
+  std::optional<TOpenFolder> OpenFolder(const std::string& name) const;
+  // Sorted by name, without "." and "..".
+  std::vector<TFolderEntry> List() const;
+  // A file, a link or an empty folder among its entries, never what a link leads to. Never raises.
+  bool Remove(const std::string& name) const;
+
+  const std::string& Path() const { return path_; }
+  // The descriptor, or the HANDLE on Windows.
+  intptr_t Handle() const { return handle_; }
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+
+  TOpenFolder(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+
+  std::string path_;
+  intptr_t handle_ = kClosed;
+};
+
 // Nothing when the path names nothing or cannot be examined.
 std::optional<TFileStatus> FileStatus(const std::string& path, TLinks links = TLinks::Follow);
 bool FileExists(const std::string& path);
@@ -163,6 +198,7 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // These never raise; true when something was removed. A link is removed, not followed.
 bool RemoveFile(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
+// Enters no link, even one that another account swaps in for a folder of the tree while it is at work.
 bool RemoveTree(const std::string& path);
 
 // False when the name is taken.

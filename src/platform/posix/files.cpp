@@ -13,6 +13,7 @@
 #include "base/format.h"
 #include "base/owners.h"
 #include "base/text.h"
+#include "platform/paths.h"
 #include "platform/posix/interrupts.h"
 
 namespace zorv {
@@ -48,6 +49,33 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 // The access time stays.
 std::array<timespec, 2> ToFileTimes(TDateTime modified) {
   return {{{0, UTIME_OMIT}, {modified.UnixSeconds(), modified.Calendar().millisecond * 1'000'000L}}};
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Takes the descriptor. Sorted by name, without "." and "..".
+std::vector<TFolderEntry> ReadFolder(int descriptor, const std::string& path) {
+  const TOwned<DIR, closedir> folder(descriptor < 0 ? nullptr : fdopendir(descriptor));
+  if (!folder) {
+    const int error = errno;
+    if (descriptor >= 0) close(descriptor);
+    errno = error;
+    ThrowLastSystemError("Unable to list", path);
+  }
+  rewinddir(folder.get());
+  std::vector<TFolderEntry> entries;
+  while (const dirent* entry = (errno = 0, readdir(folder.get()))) {
+    if (TextInList(entry->d_name, {".", ".."})) continue;
+    struct stat info {};
+    if (fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      entries.push_back({entry->d_name, ToStatus(info)});
+    } else if (errno != ENOENT) {
+      break;
+    }
+  }
+  if (errno != 0) ThrowLastSystemError("Unable to list", path);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
 }
 
 template <class Call>
@@ -182,21 +210,36 @@ bool CreateFolder(const std::string& path, TAccess access) {
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
-  const TOwned<DIR, closedir> folder(opendir(path.c_str()));
-  if (!folder) ThrowLastSystemError("Unable to list", path);
-  std::vector<TFolderEntry> entries;
-  while (const dirent* entry = (errno = 0, readdir(folder.get()))) {
-    if (TextInList(entry->d_name, {".", ".."})) continue;
-    struct stat info {};
-    if (fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      entries.push_back({entry->d_name, ToStatus(info)});
-    } else if (errno != ENOENT) {
-      break;
-    }
-  }
-  if (errno != 0) ThrowLastSystemError("Unable to list", path);
-  std::ranges::sort(entries, {}, &TFolderEntry::name);
-  return entries;
+  return ReadFolder(RetryInterrupted([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),
+                    path);
+}
+
+std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
+  const int folder = RetryInterrupted([&] { return open(path.c_str(), kFolderFlags); });
+  if (folder < 0) return std::nullopt;
+  return TOpenFolder(path, folder);
+}
+
+TOpenFolder::~TOpenFolder() {
+  if (handle_ != kClosed) close(static_cast<int>(handle_));
+}
+
+std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {
+  const int folder =
+      RetryInterrupted([&] { return openat(static_cast<int>(handle_), name.c_str(), kFolderFlags); });
+  if (folder < 0) return std::nullopt;
+  return TOpenFolder(JoinPath({path_, name}), folder);
+}
+
+// Reads through a copy, as the listing takes its descriptor.
+std::vector<TFolderEntry> TOpenFolder::List() const {
+  return ReadFolder(fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0), path_);
+}
+
+bool TOpenFolder::Remove(const std::string& name) const {
+  const int folder = static_cast<int>(handle_);
+  return unlinkat(folder, name.c_str(), 0) == 0 ||
+         (errno == EISDIR && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0);
 }
 
 }  // namespace zorv

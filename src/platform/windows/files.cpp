@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -85,17 +86,29 @@ bool LeadsTo(const std::string& path, HANDLE file) {
 
 // Links and junctions stand for another name. Other reparse points, such as deduplicated files, are what they
 // seem.
+TFileStatus ToStatus(DWORD attributes, DWORD reparse_tag, uint64_t size, uint64_t modified) {
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
+  return {.kind = link                                    ? TFileKind::Link
+                  : attributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
+                                                          : TFileKind::File,
+          .size = static_cast<int64_t>(size),
+          .modified = TDateTime::FromFileTime(modified),
+          .is_system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
 template <class Information>
 TFileStatus ToStatus(const Information& info, DWORD reparse_tag) {
-  const bool link =
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
-  return {.kind = link                                               ? TFileKind::Link
-                  : info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
-                                                                     : TFileKind::File,
-          .size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow)),
-          .modified = TDateTime::FromFileTime(
-              Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
-          .is_system = (info.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+  return ToStatus(info.dwFileAttributes, reparse_tag, Join(info.nFileSizeHigh, info.nFileSizeLow),
+                  Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+}
+
+// A folder's listing gives the reparse tag in place of the size of extended attributes.
+TFileStatus ToStatus(const FILE_ID_BOTH_DIR_INFO& info) {
+  TFileStatus status =
+      ToStatus(info.FileAttributes, info.EaSize, info.EndOfFile.QuadPart, info.LastWriteTime.QuadPart);
+  status.id = static_cast<uint64_t>(info.FileId.QuadPart);
+  status.changed = static_cast<uint64_t>(info.ChangeTime.QuadPart);
+  return status;
 }
 
 std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
@@ -189,6 +202,68 @@ bool Remove(const std::string& path, decltype(DeleteFileW) remove) {
   SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (remove(wide.c_str())) return true;
   SetFileAttributesW(wide.c_str(), attributes);
+  return false;
+}
+
+constexpr DWORD kFolderRights = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+
+// A folder itself: neither a link to one nor any other reparse point.
+bool IsPlainFolder(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+             FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// An entry of an open folder, reached through that folder's handle, and itself even if it is a reparse point.
+// Win32 has no such call.
+THandle OpenEntryOf(HANDLE folder, const std::string& name, ACCESS_MASK rights, ULONG options = 0) {
+  std::wstring wide = ToWide(name);
+  if (wide.size() >= UNICODE_STRING_MAX_CHARS) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return {};
+  }
+  UNICODE_STRING text{.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                      .MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                      .Buffer = wide.data()};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE entry = nullptr;
+  const NTSTATUS result = NtCreateFile(
+      &entry, rights | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr,
+      0);
+  if (result < 0) {
+    SetLastError(RtlNtStatusToDosError(result));
+    return {};
+  }
+  return THandle(entry);
+}
+
+BOOL SetDeletion(HANDLE entry) {
+  FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+  return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Through the entry's own handle. As on POSIX, being read-only does not protect from removal.
+bool DeleteOpenEntry(HANDLE entry) {
+  if (SetDeletion(entry)) return true;
+  FILE_BASIC_INFO basic{};
+  if (GetLastError() != ERROR_ACCESS_DENIED ||
+      !GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  // Times of 0 stay as they are, and so do attributes of 0.
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
+  const DWORD kept = basic.FileAttributes & kSettable;
+  FILE_BASIC_INFO writable{.FileAttributes = kept ? kept : FILE_ATTRIBUTE_NORMAL};
+  if (!SetFileInformationByHandle(entry, FileBasicInfo, &writable, sizeof writable)) return false;
+  if (SetDeletion(entry)) return true;
+  FILE_BASIC_INFO restored{.FileAttributes = basic.FileAttributes & (kSettable | FILE_ATTRIBUTE_READONLY)};
+  SetFileInformationByHandle(entry, FileBasicInfo, &restored, sizeof restored);
   return false;
 }
 
@@ -355,6 +430,49 @@ std::vector<TFolderEntry> ListFolder(const std::string& path) {
   Check(GetLastError() == (search ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND), "Unable to list", path);
   std::ranges::sort(entries, {}, &TFolderEntry::name);
   return entries;
+}
+
+std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
+  THandle folder(CreateFileW(ToWidePath(path).c_str(), kFolderRights, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
+  return TOpenFolder(path, reinterpret_cast<intptr_t>(folder.Release()));
+}
+
+TOpenFolder::~TOpenFolder() {
+  if (handle_ != kClosed) CloseHandle(Native(handle_));
+}
+
+std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {
+  THandle folder = OpenEntryOf(Native(handle_), name, kFolderRights, FILE_DIRECTORY_FILE);
+  if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
+  return TOpenFolder(JoinPath({path_, name}), reinterpret_cast<intptr_t>(folder.Release()));
+}
+
+std::vector<TFolderEntry> TOpenFolder::List() const {
+  std::vector<LONGLONG> buffer((64 << 10) / sizeof(LONGLONG));
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  std::vector<TFolderEntry> entries;
+  for (auto kind = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(Native(handle_), kind, buffer.data(), size);
+       kind = FileIdBothDirectoryInfo) {
+    for (const char* at = reinterpret_cast<const char*>(buffer.data());;) {
+      const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      std::string name = FromWide({info.FileName, info.FileNameLength / sizeof(WCHAR)});
+      if (!TextInList(name, {".", ".."})) entries.push_back({std::move(name), ToStatus(info)});
+      if (info.NextEntryOffset == 0) break;
+      at += info.NextEntryOffset;
+    }
+  }
+  Check(GetLastError() == ERROR_NO_MORE_FILES, "Unable to list", path_);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
+}
+
+bool TOpenFolder::Remove(const std::string& name) const {
+  const THandle entry =
+      OpenEntryOf(Native(handle_), name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  return entry && DeleteOpenEntry(entry.Get());
 }
 
 }  // namespace zorv
