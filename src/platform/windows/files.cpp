@@ -3,7 +3,6 @@
 #include "platform/windows/win32.h"
 
 #include <aclapi.h>
-#include <sddl.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 
 #include "base/format.h"
 #include "base/text.h"
-#include "platform/account.h"
 #include "platform/paths.h"
 
 namespace zorv {
@@ -27,27 +25,6 @@ void Check(BOOL succeeded, std::string_view action, const std::string& path) {
 
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 uint64_t Join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
-
-// The security of a new file or folder. "Owner only" inherits nothing, and admits the system as POSIX does
-// root.
-class TSecurity {
- public:
-  explicit TSecurity(TAccess access) {
-    if (access == TAccess::OwnerOnly &&
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(),
-            SDDL_REVISION_1, descriptor_.Receive(), nullptr)) {
-      throw ESystemError("Unable to restrict the access to a file");
-    }
-    attributes_.lpSecurityDescriptor = descriptor_.Get();
-  }
-
-  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
-
- private:
-  TLocalMemory<void> descriptor_;
-  SECURITY_ATTRIBUTES attributes_{.nLength = sizeof attributes_};
-};
 
 struct TOpenFlags {
   DWORD rights;
