@@ -51,7 +51,7 @@ TExtractedFile::TExtractedFile(TItemPlace place) {
 TExtractedFile::~TExtractedFile() {
   if (!new_file_) return;
   new_file_.reset();
-  folder_->RemoveFile(name_);
+  folder_->Remove(name_);
 }
 
 void TExtractedFile::Commit(TDateTime modified) {

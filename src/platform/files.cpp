@@ -24,6 +24,26 @@ bool NameIsTaken(const std::string& path) try {
   return false;
 }
 
+// Each folder is entered through the one that holds it, so that the tree can be left only through a link,
+// and a link is removed, never entered. False when something stays.
+bool EmptyFolder(const TOpenFolder& folder) {
+  std::vector<TFolderEntry> entries;
+  try {
+    entries = folder.List();
+  } catch (const ESystemError&) {
+    return false;
+  }
+  bool emptied = true;
+  for (const TFolderEntry& entry : entries) {
+    if (entry.status.kind == TFileKind::Folder) {
+      if (const std::optional<TOpenFolder> inner = folder.OpenFolder(entry.name))
+        emptied = EmptyFolder(*inner) && emptied;
+    }
+    emptied = folder.Remove(entry.name) && emptied;
+  }
+  return emptied;
+}
+
 // Short, so that it fits wherever the destination's own name does.
 std::string TemporaryName() {
   std::random_device random;
@@ -53,7 +73,7 @@ TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess
     if (access == TAccess::Default) CopyPermissions(folder_, name_, file_);
   } catch (...) {
     TFile(std::move(file_));  // closed before its removal
-    folder_.RemoveFile(temporary_name_);
+    folder_.Remove(temporary_name_);
     throw;
   }
 }
@@ -61,7 +81,7 @@ TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess
 TFileReplacement::~TFileReplacement() {
   if (!committed_) {
     TFile(std::move(file_));
-    folder_.RemoveFile(temporary_name_);
+    folder_.Remove(temporary_name_);
   }
 }
 
@@ -176,13 +196,11 @@ TDateTime FileAgeUtc(const std::string& path) {
 }
 
 bool RemoveTree(const std::string& path) {
-  if (!HasKind(path, TFileKind::Folder, TLinks::Keep)) return RemoveFile(path);
-  try {
-    for (const TFolderEntry& entry : ListFolder(path)) RemoveTree(JoinPath({path, entry.name}));
-  } catch (const ESystemError&) {
-    return false;
-  }
-  return RemoveEmptyFolder(path);
+  std::optional<TOpenFolder> folder = TOpenFolder::Open(path);
+  if (!folder) return RemoveFile(path);
+  const bool emptied = EmptyFolder(*folder);
+  folder.reset();  // Windows removes a folder only once nobody has it open.
+  return emptied && RemoveEmptyFolder(path);
 }
 
 void EnsureFolder(const std::string& path) {

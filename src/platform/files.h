@@ -134,8 +134,15 @@ class TOpenFolder {
   TOpenFolder Child(std::string_view name) const;
   // Of the entry itself, a link included; nothing when there is none.
   std::optional<TFileStatus> StatusOf(std::string_view name) const;
-  // Never raises; true when a file or link was removed.
-  bool RemoveFile(std::string_view name) const;
+  // Nothing when the path names no folder, names a link or another reparse point, or cannot be opened.
+  static std::optional<TOpenFolder> Open(const std::string& path);
+  // One of its entries, by the name that List gives, as Open does.
+  std::optional<TOpenFolder> OpenFolder(const std::string& name) const;
+  // Sorted by name, without "." and "..".
+  std::vector<TFolderEntry> List() const;
+  // A file, a link or an empty folder among its entries, never what a link leads to. Never raises; true
+  // when something was removed.
+  bool Remove(std::string_view name) const;
   // Replaces what has the new name, and keeps both names in this folder.
   void RenameReplacing(std::string_view from, std::string_view to) const;
   // Whether this account owns it (on Windows also when the system or the administrators do, who own what an
@@ -241,6 +248,7 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // These never raise; true when something was removed. A link is removed, not followed.
 bool RemoveFile(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
+// Enters no link, even one that another account swaps in for a folder of the tree while it is at work.
 bool RemoveTree(const std::string& path);
 
 // False when the name is taken.

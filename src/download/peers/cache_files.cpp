@@ -22,12 +22,29 @@ bool IsCacheName(std::string_view name) {
   return name.ends_with(kExtension) && stem.size() >= kShortestStem && IsHexDigits(stem);
 }
 
+// The default folders lie where every user may create folders, as the system's temporary folder does on
+// Windows: so they and theirs are made for this account alone, and one that somebody made first as a link is
+// refused. False for such a link.
+bool MakeCacheFolder(const std::string& folder, TAccess access) {
+  if (access == TAccess::Default) {
+    EnsureFolder(folder);
+    return true;
+  }
+  EnsureFolder(std::string(ParentPath(folder)));
+  CreateFolder(folder, TAccess::OwnerOnly);
+  const std::optional<TFileStatus> status = FileStatus(folder, TLinks::Keep);
+  return status && status->kind == TFileKind::Folder;
+}
+
+TAccess AccessFor(const std::string& setting) {
+  return setting == "*" ? TAccess::OwnerOnly : TAccess::Default;
+}
+
 std::string UsableFolder(const std::string& setting, const std::string& default_folder) {
   if (setting.empty()) return "";
   try {
     std::string folder = AbsolutePath(setting == "*" ? default_folder : setting);
-    EnsureFolder(folder);
-    return folder;
+    return MakeCacheFolder(folder, AccessFor(setting)) ? folder : "";
   } catch (const ESystemError&) {
     return "";
   }
@@ -141,7 +158,8 @@ std::unique_ptr<TCacheFiles::TDraft> TCacheFiles::Begin(const THashDigest& diges
   const std::string destination = PathFor(digest, permanent);
   const std::lock_guard lock(mutex_);
   if (destination.empty() || (!permanent && !MakeRoom(size))) return nullptr;
-  EnsureFolder(std::string(ParentPath(destination)));
+  const TAccess access = AccessFor(permanent ? settings_.cache_perm_path : settings_.cache_temp_path);
+  if (!MakeCacheFolder(std::string(ParentPath(destination)), access)) return nullptr;
   const std::string path = JoinPath({permanent ? perm_folder_ : temp_folder_,
                                      Format("%%%", kDraftPrefix, ToHex(RandomBytes(16)), kExtension)});
   auto draft = std::make_unique<TDraft>(*this, path, destination);

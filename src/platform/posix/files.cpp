@@ -13,6 +13,7 @@
 #include "base/format.h"
 #include "base/owners.h"
 #include "base/text.h"
+#include "platform/paths.h"
 #include "platform/posix/interrupts.h"
 
 namespace zorv {
@@ -49,6 +50,33 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 // The access time stays.
 std::array<timespec, 2> ToFileTimes(TDateTime modified) {
   return {{{0, UTIME_OMIT}, {modified.UnixSeconds(), modified.Calendar().millisecond * 1'000'000L}}};
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Takes the descriptor. Sorted by name, without "." and "..".
+std::vector<TFolderEntry> ReadFolder(int descriptor, const std::string& path) {
+  const TOwned<DIR, closedir> folder(descriptor < 0 ? nullptr : fdopendir(descriptor));
+  if (!folder) {
+    const int error = errno;
+    if (descriptor >= 0) close(descriptor);
+    errno = error;
+    ThrowLastSystemError("Unable to list", path);
+  }
+  rewinddir(folder.get());
+  std::vector<TFolderEntry> entries;
+  while (const dirent* entry = (errno = 0, readdir(folder.get()))) {
+    if (TextInList(entry->d_name, {".", ".."})) continue;
+    struct stat info {};
+    if (fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      entries.push_back({entry->d_name, ToStatus(info)});
+    } else if (errno != ENOENT) {
+      break;
+    }
+  }
+  if (errno != 0) ThrowLastSystemError("Unable to list", path);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
 }
 
 template <class Call>
@@ -236,7 +264,7 @@ bool CreateFolder(const std::string& path, TAccess access) {
 namespace {
 
 // Nothing when the name is no folder, or a link while links are kept.
-int OpenFolder(int parent, const std::string& name, const std::string& path, TLinks links) {
+int OpenFolderAt(int parent, const std::string& name, const std::string& path, TLinks links) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == TLinks::Keep ? O_NOFOLLOW : 0);
   const int folder =
       RetryInterrupted([&] { return openat(parent, name.empty() ? "." : name.c_str(), flags); });
@@ -249,7 +277,7 @@ int OpenFolder(int parent, const std::string& name, const std::string& path, TLi
 }  // namespace
 
 TOpenFolder::TOpenFolder(std::string path, TLinks links)
-    : path_(std::move(path)), handle_(OpenFolder(AT_FDCWD, path_, path_, links)) {}
+    : path_(std::move(path)), handle_(OpenFolderAt(AT_FDCWD, path_, path_, links)) {}
 
 TOpenFolder::~TOpenFolder() {
   if (handle_ != kClosed) close(static_cast<int>(handle_));
@@ -265,7 +293,7 @@ TOpenFolder TOpenFolder::Child(std::string_view name) const {
   const int folder = static_cast<int>(handle_);
   if (mkdirat(folder, own_name.c_str(), 0777) < 0 && errno != EEXIST)
     ThrowLastSystemError("Unable to create folder", path);
-  return {path, OpenFolder(folder, own_name, path, TLinks::Keep)};
+  return {path, OpenFolderAt(folder, own_name, path, TLinks::Keep)};
 }
 
 std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
@@ -273,10 +301,6 @@ std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
   if (fstatat(static_cast<int>(handle_), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) < 0)
     return std::nullopt;
   return ToStatus(info);
-}
-
-bool TOpenFolder::RemoveFile(std::string_view name) const {
-  return unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) == 0;
 }
 
 void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
@@ -292,21 +316,33 @@ bool TOpenFolder::IsOwnedByThisAccount() const {
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
-  const TOwned<DIR, closedir> folder(opendir(path.c_str()));
-  if (!folder) ThrowLastSystemError("Unable to list", path);
-  std::vector<TFolderEntry> entries;
-  while (const dirent* entry = (errno = 0, readdir(folder.get()))) {
-    if (TextInList(entry->d_name, {".", ".."})) continue;
-    struct stat info {};
-    if (fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      entries.push_back({entry->d_name, ToStatus(info)});
-    } else if (errno != ENOENT) {
-      break;
-    }
-  }
-  if (errno != 0) ThrowLastSystemError("Unable to list", path);
-  std::ranges::sort(entries, {}, &TFolderEntry::name);
-  return entries;
+  return ReadFolder(RetryInterrupted([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),
+                    path);
+}
+
+std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
+  const int folder = RetryInterrupted([&] { return open(path.c_str(), kFolderFlags); });
+  if (folder < 0) return std::nullopt;
+  return TOpenFolder(path, folder);
+}
+
+std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {
+  const int folder =
+      RetryInterrupted([&] { return openat(static_cast<int>(handle_), name.c_str(), kFolderFlags); });
+  if (folder < 0) return std::nullopt;
+  return TOpenFolder(JoinPath({path_, name}), folder);
+}
+
+// Reads through a copy, as the listing takes its descriptor.
+std::vector<TFolderEntry> TOpenFolder::List() const {
+  return ReadFolder(fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0), path_);
+}
+
+bool TOpenFolder::Remove(std::string_view name) const {
+  const int folder = static_cast<int>(handle_);
+  const std::string own_name(name);
+  return unlinkat(folder, own_name.c_str(), 0) == 0 ||
+         (errno == EISDIR && unlinkat(folder, own_name.c_str(), AT_REMOVEDIR) == 0);
 }
 
 }  // namespace zorv

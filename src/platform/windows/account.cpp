@@ -58,14 +58,16 @@ std::string UserLanguageId() {
   return LocaleText(LOCALE_SISO639LANGNAME) + "_" + LocaleText(LOCALE_SISO3166CTRYNAME);
 }
 
+// The kind and the security come from one handle, so that the name cannot become a junction in between.
 bool IsPrivateFolder(const std::string& path) {
-  if (FileStatus(path, TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::Folder) return false;
+  const std::optional<TOpenFolder> folder = TOpenFolder::Open(path);
+  if (!folder) return false;
   PSID owner = nullptr;
   ACL* rights = nullptr;
   TLocalMemory<void> descriptor;
-  if (GetNamedSecurityInfoW(ToWidePath(path).c_str(), SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &rights,
-                            nullptr, descriptor.Receive()) != ERROR_SUCCESS ||
+  if (GetSecurityInfo(reinterpret_cast<HANDLE>(folder->Handle()), SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &rights,
+                      nullptr, descriptor.Receive()) != ERROR_SUCCESS ||
       !rights) {
     return false;
   }

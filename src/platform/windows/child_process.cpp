@@ -24,9 +24,11 @@ class TPipe {
     std::random_device random;
     const std::wstring name = ToWide(Sprintf(R"(\\.\pipe\zorv-%08x%08x%08x)", random(), random(), random()));
     const DWORD direction = to_child ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
-    pipe_ = THandle(CreateNamedPipeW(name.c_str(),
-                                     direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeSize, kPipeSize, 0, nullptr));
+    // Nobody else may open the child's end first, and read what it is given or write what it says.
+    TSecurity owner_only(TAccess::OwnerOnly);
+    pipe_ = THandle(
+        CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeSize, kPipeSize, 0, owner_only.Attributes()));
     SECURITY_ATTRIBUTES inheritable{.nLength = sizeof inheritable, .bInheritHandle = TRUE};
     const DWORD rights =
         to_child ? GENERIC_READ | FILE_WRITE_ATTRIBUTES : GENERIC_WRITE | FILE_READ_ATTRIBUTES;

@@ -3,14 +3,13 @@
 #include "platform/windows/win32.h"
 
 #include <aclapi.h>
-#include <sddl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstddef>
 
 #include "base/format.h"
 #include "base/text.h"
-#include "platform/account.h"
 #include "platform/paths.h"
 
 namespace zorv {
@@ -26,27 +25,6 @@ void Check(BOOL succeeded, std::string_view action, const std::string& path) {
 
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 uint64_t Join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
-
-// The security of a new file or folder. "Owner only" inherits nothing, and admits the system as POSIX does
-// root.
-class TSecurity {
- public:
-  explicit TSecurity(TAccess access) {
-    if (access == TAccess::OwnerOnly &&
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(),
-            SDDL_REVISION_1, descriptor_.Receive(), nullptr)) {
-      throw ESystemError("Unable to restrict the access to a file");
-    }
-    attributes_.lpSecurityDescriptor = descriptor_.Get();
-  }
-
-  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
-
- private:
-  TLocalMemory<void> descriptor_;
-  SECURITY_ATTRIBUTES attributes_{.nLength = sizeof attributes_};
-};
 
 struct TOpenFlags {
   DWORD rights;
@@ -97,17 +75,29 @@ bool LeadsTo(const std::string& path, HANDLE file) {
 
 // Links and junctions stand for another name. Other reparse points, such as deduplicated files, are what they
 // seem.
+TFileStatus ToStatus(DWORD attributes, DWORD reparse_tag, uint64_t size, uint64_t modified) {
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
+  return {.kind = link                                    ? TFileKind::Link
+                  : attributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
+                                                          : TFileKind::File,
+          .size = static_cast<int64_t>(size),
+          .modified = TDateTime::FromFileTime(modified),
+          .is_system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
 template <class Information>
 TFileStatus ToStatus(const Information& info, DWORD reparse_tag) {
-  const bool link =
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
-  return {.kind = link                                               ? TFileKind::Link
-                  : info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
-                                                                     : TFileKind::File,
-          .size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow)),
-          .modified = TDateTime::FromFileTime(
-              Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
-          .is_system = (info.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+  return ToStatus(info.dwFileAttributes, reparse_tag, Join(info.nFileSizeHigh, info.nFileSizeLow),
+                  Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+}
+
+// A folder's listing gives the reparse tag in place of the size of extended attributes.
+TFileStatus ToStatus(const FILE_ID_BOTH_DIR_INFO& info) {
+  TFileStatus status =
+      ToStatus(info.FileAttributes, info.EaSize, info.EndOfFile.QuadPart, info.LastWriteTime.QuadPart);
+  status.id = static_cast<uint64_t>(info.FileId.QuadPart);
+  status.changed = static_cast<uint64_t>(info.ChangeTime.QuadPart);
+  return status;
 }
 
 std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
@@ -235,6 +225,68 @@ bool Remove(const std::string& path, decltype(DeleteFileW) remove) {
   SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (remove(wide.c_str())) return true;
   SetFileAttributesW(wide.c_str(), attributes);
+  return false;
+}
+
+constexpr DWORD kFolderRights = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+
+// A folder itself: neither a link to one nor any other reparse point.
+bool IsPlainFolder(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+             FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// An entry of an open folder, reached through that folder's handle, and itself even if it is a reparse point.
+// Win32 has no such call.
+THandle OpenEntryOf(HANDLE folder, const std::string& name, ACCESS_MASK rights, ULONG options = 0) {
+  std::wstring wide = ToWide(name);
+  if (wide.size() >= UNICODE_STRING_MAX_CHARS) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return {};
+  }
+  UNICODE_STRING text{.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                      .MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                      .Buffer = wide.data()};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE entry = nullptr;
+  const NTSTATUS result = NtCreateFile(
+      &entry, rights | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
+      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr,
+      0);
+  if (result < 0) {
+    SetLastError(RtlNtStatusToDosError(result));
+    return {};
+  }
+  return THandle(entry);
+}
+
+BOOL SetDeletion(HANDLE entry) {
+  FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+  return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Through the entry's own handle. As on POSIX, being read-only does not protect from removal.
+bool DeleteOpenEntry(HANDLE entry) {
+  if (SetDeletion(entry)) return true;
+  FILE_BASIC_INFO basic{};
+  if (GetLastError() != ERROR_ACCESS_DENIED ||
+      !GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  // Times of 0 stay as they are, and so do attributes of 0.
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
+  const DWORD kept = basic.FileAttributes & kSettable;
+  FILE_BASIC_INFO writable{.FileAttributes = kept ? kept : FILE_ATTRIBUTE_NORMAL};
+  if (!SetFileInformationByHandle(entry, FileBasicInfo, &writable, sizeof writable)) return false;
+  if (SetDeletion(entry)) return true;
+  FILE_BASIC_INFO restored{.FileAttributes = basic.FileAttributes & (kSettable | FILE_ATTRIBUTE_READONLY)};
+  SetFileInformationByHandle(entry, FileBasicInfo, &restored, sizeof restored);
   return false;
 }
 
@@ -465,7 +517,7 @@ namespace {
 constexpr DWORD kShareButDeletion = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Nothing when the path is no folder, or a link or junction while links are kept.
-intptr_t OpenFolder(const std::string& path, TLinks links) {
+intptr_t OpenFolderHandle(const std::string& path, TLinks links) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   THandle folder(CreateFileW(ToWidePath(path.empty() ? "." : path).c_str(),
                              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
@@ -486,7 +538,7 @@ std::string SidText(PSID sid) {
 // Below a held folder a name is taken by its whole path. Each folder on the way was opened without following
 // a reparse point, the one held cannot be renamed meanwhile, and a file opened in it is checked to lie there.
 TOpenFolder::TOpenFolder(std::string path, TLinks links)
-    : path_(std::move(path)), handle_(OpenFolder(path_, links)) {}
+    : path_(std::move(path)), handle_(OpenFolderHandle(path_, links)) {}
 
 TOpenFolder::~TOpenFolder() {
   if (handle_ != kClosed) CloseHandle(Native(handle_));
@@ -504,15 +556,13 @@ TOpenFolder TOpenFolder::Child(std::string_view name) const {
   std::string path = PathOf(name);
   if (!CreateDirectoryW(ToWidePath(path).c_str(), nullptr))
     Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
-  const intptr_t child = OpenFolder(path, TLinks::Keep);
+  const intptr_t child = OpenFolderHandle(path, TLinks::Keep);
   return {std::move(path), child};
 }
 
 std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
   return FileStatus(PathOf(name), TLinks::Keep);
 }
-
-bool TOpenFolder::RemoveFile(std::string_view name) const { return zorv::RemoveFile(PathOf(name)); }
 
 void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
   zorv::RenameReplacing(PathOf(from), PathOf(to));
@@ -542,6 +592,45 @@ std::vector<TFolderEntry> ListFolder(const std::string& path) {
   Check(GetLastError() == (search ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND), "Unable to list", path);
   std::ranges::sort(entries, {}, &TFolderEntry::name);
   return entries;
+}
+
+std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
+  THandle folder(CreateFileW(ToWidePath(path).c_str(), kFolderRights, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
+  return TOpenFolder(path, reinterpret_cast<intptr_t>(folder.Release()));
+}
+
+std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {
+  THandle folder = OpenEntryOf(Native(handle_), name, kFolderRights, FILE_DIRECTORY_FILE);
+  if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
+  return TOpenFolder(JoinPath({path_, name}), reinterpret_cast<intptr_t>(folder.Release()));
+}
+
+std::vector<TFolderEntry> TOpenFolder::List() const {
+  std::vector<LONGLONG> buffer((64 << 10) / sizeof(LONGLONG));
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  std::vector<TFolderEntry> entries;
+  for (auto kind = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(Native(handle_), kind, buffer.data(), size);
+       kind = FileIdBothDirectoryInfo) {
+    for (const char* at = reinterpret_cast<const char*>(buffer.data());;) {
+      const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      std::string name = FromWide({info.FileName, info.FileNameLength / sizeof(WCHAR)});
+      if (!TextInList(name, {".", ".."})) entries.push_back({std::move(name), ToStatus(info)});
+      if (info.NextEntryOffset == 0) break;
+      at += info.NextEntryOffset;
+    }
+  }
+  Check(GetLastError() == ERROR_NO_MORE_FILES, "Unable to list", path_);
+  std::ranges::sort(entries, {}, &TFolderEntry::name);
+  return entries;
+}
+
+bool TOpenFolder::Remove(std::string_view name) const {
+  const THandle entry =
+      OpenEntryOf(Native(handle_), std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  return entry && DeleteOpenEntry(entry.Get());
 }
 
 }  // namespace zorv

@@ -1,6 +1,10 @@
 #include "platform/windows/win32.h"
 
+#include <sddl.h>
+
+#include "base/format.h"
 #include "base/unicode.h"
+#include "platform/account.h"
 
 namespace zorv {
 
@@ -18,6 +22,16 @@ FARPROC FindKernelAddress(const char* name) {
     }
   }
   return nullptr;
+}
+
+TSecurity::TSecurity(TAccess access) {
+  if (access == TAccess::OwnerOnly &&
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(), SDDL_REVISION_1,
+          descriptor_.Receive(), nullptr)) {
+    throw ESystemError("Unable to restrict the access to a file");
+  }
+  attributes_.lpSecurityDescriptor = descriptor_.Get();
 }
 
 }  // namespace zorv

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace zorv {
@@ -91,5 +92,18 @@ using THandle = TOwnedHandle<HANDLE, CloseHandle>;
 // Memory that the system hands over and that LocalFree takes back: TLocalMemory<wchar_t>.
 template <class T>
 using TLocalMemory = TOwnedHandle<T*, LocalFree>;
+
+// The security of a new file, folder or pipe. "Owner only" inherits nothing, and admits the system as POSIX
+// does root.
+class TSecurity {
+ public:
+  explicit TSecurity(TAccess access);
+
+  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+
+ private:
+  TLocalMemory<void> descriptor_;
+  SECURITY_ATTRIBUTES attributes_{.nLength = sizeof attributes_};
+};
 
 }  // namespace zorv

@@ -1,5 +1,6 @@
 #include "common/temp_files.h"
 
+#include "native/access.h"
 #include "native/environment.h"
 #include "native/testing.h"
 #include "platform/account.h"
@@ -24,6 +25,14 @@ TEST(TempFiles, WhatWasRegisteredIsRemovedWhole) {
   CleanupTempFiles();
   EXPECT_FALSE(FileStatus(tree) || FileStatus(file) || FileStatus(folder / "registered"));
   EXPECT_TRUE(FolderExists(kept));
+}
+
+// In the system account's temporary folder every user may create folders.
+TEST(TempFiles, TheFoldersForTheModulesWorkAreItsAccountsAlone) {
+  const TScratchFolder folder;
+  const TScopedVariable temp("TEMP", folder.Path()), tmp("TMP", folder.Path());
+  EXPECT_TRUE(IsOwnerOnly(GetZorvTempDir()));
+  EXPECT_TRUE(IsOwnerOnly(CreateTemporaryDirectory()));
 }
 
 TEST(TempFiles, ATakenNameLeadsToTheAccountsOwnFolder) {

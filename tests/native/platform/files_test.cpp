@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "base/format.h"
 #include "native/testing.h"
 #include "platform/paths.h"
 
@@ -206,8 +207,44 @@ TEST(Files, AnOpenFolderTakesOneNameAtATime) {
   EXPECT_EQ(child.StatusOf("new")->kind, TFileKind::File);
   EXPECT_EQ(TFile(child, "new", TOpenMode::Read).Size(), 3);
   EXPECT_EQ(ListFolder(child.Path()).size(), 1u);
-  EXPECT_TRUE(child.RemoveFile("new"));
-  EXPECT_FALSE(child.RemoveFile("new"));
+  EXPECT_TRUE(child.Remove("new"));
+  EXPECT_FALSE(child.Remove("new"));
+}
+
+TEST(Files, AnOpenFolderListsAndRemovesWhatItHolds) {
+  const TScratchFolder folder;
+  // More than one reading of a listing takes on Windows.
+  for (int index = 0; index < 600; ++index)
+    folder.Write(Format("many/%-%", std::string(100, 'n'), index), "");
+  folder.Write("many/é/a", "abc");
+  std::optional<TOpenFolder> many = TOpenFolder::Open(folder / "many");
+  ASSERT_TRUE(many);
+  const std::vector<TFolderEntry> listed = many->List();
+  const std::vector<TFolderEntry> named = ListFolder(folder / "many");
+  ASSERT_EQ(listed.size(), 601u);
+  ASSERT_EQ(named.size(), listed.size());
+  for (size_t index = 0; index < listed.size(); ++index) {
+    const TFolderEntry &entry = listed[index], &expected = named[index];
+    EXPECT_EQ(std::tie(entry.name, entry.status.kind, entry.status.size, entry.status.modified),
+              std::tie(expected.name, expected.status.kind, expected.status.size, expected.status.modified));
+  }
+  EXPECT_EQ(listed.back().status.kind, TFileKind::Folder);
+
+  EXPECT_FALSE(many->OpenFolder(listed.front().name));
+  EXPECT_FALSE(many->OpenFolder("missing"));
+  EXPECT_FALSE(many->Remove("é"));
+  {
+    const std::optional<TOpenFolder> inner = many->OpenFolder("é");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->Path(), folder / "many/é");
+    EXPECT_THAT(inner->List(), ElementsAre(testing::Field(&TFolderEntry::name, "a")));
+    EXPECT_TRUE(inner->Remove("a"));
+  }
+  EXPECT_TRUE(many->Remove("é"));
+  EXPECT_TRUE(many->Remove(listed.front().name));
+  EXPECT_FALSE(many->Remove(listed.front().name));
+  many.reset();
+  EXPECT_EQ(ListFolder(folder / "many").size(), 599u);
 }
 
 TEST(Paths, JoinAndSplit) {

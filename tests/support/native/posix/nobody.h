@@ -1,0 +1,29 @@
+// Another account at work beside the module: the unprivileged uid and gid 65534, with no other group.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+namespace zorv {
+
+// Runs the action in a child process of that account, from the moment it is made until the action returns or
+// the object goes, which ends the child. The action may use system calls only, since the test's other threads
+// may hold locks that the child never sees released.
+class TNobody {
+ public:
+  static constexpr uid_t kId = 65534;
+
+  explicit TNobody(const std::function<void()>& action);
+  TNobody(const TNobody&) = delete;
+  TNobody& operator=(const TNobody&) = delete;
+  ~TNobody();
+
+  // Waits for the action to return; false when the child failed to change its account.
+  bool Wait();
+
+ private:
+  pid_t child_ = -1;
+};
+
+}  // namespace zorv
