@@ -3,6 +3,7 @@
 #include "platform/windows/win32.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "base/format.h"
 #include "base/text.h"
+#include "platform/account.h"
 #include "platform/paths.h"
 
 namespace zorv {

@@ -82,15 +82,6 @@ TEST(WindowsFiles, AnOwnFileTakesNothingOverFromOthers) {
          return CreateSymbolicLinkW(path.c_str(), ToWidePath(victim).c_str(),
                                     SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
        }},
-      {"a file of another account",
-       [&] {
-         StringToFile(folder / "part", "planted");
-         TLocalMemory<void> users;
-         return ConvertStringSidToSidW(L"S-1-5-32-545", users.Receive()) &&
-                SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION, users.Get(), nullptr, nullptr,
-                                      nullptr) == ERROR_SUCCESS;
-       }},
   };
   for (const auto& [plant, make] : plants) {
     SCOPED_TRACE(plant);
@@ -146,6 +137,24 @@ TEST(WindowsFiles, AFolderIsPrivateByTheSecurityOfItsOwnHandle) {
   EXPECT_FALSE(IsOwnerOnly(shared));
   EXPECT_FALSE(IsPrivateFolder(folder.Write("file", "")));
   EXPECT_FALSE(IsPrivateFolder(folder / "missing"));
+}
+
+TEST(WindowsFiles, AnOwnFileIsNotOneOfAnotherAccount) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("part", "planted");
+  std::wstring wide = ToWidePath(path);
+  TLocalMemory<void> users;
+  ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-545", users.Receive()));
+  ASSERT_EQ(SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users.Get(),
+                                  nullptr, nullptr, nullptr),
+            DWORD{ERROR_SUCCESS});
+  PSID owner = nullptr;
+  TLocalMemory<void> descriptor;
+  ASSERT_EQ(GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                  nullptr, nullptr, descriptor.Receive()),
+            DWORD{ERROR_SUCCESS});
+  if (!EqualSid(owner, users.Get())) GTEST_SKIP() << "this system keeps no owner of a file";
+  EXPECT_EQ(TFile::OpenOwn(path).Size(), 0);
 }
 
 }  // namespace
