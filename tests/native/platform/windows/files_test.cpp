@@ -15,6 +15,21 @@
 namespace zorv {
 namespace {
 
+// Gives the file or folder the protected access list written as SDDL.
+void SetRights(const std::string& path, const std::string& sddl) {
+  TLocalMemory<void> descriptor;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(ToWide(sddl).c_str(), SDDL_REVISION_1,
+                                                                   descriptor.Receive(), nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  ACL* rights = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &rights, &defaulted));
+  std::wstring wide = ToWidePath(path);
+  ASSERT_EQ(SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, rights, nullptr),
+            DWORD{ERROR_SUCCESS});
+}
+
 TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsKept) {
   const TScratchFolder folder;
   const std::string path = folder.Write("held", "old");
@@ -46,18 +61,7 @@ TEST(WindowsFiles, AReplacementKeepsTheAccessList) {
         descriptor.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, text.Receive(), nullptr));
     return FromWide(text.Get());
   };
-  TLocalMemory<void> guarded;
-  const std::wstring sddl = ToWide("D:P(A;;FA;;;SY)(A;;FA;;;" + GetCurrentUserSid() + ")(A;;FR;;;WD)");
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                   guarded.Receive(), nullptr));
-  BOOL present = FALSE, defaulted = FALSE;
-  ACL* rights = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(guarded.Get(), &present, &rights, &defaulted));
-  std::wstring wide = ToWidePath(path);
-  ASSERT_EQ(SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                  nullptr, rights, nullptr),
-            DWORD{ERROR_SUCCESS});
+  SetRights(path, "D:P(A;;FA;;;SY)(A;;FA;;;" + GetCurrentUserSid() + ")(A;;FR;;;WD)");
   const std::string before = access_list(path);
   StringToFile(path, "new");
   EXPECT_EQ(FileToString(path), "new");
@@ -109,20 +113,6 @@ TEST(WindowsFiles, AReadOnlyLockFileLocksAsWell) {
     EXPECT_FALSE(TLockFile(path, 0s, 1ms).IsHeld());
   }
   EXPECT_FALSE(TLockFile::IsHeldElsewhere(path));
-}
-
-void SetRights(const std::string& path, const std::string& sddl) {
-  TLocalMemory<void> descriptor;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(ToWide(sddl).c_str(), SDDL_REVISION_1,
-                                                                   descriptor.Receive(), nullptr));
-  BOOL present = FALSE, defaulted = FALSE;
-  ACL* rights = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &rights, &defaulted));
-  std::wstring wide = ToWidePath(path);
-  ASSERT_EQ(SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                  nullptr, rights, nullptr),
-            DWORD{ERROR_SUCCESS});
 }
 
 TEST(WindowsFiles, AFolderIsPrivateByTheSecurityOfItsOwnHandle) {
