@@ -44,6 +44,9 @@ bool EmptyFolder(const TOpenFolder& folder) {
   return emptied;
 }
 
+// Before a file's removal, which Windows refuses while it is open; a failure to close is of no interest then.
+void CloseQuietly(TFile& file) { const TFile closed(std::move(file)); }
+
 // Short, so that it fits wherever the destination's own name does.
 std::string TemporaryName() {
   std::random_device random;
@@ -72,7 +75,7 @@ TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess
   try {
     if (access == TAccess::Default) CopyPermissions(folder_, name_, file_);
   } catch (...) {
-    TFile(std::move(file_));  // closed before its removal
+    CloseQuietly(file_);
     folder_.Remove(temporary_name_);
     throw;
   }
@@ -80,7 +83,7 @@ TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess
 
 TFileReplacement::~TFileReplacement() {
   if (!committed_) {
-    TFile(std::move(file_));
+    CloseQuietly(file_);
     folder_.Remove(temporary_name_);
   }
 }
