@@ -98,12 +98,17 @@ TEST(DirectAddress, ShowsNoQuery) {
   }
 }
 
-TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
+// A partial file offered under one digest, and a buffer to read it into.
+class TPartialsTest : public testing::Test {
+ protected:
   const TScratchFolder folder;
   const THashDigest digest{hfMD5, "digest"};
-  const std::string path = folder.Write("file.part", "abc");
-  std::string buffer(8, '\0');
   THttpPartials partials;
+  std::string buffer = std::string(16, '\0');
+};
+
+TEST_F(TPartialsTest, LastAsLongAsTheirWriterOrAReader) {
+  const std::string path = folder.Write("file.part", "abc");
   EXPECT_EQ(partials.Add(TFile(path, TOpenMode::Read), digest, 0), 0);
   const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 3);
   EXPECT_EQ(partials.Associate(partials.Find(digest), DefaultLog())->Read(0, buffer), 3U);
@@ -126,12 +131,8 @@ TEST(Partials, LastAsLongAsTheirWriterOrAReader) {
   EXPECT_FALSE(partials.Find(digest));
 }
 
-TEST(Partials, HoldBackTheEndOfEachAnswerForReadersWhoDoNotCheck) {
-  const TScratchFolder folder;
-  const THashDigest digest{hfMD5, "digest"};
+TEST_F(TPartialsTest, HoldBackTheEndOfEachAnswerForReadersWhoDoNotCheck) {
   const std::string path = folder.Write("file.part", "0123456789");
-  std::string buffer(16, '\0');
-  THttpPartials partials;
   const int id = partials.Add(TFile(path, TOpenMode::Read), digest, 10);
   const auto reader = [&](int64_t start, int64_t end) {
     auto content = partials.Associate(partials.Find(digest), DefaultLog(), {.hold_back_last_byte = true});
