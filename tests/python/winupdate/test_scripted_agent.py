@@ -600,6 +600,21 @@ def test_a_database_handler_set_during_a_run_takes_effect_when_it_ends(host, mir
     assert ("zorvwua.status", "SCANNING") in writes["during"] and ("zorvwua.status", "PENDING_UPDATES") in writes["during"]
 
 
+def test_a_repository_callable_set_during_a_run_takes_effect_when_it_ends(host, mirror, tmp_path):
+    host.updates, asked = [Update("a", urls=[mirror.publish("a.cab", b"a")])], []
+    steps, served = mirror.setup(), f"http://{mirror.address}/zorvwua"
+
+    def switch(step, message):
+        steps.append(message)
+        if message == "Merging installation history into scan results.":
+            wua.set_on_get_repo_url(lambda name, url: asked.append(url) or ["http://127.0.0.1:1/zorv"])
+
+    wua.set_on_get_repo_url(lambda name, url: [served])
+    wua.set_on_wua_step(switch)
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"a"] and asked == [], steps
+    assert wua.download_updates() == [] and asked
+
+
 def test_another_installation_named_during_a_run_takes_over_when_it_ends(host, mirror, tmp_path):
     other = tmp_path / "other"
     other.mkdir()
