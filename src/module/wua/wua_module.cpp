@@ -47,8 +47,7 @@ PyRef UpdateFromZorv(const TArguments& call) {
   client.SetBaseDir(agent.GetAttrString("zorv_base_dir"));
   client.SetDBPath(agent.GetAttrString("dbpath"));
   client.SetPersistentDir(agent.GetAttrString("persistent_root_dir"));
-  client.enabled = CheckPython(PyObject_IsTrue(agent.GetAttrObject("zorvwua_enabled").GetPyObject())) != 0;
-  client.ResetParamsAndRules();
+  client.SetEnabled(CheckPython(PyObject_IsTrue(agent.GetAttrObject("zorvwua_enabled").GetPyObject())) != 0);
   return None();
 }
 
