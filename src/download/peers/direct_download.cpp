@@ -140,10 +140,8 @@ void TDirectDownload::ChoosePeer() {
   };
   if (agent_.Has(pcoHttpDirectTryLastPeer)) {
     const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
-    // It is asked without a broadcast, so a ban has not yet kept it out; and it answers 204 for a file that
-    // it does not have.
-    has_peer_ = last && !agent_.instable.IsBanned(Ip4ToText(last->ip4)) &&
-                services_.peers.AskInTurn({*last}, 1, confirms) == 200;
+    // It answers 204 for a file that it does not have.
+    has_peer_ = last && services_.peers.AskInTurn({*last}, 1, confirms) == 200;
   }
   has_peer_ = has_peer_ || services_.peers.AskInTurn(services_.udp.Broadcast(request).answers,
                                                      std::numeric_limits<int>::max(), confirms) != 0;

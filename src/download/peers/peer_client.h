@@ -21,15 +21,21 @@ class TPeerClient {
   // Points a client at the peer that gave this answer, with nothing but its bearer. Raises ESocketError.
   void Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const;
 
-  // What stands for the last peer's answer to the request. Nothing unless it is still connected.
+  // What stands for the last peer's answer to the request. Nothing unless it is still connected and not
+  // banned.
   std::optional<THttpPeerCacheMessage> LastPeerAnswer(THttpPeerCacheMessage request);
 
-  // GET into the stream, or HEAD without one. Gives 200, 204 or 206, or else 0 with the stream restored.
+  // GET into the stream, or HEAD without one. Gives 200, 204 or 206, or else 0 with the stream restored. The
+  // answer's size, when known, bounds what the peer may send; a peer that sends more is banned, as is one
+  // found by broadcast whose request fails or stalls.
   int OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool from_broadcast, TStreamRedirect* stream,
                          const std::string& target);
 
-  // Asks the answering peers in their order, at most `most` of them, never this agent and after the first
-  // none that is banned, until `ask` gives a status other than 0. Gives that status, or 0.
+  // A peer whose bytes have proved wrong: it is banned, and no longer the last peer.
+  void Blame(const std::string& ip);
+
+  // Asks the answering peers in their order, at most `most` of them, never this agent and none that is
+  // banned, until `ask` gives a status other than 0. Gives that status, or 0.
   int AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
                 const std::function<int(const THttpPeerCacheMessage& answer, bool first)>& ask) const;
 

@@ -9,17 +9,11 @@ import time
 import pytest
 import zorvlicences as z
 from support import raises
-from support.lan import ORIGIN, SECRET, Lan, wait_until
+from support.lan import ORIGIN, SECRET, wait_until
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
 PLAIN = ["pcoTryLastPeer", "pcoTryAllPeers", "pcoNoBanIP", "pcoHttpDirect"]
-
-
-@pytest.fixture
-def lan(tmp_path):
-    with Lan(tmp_path) as network:
-        yield network
 
 
 def curl(machine, direct, *options):
