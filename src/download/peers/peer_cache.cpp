@@ -89,8 +89,10 @@ class THttpPeerCache : public IWGetAlternate {
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;
     std::optional<TFile> copy = agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file);
-    // The renamed file is the caller's, who may change it at once.
+    // The renamed file is the caller's, who may change it at once, so its readers move to a verified copy or
+    // end. Whatever they have had so far was read before the rename.
     if (offered && copy) offered->SwitchTo(std::move(*copy));
+    if (offered && !copy) offered->aborted = true;
     if (final_file.empty()) return;
     try {
       RenameReplacing(part_file.Path(), final_file);

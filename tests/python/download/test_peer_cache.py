@@ -241,8 +241,10 @@ def test_a_direct_reader_gets_no_byte_that_the_digest_has_not_vouched_for(lan, k
     assert ("wgsResume" in agent.finish(file)) == bool(kept)
 
 
-def test_readers_move_to_the_cached_copy_when_the_caller_has_the_file(lan):
-    agent, file = lan.agent(), lan.publish("slow-handed-over", 2 << 20)
+# Without room in the cache there is no verified copy to move to.
+@pytest.mark.parametrize("room", [True, False])
+def test_readers_move_to_a_verified_copy_or_end_when_the_caller_has_the_file(lan, room):
+    agent, file = lan.agent(**({} if room else {"CacheTempMaxMB": 1})), lan.publish("slow-handed-over", 2 << 20)
     direct = direct_args(agent, file)
     agent.begin(file)
     wait_until(lambda: agent.has_begun(file))
@@ -251,7 +253,12 @@ def test_readers_move_to_the_cached_copy_when_the_caller_has_the_file(lan):
     # The caller may do what it likes with its file, once the download has returned it.
     with open(agent.folder / file.name, "r+b") as handed_over:
         handed_over.write(bytes(len(file.content)))
-    assert curl_end(reader) == (0, 200, file.content)
+    code, status, body = curl_end(reader)
+    if room:
+        assert (code, status, body) == (0, 200, file.content)
+    else:
+        assert code == 18 and status == 200 and 0 < len(body) < len(file.content)
+        assert body == file.content[: len(body)] and not agent.cached(file).exists()
 
 
 def test_the_local_hop(lan):
