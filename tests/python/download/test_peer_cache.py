@@ -322,6 +322,34 @@ def test_abuse_leaves_the_agent_serving(lan):
     assert first("z.peercache_free()")
 
 
+IDLE = """
+import socket, sys, time
+connections = [socket.create_connection((sys.argv[1], 8099)) for _ in range(int(sys.argv[2]))]
+print("connected", flush=True)
+start = time.monotonic()
+for connection in connections:
+    connection.settimeout(max(0.1, 20 - (time.monotonic() - start)))
+    try:
+        assert connection.recv(1) == b""
+    except (TimeoutError, ConnectionError):
+        pass
+print(f"{time.monotonic() - start:.1f}", flush=True)
+"""
+
+
+def test_idle_connections_are_no_load_and_soon_closed(lan):
+    first, second, file = lan.agent(), lan.agent(), lan.publish("a")
+    first.fetch(file)
+    machine = lan.machine()
+    idle = machine.keep([*machine.enter, sys.executable, "-c", IDLE, first.ip, "40"])
+    assert idle.stdout.readline() == "connected\n"
+    assert "wgsAlternateGet" in second.fetch(file)
+    assert lan.downloaders(file) == [first.ip]
+    closed_after = float(idle.stdout.readline())
+    print(f"idle connections closed after {closed_after} s")
+    assert closed_after < 10
+
+
 def test_start_rekey_and_free_leave_nothing_behind(lan):
     # Otherwise the request made with the wrong secret would get its sender banned.
     first, second = lan.agent(RejectInstablePeersMin=0), lan.agent(secret="", start=False)
