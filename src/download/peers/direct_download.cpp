@@ -147,10 +147,14 @@ void TDirectDownload::ChoosePeer() {
                                                      std::numeric_limits<int>::max(), confirms) != 0;
 }
 
-void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const {
+void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink,
+                            bool from_peer) const {
   request.method = "GET";
   request.range = {.start = sink.Size()};
-  request.sink = &sink;
+  // The origin keeps the time-outs of its connection.
+  std::optional<TPeerSink> paced;
+  if (from_peer) paced.emplace(sink, sink.Size(), wanted_.size);
+  request.sink = paced ? &*paced : static_cast<IHttpSink*>(&sink);
   const THttpResponse response = client.Request(std::move(request));
   if (!response.IsSuccess()) throw EHttpPeerCache(Format("GET % failed as %", ShownUrl(), response.status));
 }
@@ -159,12 +163,12 @@ void TDirectDownload::FetchAndVerify() {
   TSink sink(draft_->File(), wanted_.hash.Hasher().value(), wanted_.size);
   ChoosePeer();
   try {
-    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink);
+    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink, true);
   } catch (const std::exception& error) {
     agent_.log.Log(sllDebug, "DirectFileName(%) back to the server after %", ShownUrl(), error.what());
   }
   const bool has_peer_bytes = sink.Size() > 0;
-  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink);
+  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink, false);
   const std::string digest = sink.Finish();
   if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
   // The caller has had the wrong bytes already, and its next attempt must not get them again.

@@ -17,55 +17,43 @@ class EPeerOverrun : public EHttpSocket {
   using EHttpSocket::EHttpSocket;
 };
 
-// Holds a peer to what it was asked: not a byte past the end, and not too slowly.
-class TPeerSink : public IHttpSink {
- public:
-  // `end` is the size of the whole file, 0 when unknown.
-  TPeerSink(IHttpSink& sink, int64_t start, int64_t end) : sink_(sink), start_(start), end_(end) {}
-
-  void Begin(const THttpResponse& head) override {
-    position_ = head.status == 200 ? 0 : start_;
-    if (end_ > 0 && head.content_length > end_ - position_) Overrun(head.content_length);
-    sink_.Begin(head);
-  }
-
-  void Write(std::string_view bytes) override {
-    if (end_ > 0 && std::ssize(bytes) > end_ - position_) Overrun(std::ssize(bytes));
-    position_ += std::ssize(bytes);
-    sink_.Write(bytes);
-    Pace(std::ssize(bytes));
-  }
-
-  void OnWait() override {
-    Pace(0);
-    sink_.OnWait();
-  }
-
- private:
-  [[noreturn]] void Overrun(int64_t count) const {
-    throw EPeerOverrun(Format("The peer sends % bytes at % of a file of %", count, position_, end_));
-  }
-
-  void Pace(int64_t count) {
-    window_bytes_ += count;
-    const auto now = steady_clock::now();
-    if (now - window_start_ < kRateWindow) return;
-    if (window_bytes_ < kLeastBytesPerSecond * kRateWindow.count()) {
-      throw ESocketTimeout(Format("The peer sent % bytes in % s", window_bytes_, kRateWindow.count()));
-    }
-    window_start_ = now;
-    window_bytes_ = 0;
-  }
-
-  IHttpSink& sink_;
-  const int64_t start_;
-  const int64_t end_;
-  int64_t position_ = 0;
-  steady_clock::time_point window_start_ = steady_clock::now();
-  int64_t window_bytes_ = 0;
-};
-
 }  // namespace
+
+TPeerSink::TPeerSink(IHttpSink& sink, int64_t start, int64_t end)
+    : sink_(sink), start_(start), end_(end), window_start_(steady_clock::now()) {}
+
+void TPeerSink::Begin(const THttpResponse& head) {
+  position_ = head.status == 200 ? 0 : start_;
+  if (end_ > 0 && head.content_length > end_ - position_) Overrun(head.content_length);
+  sink_.Begin(head);
+}
+
+void TPeerSink::Write(std::string_view bytes) {
+  if (end_ > 0 && std::ssize(bytes) > end_ - position_) Overrun(std::ssize(bytes));
+  position_ += std::ssize(bytes);
+  sink_.Write(bytes);
+  Pace(std::ssize(bytes));
+}
+
+void TPeerSink::OnWait() {
+  Pace(0);
+  sink_.OnWait();
+}
+
+void TPeerSink::Overrun(int64_t count) const {
+  throw EPeerOverrun(Format("The peer sends % bytes at % of a file of %", count, position_, end_));
+}
+
+void TPeerSink::Pace(int64_t count) {
+  window_bytes_ += count;
+  const auto now = steady_clock::now();
+  if (now - window_start_ < kRateWindow) return;
+  if (window_bytes_ < kLeastBytesPerSecond * kRateWindow.count()) {
+    throw ESocketTimeout(Format("The peer sent % bytes in % s", window_bytes_, kRateWindow.count()));
+  }
+  window_start_ = now;
+  window_bytes_ = 0;
+}
 
 void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const {
   answer.kind = pcfBearer;

@@ -13,6 +13,28 @@ namespace zorv {
 
 inline constexpr std::chrono::seconds kPeerKeepAlive{30};
 
+// Holds a peer to what it was asked: not a byte past the end, and not too slowly. Raises ESocketError.
+class TPeerSink : public IHttpSink {
+ public:
+  // `start` is the first byte asked, `end` the size of the whole file, 0 when unknown.
+  TPeerSink(IHttpSink& sink, int64_t start, int64_t end);
+
+  void Begin(const THttpResponse& head) override;
+  void Write(std::string_view bytes) override;
+  void OnWait() override;
+
+ private:
+  [[noreturn]] void Overrun(int64_t count) const;
+  void Pace(int64_t count);
+
+  IHttpSink& sink_;
+  const int64_t start_;
+  const int64_t end_;
+  int64_t position_ = 0;
+  std::chrono::steady_clock::time_point window_start_;
+  int64_t window_bytes_ = 0;
+};
+
 // Fetches from peers, and keeps the connection to the last one. No download waits for another's transfer.
 class TPeerClient {
  public:

@@ -4,6 +4,7 @@ import time
 
 import pytest
 from support.hostile_peer import HostilePeer
+from support.lan import curl, direct_args
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
@@ -56,3 +57,17 @@ def test_a_banned_address_stays_out_when_another_machine_names_it(lan):
     assert all("wgsAlternateGet" not in steps and seconds < 2.5 for seconds, steps in timings[1:])
     assert len(hostile.looked_up_by()) == 3 and hostile.asked_by() == []
     assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 3
+
+
+def test_a_dripping_peer_holds_a_direct_download_seconds(lan):
+    hostile, agent, file = HostilePeer(lan, "drip-body"), lan.agent(), lan.publish("a")
+    direct = direct_args(agent, file)
+    start = time.monotonic()
+    # Its first bytes were wrong, so the reader who had them ends, and the peer is banned.
+    assert curl(agent.machine, direct, "-m", "40")[0] == 18
+    seconds = time.monotonic() - start
+    print(f"direct reader ended after {seconds:.2f} s")
+    assert seconds < 20
+    assert curl(agent.machine, direct) == (0, 200, file.content)
+    assert hostile.asked_by() == [agent.ip, agent.ip]  # HEAD, then GET
+    assert lan.downloaders(file) == [agent.ip, agent.ip]

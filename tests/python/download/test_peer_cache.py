@@ -2,37 +2,17 @@
 
 import base64
 import os
-import subprocess
 import sys
 import time
 
 import pytest
 import zorvlicences as z
 from support import raises
-from support.lan import ORIGIN, SECRET, wait_until
+from support.lan import ORIGIN, SECRET, curl, curl_begin, curl_end, direct_args, wait_until
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
 PLAIN = ["pcoTryLastPeer", "pcoTryAllPeers", "pcoNoBanIP", "pcoHttpDirect"]
-
-
-def curl(machine, direct, *options):
-    """The exit code, the status and the body."""
-    return curl_end(curl_begin(machine, direct, *options))
-
-
-def curl_begin(machine, direct, *options):
-    command = ["curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"], *options]
-    return subprocess.Popen([*machine.enter, *command, direct["direct_uri"]], stdout=subprocess.PIPE)
-
-
-def curl_end(reader):
-    body = reader.communicate(timeout=120)[0]
-    return reader.returncode, int(body[-3:] or 0), body[:-3]
-
-
-def direct_args(agent, file, options=""):
-    return agent(f"z.localpeercache_args({file.url!r}, {file.digest!r}, {options})")
 
 
 def test_a_file_leaves_the_origin_once(lan):
