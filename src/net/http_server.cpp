@@ -312,7 +312,6 @@ void THttpServer::Stop() {
   state_->acceptor.close(ignored);
 }
 
-int THttpServer::Connections() const { return state_->connections; }
 int THttpServer::BusyConnections() const { return state_->busy_connections; }
 
 }  // namespace zorv

@@ -38,7 +38,6 @@ class THttpServer {
   // Frees the port and ends the threads, without waiting for any client. Connections close with the object.
   void Stop();
 
-  int Connections() const;
   // Those between a request and the end of its answer. The others cost nothing but a descriptor, and close
   // within seconds unless they have made a request.
   int BusyConnections() const;
