@@ -210,6 +210,10 @@ TEST(Files, AnOpenFolderTakesOneNameAtATime) {
   EXPECT_EQ(ListFolder(child.Path()).size(), 1u);
   EXPECT_TRUE(child.Remove("new"));
   EXPECT_FALSE(child.Remove("new"));
+  // No name is no entry: never the folder itself.
+  EXPECT_FALSE(child.Remove(""));
+  EXPECT_FALSE(child.StatusOf(""));
+  EXPECT_TRUE(FolderExists(child.Path()));
 }
 
 TEST(Files, AnOpenFolderListsAndRemovesWhatItHolds) {
