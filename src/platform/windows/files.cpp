@@ -313,9 +313,11 @@ bool DeleteOnLastClose(HANDLE entry) {
 }
 
 // Both classes of a listing: the first call restarts at the folder's start, the others go on.
+// Nothing when it fails, with the system's error.
 template <class Information>
-bool ReadListing(HANDLE folder, FILE_INFO_BY_HANDLE_CLASS restart, FILE_INFO_BY_HANDLE_CLASS next,
-                 std::vector<TFolderEntry>& entries) {
+std::optional<std::vector<TFolderEntry>> ReadListing(HANDLE folder, FILE_INFO_BY_HANDLE_CLASS restart,
+                                                     FILE_INFO_BY_HANDLE_CLASS next) {
+  std::vector<TFolderEntry> entries;
   std::vector<LONGLONG> buffer((64 << 10) / sizeof(LONGLONG));
   const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
   for (auto kind = restart; GetFileInformationByHandleEx(folder, kind, buffer.data(), size); kind = next) {
@@ -327,7 +329,8 @@ bool ReadListing(HANDLE folder, FILE_INFO_BY_HANDLE_CLASS restart, FILE_INFO_BY_
       at += info.NextEntryOffset;
     }
   }
-  return GetLastError() == ERROR_NO_MORE_FILES;
+  if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
+  return entries;
 }
 
 }  // namespace
@@ -348,15 +351,14 @@ bool DeleteOpenEntry(HANDLE entry) {
 }
 
 std::vector<TFolderEntry> ListOpenFolder(HANDLE folder, const std::string& path, TListing listing) {
-  std::vector<TFolderEntry> entries;
-  const bool complete = listing == TListing::WithIds
-                            ? ReadListing<FILE_ID_BOTH_DIR_INFO>(folder, FileIdBothDirectoryRestartInfo,
-                                                                 FileIdBothDirectoryInfo, entries)
-                            : ReadListing<FILE_FULL_DIR_INFO>(folder, FileFullDirectoryRestartInfo,
-                                                              FileFullDirectoryInfo, entries);
-  Check(complete, "Unable to list", path);
-  std::ranges::sort(entries, {}, &TFolderEntry::name);
-  return entries;
+  std::optional<std::vector<TFolderEntry>> entries =
+      listing == TListing::WithIds
+          ? ReadListing<FILE_ID_BOTH_DIR_INFO>(folder, FileIdBothDirectoryRestartInfo,
+                                               FileIdBothDirectoryInfo)
+          : ReadListing<FILE_FULL_DIR_INFO>(folder, FileFullDirectoryRestartInfo, FileFullDirectoryInfo);
+  if (!entries) ThrowLastSystemError("Unable to list", path);
+  std::ranges::sort(*entries, {}, &TFolderEntry::name);
+  return std::move(*entries);
 }
 
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
