@@ -13,19 +13,33 @@ using std::chrono::steady_clock;
 TStreamRedirect::TStreamRedirect(TFile file, TStreamOptions options)
     : file_(std::move(file)),
       options_(std::move(options)),
+      hasher_(options_.hasher ? std::optional<THasher>(*options_.hasher) : std::nullopt),
       kept_size_(file_.Size()),
-      limit_(options_.limit_bandwidth) {
-  if (options_.hasher) hasher_.emplace(*options_.hasher);
+      limit_(options_.limit_bandwidth),
+      ring_(Takers(), kept_size_) {
   CutToKeptSize();
 }
 
+std::vector<TSlotRing::TTaker> TStreamRedirect::Takers() {
+  std::vector<TSlotRing::TTaker> takers{[this](int64_t, std::string_view bytes) { file_.Write(bytes); }};
+  if (hasher_) takers.emplace_back([this](int64_t, std::string_view bytes) { hasher_->Update(bytes); });
+  return takers;
+}
+
 void TStreamRedirect::Restore() {
-  if (own_failure_) std::rethrow_exception(own_failure_);
+  RaiseOwnFailure();
   limit_ = options_.limit_bandwidth;
   if (size_ != kept_size_) CutToKeptSize();
 }
 
+void TStreamRedirect::RaiseOwnFailure() {
+  if (!own_failure_) own_failure_ = ring_.Failure();
+  if (own_failure_) std::rethrow_exception(own_failure_);
+}
+
 void TStreamRedirect::CutToKeptSize() {
+  ring_.Drain();
+  RaiseOwnFailure();
   if (file_.Size() != kept_size_) file_.Resize(kept_size_);
   if (hasher_) {
     hasher_->FinishHex();
@@ -38,6 +52,7 @@ void TStreamRedirect::CutToKeptSize() {
     }
   }
   file_.Seek(size_ = kept_size_);
+  ring_.MoveTo(size_);
   options_.meter.Start(size_, options_.expected_size);
 }
 
@@ -51,12 +66,21 @@ void TStreamRedirect::Begin(const THttpResponse& head) {
 }
 
 void TStreamRedirect::Write(std::string_view bytes) {
+  Accept(bytes.size(), [&] { ring_.Put(bytes); });
+}
+
+void TStreamRedirect::Received(size_t count) {
+  Accept(count, [&] { ring_.Put(count); });
+}
+
+template <class Put>
+void TStreamRedirect::Accept(size_t count, Put put) {
   try {
-    file_.Write(bytes);
-    size_ += std::ssize(bytes);
-    if (hasher_) hasher_->Update(bytes);
-    Tick(std::ssize(bytes));
-    if (limit_ > 0) Throttle(bytes.size());
+    put();
+    RaiseOwnFailure();
+    size_ += static_cast<int64_t>(count);
+    Tick(static_cast<int64_t>(count));
+    if (limit_ > 0) Throttle(count);
   } catch (const std::exception&) {
     own_failure_ = std::current_exception();
     throw;
@@ -82,7 +106,8 @@ void TStreamRedirect::Throttle(size_t count) {
 }
 
 std::string TStreamRedirect::Finish() {
-  if (own_failure_) std::rethrow_exception(own_failure_);
+  ring_.Drain();
+  RaiseOwnFailure();
   options_.meter.End();
   file_.Close();
   return hasher_ ? hasher_->FinishHex() : "";

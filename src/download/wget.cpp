@@ -46,6 +46,8 @@ class THeadHook : public IHttpSink {
   }
   void Write(std::string_view bytes) override { stream_.Write(bytes); }
   void OnWait() override { stream_.OnWait(); }
+  std::span<char> Space() override { return stream_.Space(); }
+  void Received(size_t count) override { stream_.Received(count); }
 
  private:
   TStreamRedirect& stream_;
