@@ -43,13 +43,15 @@ void TStreamRedirect::CutToKeptSize() {
   if (file_.Size() != kept_size_) file_.Resize(kept_size_);
   if (hasher_) {
     hasher_->FinishHex();
-    std::string block(static_cast<size_t>(std::min<int64_t>(kept_size_, 1 << 20)), '\0');
-    for (int64_t position = 0; position < kept_size_;) {
-      const size_t count = file_.ReadAt(position, block);
-      if (count == 0) throw EError(Format("% has shrunk", file_.Path()));
-      hasher_->Update({block.data(), count});
-      position += static_cast<int64_t>(count);
-    }
+    int64_t hashed = 0;
+    const auto read = [&](std::span<char> space) {
+      const size_t count = file_.ReadAt(
+          hashed, space.first(static_cast<size_t>(std::min<uint64_t>(space.size(), kept_size_ - hashed))));
+      hashed += static_cast<int64_t>(count);
+      return count;
+    };
+    Pour(read, {[&](int64_t, std::string_view bytes) { hasher_->Update(bytes); }});
+    if (hashed != kept_size_) throw EError(Format("% has shrunk", file_.Path()));
   }
   file_.Seek(size_ = kept_size_);
   ring_.MoveTo(size_);

@@ -133,4 +133,18 @@ void TSlotRing::TakeNext(size_t taker, std::unique_lock<std::mutex>& lock) {
 
 int64_t TSlotRing::LeastTaken() const { return std::ranges::min(taken_ends_); }
 
+void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<TSlotRing::TTaker> takers) {
+  TSlotRing ring(std::move(takers));
+  while (const size_t count = read(ring.Space())) ring.Put(count);
+  ring.Drain();
+  if (const std::exception_ptr failure = ring.Failure()) std::rethrow_exception(failure);
+}
+
+std::string PouredHexDigest(THashKind kind, TFile& file) {
+  THasher hasher(kind);
+  Pour(std::bind_front(&TFile::Read, &file),
+       {[&](int64_t, std::string_view bytes) { hasher.Update(bytes); }});
+  return hasher.FinishHex();
+}
+
 }  // namespace zorv

@@ -7,9 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "crypto/digest.h"
+#include "platform/files.h"
 
 namespace zorv {
 
@@ -74,5 +78,12 @@ class TSlotRing {
   bool stopping_ = false;
   std::vector<std::thread> threads_;  // last, so that they end before what they use goes
 };
+
+// Puts all that `read` gives, until it gives 0, into a ring for the takers, and waits until they have taken
+// it. Raises the first failure of a taker.
+void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<TSlotRing::TTaker> takers);
+
+// The digest of a file from where it is to its end, read on this thread and digested on another.
+std::string PouredHexDigest(THashKind kind, TFile& file);
 
 }  // namespace zorv

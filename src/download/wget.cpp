@@ -4,6 +4,7 @@
 #include "base/owners.h"
 #include "base/unicode.h"
 #include "download/digests.h"
+#include "download/slot_ring.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -123,7 +124,10 @@ class TDownload {
   bool HasRightDigest(const std::string& path) {
     bool right = false;
     if (SizeOfFile(path) > 0)
-      Attempt([&] { right = SameText(FileHexDigest(*params_.hasher, path), params_.hash); });
+      Attempt([&] {
+        TFile file(path, TOpenMode::Read);
+        right = SameText(PouredHexDigest(*params_.hasher, file), params_.hash);
+      });
     return right;
   }
 
@@ -296,7 +300,8 @@ class TDownload {
     if (!lock_->HasItsName()) Fail("% was removed or replaced during the download", part_);
     if (!cached_.empty()) {
       Log("WGet %: copy into cached %", address_, cached_);
-      Attempt([&] { CopyFileReplacing(part_, cached_); });
+      // The download stays whole without it, and the cache's copies are checked before they are used.
+      Attempt([&] { CopyFileReplacing(part_, cached_, {}, TDurability::MayBeLost); });
     }
     if (HasAlternate() &&
         Attempt([&] { params_.alternate->OnDownloaded(params_, *lock_, file_, registration_); })) {

@@ -94,7 +94,8 @@ size_t THttpReader::ReadBodyInto(std::span<char> space) {
     }
     // A body of known length is read no further, and what follows another must fit the buffer.
     const uint64_t most = parser_->content_length_remaining().value_or(buffer_.size());
-    std::string_view received(space.data(), ReceiveInto(space.first(std::min<uint64_t>(space.size(), most))));
+    std::string_view received(
+        space.data(), ReceiveInto(space.first(static_cast<size_t>(std::min<uint64_t>(space.size(), most)))));
     if (received.empty()) continue;
     // The parser leaves the pieces in place; those of a chunked body move down over their framing.
     size_t filled = 0;
