@@ -41,8 +41,8 @@ void TStreamRedirect::CutToKeptSize() {
   ring_.Drain();
   RaiseOwnFailure();
   if (file_.Size() != kept_size_) file_.Resize(kept_size_);
-  if (hasher_) {
-    hasher_->FinishHex();
+  if (hasher_) hasher_->FinishHex();
+  if (hasher_ && kept_size_ > 0) {
     int64_t hashed = 0;
     const auto read = [&](std::span<char> space) {
       const size_t count = file_.ReadAt(
