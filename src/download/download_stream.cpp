@@ -101,6 +101,9 @@ void TStreamRedirect::Throttle(size_t count) {
   const std::chrono::duration<double> price(static_cast<double>(count) / static_cast<double>(limit_));
   paid_until_ = std::max(paid_until_, steady_clock::now() - 100ms) +
                 std::chrono::duration_cast<steady_clock::duration>(price);
+  // A slow stream reaches the file, and so the agents that read it as it grows, without waiting for a full
+  // slot.
+  if (steady_clock::now() < paid_until_) ring_.StartTakers();
   while (steady_clock::now() < paid_until_) {
     std::this_thread::sleep_until(std::min(paid_until_, steady_clock::now() + 250ms));
     Tick(0);

@@ -43,7 +43,7 @@ class TStreamRedirect : public IHttpSink {
   void Begin(const THttpResponse& head) override;
   // A failure to write the file is raised by a later call, or by Finish.
   void Write(std::string_view bytes) override;
-  // A silent server may be a slow one, whose bytes should reach the file without waiting for a full slot.
+  // A silent server may be a slow one.
   void OnWait() override {
     ring_.StartTakers();
     Write({});
