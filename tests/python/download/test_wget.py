@@ -442,3 +442,6 @@ def test_copies_a_file_url(tmp_path, target):
         with raises("ZorvWget: Source and destination are the same"):
             z.zorvwget(url, same, hashhexa="0" * 64)
     assert source.read_bytes() == CONTENT
+    # Larger than a slot, it is written and digested on threads of their own.
+    source.write_bytes(LARGE)
+    assert z.zorvwget(url, str(target), hashhexa=LARGE_DIGEST) == str(target) and target.read_bytes() == LARGE
