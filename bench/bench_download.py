@@ -10,6 +10,7 @@ import zorvlicences as z
 from harness import check_memory, compare, report
 from support import certificates
 from support.http_servers import nginx
+from support.lan import Lan
 
 MIB = 1 << 20
 
@@ -32,12 +33,17 @@ def silenced():
 def large_file(folder):
     target = folder / "large"
     with nginx("sendfile on;") as server:
-        url = server.publish("large", os.urandom(MIB) * 512)
-        digest = hashlib.sha256((server.root / "large").read_bytes()).hexdigest()
+        content = os.urandom(512 * MIB)
+        url = server.publish("large", content)
+        digest = hashlib.sha256(content).hexdigest()
 
         @silenced()
         def ours():
             z.zorvwget(url, str(target), hashhexa=digest)
+
+        @silenced()
+        def copy():
+            z.zorvwget((server.root / "large").as_uri(), str(target), hashhexa=digest)
 
         def curl():
             run("curl", "-sf", "--noproxy", "*", "-o", target, url)
@@ -48,8 +54,10 @@ def large_file(folder):
 
         what = "`zorvwget` of 512 MiB with SHA-256"
         compare(what, ours, {"curl, then openssl": curl}, at_most=0.8, rounds=3, prepare=remove)
-        limit = {"the digest alone": lambda: run("openssl", "dgst", "-sha256", server.root / "large")}
-        compare(what, ours, limit, rounds=3, prepare=remove)
+        # The digest is this machine's limit: receiving and writing are to hide behind it.
+        limit = {"the digest alone": lambda: hashlib.sha256(content).digest()}
+        compare(what, ours, limit, at_most=1.2, prepare=remove)
+        compare("the same from a `file:` address", copy, limit, at_most=1.2, prepare=remove)
         remove()
         check_memory(what, f"import zorvlicences as z; z.zorvwget({url!r}, {str(target)!r}, hashhexa={digest!r})", 64)
 
@@ -59,6 +67,23 @@ def large_file(folder):
             z.zorvwget(url, str(folder), limit_bandwidth=10)
             rate = 30 / (time.perf_counter() - start)
         report("a limit of 10 MB/s", f"{rate:.2f} MB/s", "within 10%", 9 <= rate <= 11)
+
+
+def with_peer_cache(folder):
+    """An agent whose peer cache keeps what it downloads from the origin, alone on its network."""
+    with Lan(folder) as lan:
+        agent, file = lan.agent(), lan.publish("large", 512 * MIB)
+
+        def ours():
+            agent.begin(file)
+            agent.receive()
+
+        def remove():
+            for path in [*agent.cache.glob("*"), agent.folder / file.name]:
+                path.unlink(missing_ok=True)
+
+        limit = {"the digest alone": lambda: hashlib.sha256(file.content).digest()}
+        compare("the same with the peer cache on", ours, limit, at_most=1.2, prepare=remove)
 
 
 def small_files(folder):
@@ -85,6 +110,7 @@ def small_files(folder):
 
 
 def main():
-    for measure in large_file, small_files:
-        with tempfile.TemporaryDirectory() as folder:
+    # Into memory, so that the disk does not set the pace.
+    for measure in large_file, with_peer_cache, small_files:
+        with tempfile.TemporaryDirectory(dir="/dev/shm") as folder:
             measure(pathlib.Path(folder))

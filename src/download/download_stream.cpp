@@ -13,31 +13,48 @@ using std::chrono::steady_clock;
 TStreamRedirect::TStreamRedirect(TFile file, TStreamOptions options)
     : file_(std::move(file)),
       options_(std::move(options)),
+      hasher_(options_.hasher ? std::optional<THasher>(*options_.hasher) : std::nullopt),
       kept_size_(file_.Size()),
-      limit_(options_.limit_bandwidth) {
-  if (options_.hasher) hasher_.emplace(*options_.hasher);
+      limit_(options_.limit_bandwidth),
+      ring_(Takers(), kept_size_) {
   CutToKeptSize();
 }
 
+std::vector<TSlotRing::TTaker> TStreamRedirect::Takers() {
+  std::vector<TSlotRing::TTaker> takers{[this](int64_t, std::string_view bytes) { file_.Write(bytes); }};
+  if (hasher_) takers.emplace_back([this](int64_t, std::string_view bytes) { hasher_->Update(bytes); });
+  return takers;
+}
+
 void TStreamRedirect::Restore() {
-  if (own_failure_) std::rethrow_exception(own_failure_);
+  RaiseOwnFailure();
   limit_ = options_.limit_bandwidth;
   if (size_ != kept_size_) CutToKeptSize();
 }
 
+void TStreamRedirect::RaiseOwnFailure() {
+  if (!own_failure_) own_failure_ = ring_.Failure();
+  if (own_failure_) std::rethrow_exception(own_failure_);
+}
+
 void TStreamRedirect::CutToKeptSize() {
+  ring_.Drain();
+  RaiseOwnFailure();
   if (file_.Size() != kept_size_) file_.Resize(kept_size_);
-  if (hasher_) {
-    hasher_->FinishHex();
-    std::string block(static_cast<size_t>(std::min<int64_t>(kept_size_, 1 << 20)), '\0');
-    for (int64_t position = 0; position < kept_size_;) {
-      const size_t count = file_.ReadAt(position, block);
-      if (count == 0) throw EError(Format("% has shrunk", file_.Path()));
-      hasher_->Update({block.data(), count});
-      position += static_cast<int64_t>(count);
-    }
+  if (hasher_) hasher_->FinishHex();
+  if (hasher_ && kept_size_ > 0) {
+    int64_t hashed = 0;
+    const auto read = [&](std::span<char> space) {
+      const size_t count = file_.ReadAt(
+          hashed, space.first(static_cast<size_t>(std::min<uint64_t>(space.size(), kept_size_ - hashed))));
+      hashed += static_cast<int64_t>(count);
+      return count;
+    };
+    Pour(read, {[&](int64_t, std::string_view bytes) { hasher_->Update(bytes); }});
+    if (hashed != kept_size_) throw EError(Format("% has shrunk", file_.Path()));
   }
   file_.Seek(size_ = kept_size_);
+  ring_.MoveTo(size_);
   options_.meter.Start(size_, options_.expected_size);
 }
 
@@ -51,12 +68,21 @@ void TStreamRedirect::Begin(const THttpResponse& head) {
 }
 
 void TStreamRedirect::Write(std::string_view bytes) {
+  Accept(bytes.size(), [&] { ring_.Put(bytes); });
+}
+
+void TStreamRedirect::Received(size_t count) {
+  Accept(count, [&] { ring_.Put(count); });
+}
+
+template <class Put>
+void TStreamRedirect::Accept(size_t count, Put put) {
   try {
-    file_.Write(bytes);
-    size_ += std::ssize(bytes);
-    if (hasher_) hasher_->Update(bytes);
-    Tick(std::ssize(bytes));
-    if (limit_ > 0) Throttle(bytes.size());
+    put();
+    RaiseOwnFailure();
+    size_ += static_cast<int64_t>(count);
+    Tick(static_cast<int64_t>(count));
+    if (limit_ > 0) Throttle(count);
   } catch (const std::exception&) {
     own_failure_ = std::current_exception();
     throw;
@@ -75,6 +101,9 @@ void TStreamRedirect::Throttle(size_t count) {
   const std::chrono::duration<double> price(static_cast<double>(count) / static_cast<double>(limit_));
   paid_until_ = std::max(paid_until_, steady_clock::now() - 100ms) +
                 std::chrono::duration_cast<steady_clock::duration>(price);
+  // A slow stream reaches the file, and so the agents that read it as it grows, without waiting for a full
+  // slot.
+  if (steady_clock::now() < paid_until_) ring_.StartTakers();
   while (steady_clock::now() < paid_until_) {
     std::this_thread::sleep_until(std::min(paid_until_, steady_clock::now() + 250ms));
     Tick(0);
@@ -82,7 +111,8 @@ void TStreamRedirect::Throttle(size_t count) {
 }
 
 std::string TStreamRedirect::Finish() {
-  if (own_failure_) std::rethrow_exception(own_failure_);
+  ring_.Drain();
+  RaiseOwnFailure();
   options_.meter.End();
   file_.Close();
   return hasher_ ? hasher_->FinishHex() : "";

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "download/background_hasher.h"
+#include "crypto/digest.h"
 #include "download/progress_meter.h"
+#include "download/slot_ring.h"
 #include "net/http_message.h"
 #include "platform/files.h"
 
@@ -20,7 +21,9 @@ struct TStreamOptions {
   std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
 };
 
-// Where a download's bytes go: into the file and the digest, at the allowed rate, with progress.
+// Where a download's bytes go: into the file and the digest, at the allowed rate, with progress. The thread
+// that receives them keeps the rate, the time-out and the progress; the file and the digest each take them on
+// a thread of their own.
 class TStreamRedirect : public IHttpSink {
  public:
   // It goes on after what the file holds, which must then be readable.
@@ -38,20 +41,32 @@ class TStreamRedirect : public IHttpSink {
   void Restore();
 
   void Begin(const THttpResponse& head) override;
+  // A failure to write the file is raised by a later call, or by Finish.
   void Write(std::string_view bytes) override;
-  void OnWait() override { Write({}); }
+  // A silent server may be a slow one.
+  void OnWait() override {
+    ring_.StartTakers();
+    Write({});
+  }
+  std::span<char> Space() override { return ring_.Space(); }
+  void Received(size_t count) override;
 
   // Reports the end and closes the file. Gives the digest in lower case, or nothing without a hasher.
   std::string Finish();
 
  private:
+  // After `put` has put the next `count` bytes into the ring.
+  template <class Put>
+  void Accept(size_t count, Put put);
   void CutToKeptSize();
+  void RaiseOwnFailure();
   void Throttle(size_t count);
   void Tick(int64_t count);
+  std::vector<TSlotRing::TTaker> Takers();
 
   TFile file_;
   TStreamOptions options_;
-  std::optional<TBackgroundHasher> hasher_;
+  std::optional<THasher> hasher_;
   int64_t kept_size_;
   int64_t size_ = 0;
   int64_t announced_size_ = 0;
@@ -59,6 +74,7 @@ class TStreamRedirect : public IHttpSink {
   const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point paid_until_ = started_at_;
   std::exception_ptr own_failure_;
+  TSlotRing ring_;  // last, since its threads use the file and the hasher
 };
 
 }  // namespace zorv

@@ -4,6 +4,7 @@
 #include "base/owners.h"
 #include "base/unicode.h"
 #include "download/digests.h"
+#include "download/slot_ring.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -46,6 +47,8 @@ class THeadHook : public IHttpSink {
   }
   void Write(std::string_view bytes) override { stream_.Write(bytes); }
   void OnWait() override { stream_.OnWait(); }
+  std::span<char> Space() override { return stream_.Space(); }
+  void Received(size_t count) override { stream_.Received(count); }
 
  private:
   TStreamRedirect& stream_;
@@ -121,7 +124,10 @@ class TDownload {
   bool HasRightDigest(const std::string& path) {
     bool right = false;
     if (SizeOfFile(path) > 0)
-      Attempt([&] { right = SameText(FileHexDigest(*params_.hasher, path), params_.hash); });
+      Attempt([&] {
+        TFile file(path, TOpenMode::Read);
+        right = SameText(PouredHexDigest(*params_.hasher, file), params_.hash);
+      });
     return right;
   }
 
@@ -294,7 +300,8 @@ class TDownload {
     if (!lock_->HasItsName()) Fail("% was removed or replaced during the download", part_);
     if (!cached_.empty()) {
       Log("WGet %: copy into cached %", address_, cached_);
-      Attempt([&] { CopyFileReplacing(part_, cached_); });
+      // The download stays whole without it, and the cache's copies are checked before they are used.
+      Attempt([&] { CopyFileReplacing(part_, cached_, {}, TDurability::MayBeLost); });
     }
     if (HasAlternate() &&
         Attempt([&] { params_.alternate->OnDownloaded(params_, *lock_, file_, registration_); })) {

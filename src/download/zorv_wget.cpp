@@ -6,6 +6,7 @@
 #include "base/owners.h"
 #include "download/digests.h"
 #include "download/peers/direct_address.h"
+#include "download/slot_ring.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -24,14 +25,22 @@ bool CopyFileUrl(std::string_view url, const std::string& destination, std::stri
   if (SameText(source, destination) || IsSameFile(source, destination)) {
     throw EError(Format("ZorvWget: Source and destination are the same %", source));
   }
-  const std::optional<THashKind> hasher = HasherForDigest(digest, THashKind::Sha512);
+  const std::optional<THashKind> kind = HasherForDigest(digest, THashKind::Sha512);
   try {
-    CopyFileReplacing(source, destination, [&](const std::string& copy) {
-      const std::string actual = hasher ? FileHexDigest(*hasher, copy) : "";
-      if (SameText(actual, digest)) return;
+    TFile from(source, TOpenMode::Read);
+    TFileReplacement copy(destination);
+    // Each block is digested as it is copied, so the file is read once.
+    std::optional<THasher> hasher = kind ? std::optional<THasher>(*kind) : std::nullopt;
+    std::vector<TSlotRing::TTaker> takers{[&](int64_t, std::string_view bytes) { copy.File().Write(bytes); }};
+    if (hasher) takers.emplace_back([&](int64_t, std::string_view bytes) { hasher->Update(bytes); });
+    Pour(std::bind_front(&TFile::Read, &from), std::move(takers));
+    copy.File().SetModified(from.Status().modified);
+    const std::string actual = hasher ? hasher->FinishHex() : "";
+    if (!SameText(actual, digest)) {
       RemoveFile(destination);
       throw EError(Format("ZorvWget: % hash failure (% vs %)", source, actual, digest));
-    });
+    }
+    copy.Commit();
   } catch (const ESystemError& error) {
     DefaultLog().Log(sllWarning, "ZorvWget: %", error.what());
     return false;

@@ -253,7 +253,7 @@ void THttpClientSocket::ReadBody(THttpReader& reader, const THttpRequest& reques
   if (request.sink && (response.status == 200 || response.status == 206)) {
     CheckRange(request.range, response);
     request.sink->Begin(response);
-    while (!(piece = reader.ReadBody()).empty()) request.sink->Write(piece);
+    reader.ReadBodyTo(*request.sink);
     if (socket_.WasCutShort()) {
       throw EHttpSocket(Format("Bad answer from %: TLS was not closed at its end", socket_.Peer()));
     }

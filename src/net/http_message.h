@@ -65,6 +65,11 @@ class IHttpSink {
   virtual void Write(std::string_view bytes) = 0;
   // Called a few times a second while the server is silent.
   virtual void OnWait() {}
+  // Memory that the next bytes of the body may be received into in place of a Write, which spares a copy;
+  // empty for none.
+  virtual std::span<char> Space() { return {}; }
+  // The next `count` bytes of the body are at the start of Space().
+  virtual void Received(size_t /*count*/) {}
 };
 
 struct THttpRange {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,9 @@ class THttpReader {
   // Skips interim answers. Raises ESocketClosed only when not one byte has come.
   THttpResponse ReadHead(bool without_body);
   // The next piece of the body, valid until the next call; empty at the end.
-  std::string_view ReadBody();
+  std::string_view ReadBody(size_t at_most = SIZE_MAX);
+  // All of the body, received into the sink's own memory where it has some.
+  void ReadBodyTo(IHttpSink& sink);
 
   // The answer was read to its end and nothing follows it.
   bool IsAtEnd() const;
@@ -31,6 +35,10 @@ class THttpReader {
   // Gives the parser what has arrived, or else waits for more.
   void Advance();
   void Receive();
+  // Places the next bytes of the body at the start of `space`; 0 at the end.
+  size_t ReadBodyInto(std::span<char> space);
+  // Reads into `space`; 0 once the connection was closed at the answer's end.
+  size_t ReceiveInto(std::span<char> space);
   [[noreturn]] void Fail(std::string_view problem) const;
 
   TSocket& socket_;

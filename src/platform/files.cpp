@@ -88,8 +88,8 @@ TFileReplacement::~TFileReplacement() {
   }
 }
 
-void TFileReplacement::Commit() {
-  file_.Sync();
+void TFileReplacement::Commit(TDurability durability) {
+  if (durability == TDurability::Synced) file_.Sync();
   file_.Close();
   folder_.RenameReplacing(temporary_name_, name_);
   committed_ = true;
@@ -177,14 +177,14 @@ void StringToFile(const std::string& path, std::string_view content, TAccess acc
 }
 
 void CopyFileReplacing(const std::string& from, const std::string& to,
-                       const std::function<void(const std::string& copy)>& check) {
+                       const std::function<void(const std::string& copy)>& check, TDurability durability) {
   TFile source(from, TOpenMode::Read);
   TFileReplacement copy(to);
   std::string block(256 << 10, '\0');
   while (const size_t count = source.Read(block)) copy.File().Write({block.data(), count});
   copy.File().SetModified(source.Status().modified);
   if (check) check(copy.File().Path());
-  copy.Commit();
+  copy.Commit(durability);
 }
 
 void AppendToFile(const std::string& path, std::string_view content) {

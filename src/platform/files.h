@@ -168,6 +168,10 @@ class TOpenFolder {
 // A random name in the same folder.
 std::string TemporaryNameBeside(const std::string& path);
 
+// A file that can be made again need not wait for the disk: after a crash its name may hold the old content,
+// or none.
+enum class TDurability { Synced, MayBeLost };
+
 // Writes a file beside its destination and renames it there on Commit, so that readers see the old content
 // or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
 class TFileReplacement {
@@ -181,7 +185,7 @@ class TFileReplacement {
   ~TFileReplacement();
 
   TFile& File() { return file_; }
-  void Commit();
+  void Commit(TDurability durability = TDurability::Synced);
 
  private:
   TOpenFolder folder_;
@@ -228,7 +232,8 @@ std::string FileToString(const std::string& path);
 void StringToFile(const std::string& path, std::string_view content, TAccess access = TAccess::Default);
 // Copies content and date, through TFileReplacement. `check` sees the whole copy first, and may raise.
 void CopyFileReplacing(const std::string& from, const std::string& to,
-                       const std::function<void(const std::string& copy)>& check = {});
+                       const std::function<void(const std::string& copy)>& check = {},
+                       TDurability durability = TDurability::Synced);
 void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.

@@ -100,6 +100,56 @@ def test_resumes_to_the_right_file(road, target, start, to_range, ranges):
     assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == ranges
 
 
+LARGE = random.Random(2).randbytes(5 << 20)
+LARGE_DIGEST = hashlib.sha256(LARGE).hexdigest()
+
+
+def pieces(data, seed):
+    """Cuts data at random, so that framing falls anywhere in what the client receives at once."""
+    cut, at = random.Random(seed), 0
+    while at < len(data):
+        size = cut.randint(1, 300_000)
+        yield data[at : at + size]
+        at += size
+
+
+def large(request):
+    if request.path.endswith(".sha256"):
+        return answer(404)
+    start = int(request.headers["Range"][6:-1]) if request.headers["Range"] else 0
+    return answer(206, LARGE[start:], f"Content-Range: bytes {start}-{len(LARGE) - 1}/{len(LARGE)}") if start else answer(200, LARGE)
+
+
+@pytest.mark.parametrize(
+    "reply",
+    [
+        large,
+        lambda _: [CHUNKED + b"".join(b"%x\r\n%s\r\n" % (len(piece), piece) for piece in pieces(LARGE, 3)) + b"0\r\n\r\n"],
+        lambda _: [b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", *pieces(LARGE, 4)],
+    ],
+    ids=["length", "chunked", "until closed"],
+)
+def test_a_body_larger_than_the_ring_arrives_whole_however_it_is_framed(road, target, reply):
+    with scripted(reply) as server:
+        z.zorvwget(server.url + "/file", str(target), hashhexa=LARGE_DIGEST)
+    assert target.read_bytes() == LARGE
+
+
+@pytest.mark.linux_only("a limit on the size of files stands in for the full disk")
+def test_a_full_disk_fails_the_download_and_keeps_what_was_written_for_a_resume(target):
+    code = """
+        import resource, sys, zorvlicences as z
+        resource.setrlimit(resource.RLIMIT_FSIZE, (3 << 20, 3 << 20))
+        z.zorvwget(*sys.argv[1:3], hashhexa=sys.argv[3])
+    """
+    with scripted(large) as server:
+        assert "File too large" in run_python(code, server.url + "/file", target, LARGE_DIGEST, check=False).stderr
+        assert part_of(target).read_bytes() == LARGE[: 3 << 20] and not target.exists()
+        z.zorvwget(server.url + "/file", str(target), hashhexa=LARGE_DIGEST)
+    assert target.read_bytes() == LARGE
+    assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == [None, "bytes=3145728-"]
+
+
 def test_refuses_a_shifted_range_and_resumes_only_with_a_digest(road, target):
     part_of(target).write_bytes(b"x" * 40_000)
     with scripted(lambda request: rest_from(39_000) if request.headers["Range"] else only_the_file(request)) as server:
@@ -392,3 +442,6 @@ def test_copies_a_file_url(tmp_path, target):
         with raises("ZorvWget: Source and destination are the same"):
             z.zorvwget(url, same, hashhexa="0" * 64)
     assert source.read_bytes() == CONTENT
+    # Larger than a slot, it is written and digested on threads of their own.
+    source.write_bytes(LARGE)
+    assert z.zorvwget(url, str(target), hashhexa=LARGE_DIGEST) == str(target) and target.read_bytes() == LARGE

@@ -1,0 +1,93 @@
+#include "download/slot_ring.h"
+
+#include <cstdint>
+
+#include "native/testing.h"
+
+namespace zorv {
+namespace {
+
+int64_t PageOffset(const char* address) {
+  return static_cast<int64_t>(reinterpret_cast<uintptr_t>(address) % 4096);
+}
+
+// What one taker saw: the bytes, and the pieces that lay elsewhere than their position says.
+struct TTaken {
+  std::string bytes;
+  int64_t next = 0;
+  int misplaced = 0;
+
+  TSlotRing::TTaker Taker() {
+    return [this](int64_t position, std::string_view piece) {
+      if (position != next || PageOffset(piece.data()) != position % 4096) ++misplaced;
+      bytes += piece;
+      next = position + std::ssize(piece);
+    };
+  }
+};
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4093);
+  return bytes;
+}
+
+// More than the ring holds, in pieces of odd sizes received in place, from a start in the middle of a page.
+TEST(SlotRing, EachTakerGetsEveryByteInOrderWhereThePageHasIt) {
+  const std::string sent = Pattern(40 << 20);
+  for (const int64_t start : {int64_t{0}, int64_t{4095}, (int64_t{5} << 32) + 17}) {
+    TTaken written{.next = start}, hashed{.next = start};
+    int misplaced_spaces = 0;
+    {
+      TSlotRing ring({written.Taker(), hashed.Taker()}, start);
+      for (size_t at = 0, step = 1; at < sent.size(); step = step * 3 % 700'001) {
+        const std::span<char> space = ring.Space();
+        if (PageOffset(space.data()) != (start + static_cast<int64_t>(at)) % 4096) ++misplaced_spaces;
+        const size_t count = std::min({step, space.size(), sent.size() - at});
+        std::copy_n(sent.data() + at, count, space.data());
+        ring.Put(count);
+        at += count;
+      }
+      ring.Drain();
+      EXPECT_FALSE(ring.Failure());
+    }
+    EXPECT_EQ(misplaced_spaces, 0);
+    for (const TTaken* taken : {&written, &hashed}) {
+      EXPECT_EQ(taken->misplaced, 0);
+      EXPECT_TRUE(taken->bytes == sent) << start;
+    }
+  }
+}
+
+// A full disk stops the file, not the digest, and the one who puts hears of it.
+TEST(SlotRing, KeepsTheFirstFailureOfATakerAndFeedsTheOthers) {
+  TTaken hashed;
+  int calls = 0;
+  TSlotRing ring({[&](int64_t, std::string_view) {
+                    if (++calls == 2) throw EError("disk full");
+                  },
+                  hashed.Taker()});
+  const std::string sent = Pattern(20 << 20);
+  ring.Put(sent);
+  ring.Drain();
+  EXPECT_EQ(ERROR_OF(std::rethrow_exception(ring.Failure())), "disk full");
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(hashed.bytes == sent);
+
+  // What fits in a slot is taken at Drain, on this thread, and what is left at the end as well.
+  TTaken small;
+  {
+    TSlotRing ring({small.Taker()});
+    ring.Put("first");
+    ring.Drain();
+    EXPECT_EQ(small.bytes, "first");
+    ring.MoveTo(100);
+    small.next = 100;
+    ring.Put("second");
+  }
+  EXPECT_EQ(small.bytes, "firstsecond");
+  EXPECT_EQ(small.misplaced, 0);
+}
+
+}  // namespace
+}  // namespace zorv
