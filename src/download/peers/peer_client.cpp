@@ -1,5 +1,7 @@
 #include "download/peers/peer_client.h"
 
+#include <algorithm>
+
 namespace zorv {
 namespace {
 
@@ -33,6 +35,18 @@ void TPeerSink::Write(std::string_view bytes) {
   position_ += std::ssize(bytes);
   sink_.Write(bytes);
   Pace(std::ssize(bytes));
+}
+
+std::span<char> TPeerSink::Space() {
+  const std::span<char> space = sink_.Space();
+  if (end_ <= 0) return space;
+  return space.first(static_cast<size_t>(std::clamp<int64_t>(end_ - position_, 0, std::ssize(space))));
+}
+
+void TPeerSink::Received(size_t count) {
+  position_ += static_cast<int64_t>(count);
+  sink_.Received(count);
+  Pace(static_cast<int64_t>(count));
 }
 
 void TPeerSink::OnWait() {

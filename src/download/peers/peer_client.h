@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class TPeerSink : public IHttpSink {
   void Begin(const THttpResponse& head) override;
   void Write(std::string_view bytes) override;
   void OnWait() override;
+  // Never room for more than was asked, so that what goes past it comes through Write and is refused.
+  std::span<char> Space() override;
+  void Received(size_t count) override;
 
  private:
   [[noreturn]] void Overrun(int64_t count) const;
