@@ -1,6 +1,7 @@
 """What the module writes into folders that another account owns: it lands where it should, or raises clearly."""
 
 import contextlib
+import json
 import os
 import stat
 import zipfile
@@ -144,3 +145,109 @@ def test_taken_temporary_names_give_a_private_folder_of_a_random_name():
         ).stdout.split("\n")
         made = [line for line in listing if line.startswith("zorv-S-1-22-1-0-")]
         assert len(made) == 1 and made[0].endswith(" 0 0o40700") and len(made[0].split()[0]) == len("zorv-S-1-22-1-0-") + 16
+
+
+def apply_settings(ini):
+    content = json.dumps({"global": {"k": 2}})
+    return z.apply_json_config_by_config_name(json.dumps([{"name": "c", "content": content}]), "c", ini_filename=str(ini))
+
+
+def test_a_settings_file_that_another_account_links_to_a_secret_publishes_nothing():
+    with arena() as root:
+        theirs, secret = root / "theirs", root / "private" / "secret"
+        other_account.run("ln", "-s", secret, theirs / "zorv.ini")
+        with pytest.raises(Exception, match="zorv.ini is a link of another account"):
+            apply_settings(theirs / "zorv.ini")
+        assert untouched(root) and os.listdir(theirs) == ["zorv.ini"] and (theirs / "zorv.ini").is_symlink()
+
+
+# Each in a process of its own, with a time limit, since a call that waits on a pipe waits for ever.
+@pytest.mark.parametrize("name", ["zorv.ini", "zorv.ini.lock"])
+def test_a_pipe_at_a_settings_name_is_refused_at_once(name):
+    with arena() as root:
+        theirs = root / "theirs"
+        if name != "zorv.ini":
+            (theirs / "zorv.ini").write_text("[global]\nk = 1\n")
+        other_account.run("mkfifo", theirs / name)
+        child = run_python(
+            "import json, sys, zorvlicences as z\n"
+            "content = json.dumps({'global': {'k': 2}})\n"
+            "try:\n"
+            "    z.apply_json_config_by_config_name(json.dumps([{'name': 'c', 'content': content}]), 'c', ini_filename=sys.argv[1])\n"
+            "except Exception as error:\n"
+            "    print(error)\n",
+            theirs / "zorv.ini",
+            timeout=30,
+        )
+        assert "it is a pipe, a device or a socket" in child.stdout, child.stdout + child.stderr
+
+
+def test_the_administrators_link_to_the_settings_stays_and_its_target_is_changed():
+    with arena() as root:
+        (root / "etc").mkdir()
+        (root / "real").mkdir()
+        real = root / "real" / "zorv.ini"
+        real.write_text("[global]\nk = 1\npassword = ROOT-SECRET-123\n")
+        real.chmod(0o640)
+        os.chown(real, 0, other_account.UID)
+        (root / "etc" / "zorv.ini").symlink_to("../real/zorv.ini")
+        assert apply_settings(root / "etc" / "zorv.ini") is True
+        assert (root / "etc" / "zorv.ini").is_symlink() and os.listdir(root / "etc") == ["zorv.ini"]
+        info = real.lstat()
+        assert (stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid) == (0o640, 0, other_account.UID)
+        assert "k = 2" in real.read_text() and "ROOT-SECRET-123" in real.read_text()
+        assert sorted(os.listdir(root / "real")) == ["zorv.ini"]
+
+
+def test_signing_follows_the_signers_own_links_and_reads_no_other_accounts():
+    with arena() as root:
+        (root / "mine" / "ZORV").mkdir(parents=True)
+        (root / "mine" / "ZORV" / "control").write_text(CONTROL)
+        (root / "sources").mkdir()
+        (root / "sources" / "ZORV").symlink_to(root / "mine" / "ZORV")
+        z.sign_package(str(root / "sources"), *SIGNER)
+        assert (root / "sources" / "ZORV").is_symlink() and (root / "mine" / "ZORV" / "certificate.crt").is_file()
+
+        theirs = root / "theirs"
+        (theirs / "ZORV").mkdir()
+        give(theirs / "ZORV")
+        (root / "private" / "control").write_text(CONTROL)
+        (root / "private" / "control").chmod(0o600)
+        other_account.run("ln", "-s", root / "private" / "control", theirs / "ZORV" / "control")
+        with pytest.raises(Exception, match="control is a link of another account"):
+            z.sign_package(str(theirs), *SIGNER)
+        assert sorted(os.listdir(root / "private")) == ["control", "secret"]
+        assert stat.S_IMODE((root / "private" / "control").stat().st_mode) == 0o600
+
+
+# Swaps a pipe in for a file of the sources, again and again.
+PIPE_FOR_A_FILE = """
+import os, sys, time
+data, other = os.path.join(sys.argv[1], "data"), os.path.join(sys.argv[1], "other")
+print(flush=True)
+while True:
+    with open(other, "w") as file:
+        file.write("data")
+    os.rename(other, data)
+    time.sleep(0.0005)
+    os.mkfifo(other)
+    os.rename(other, data)
+    time.sleep(0.0005)
+"""
+
+
+def test_signing_never_waits_on_a_pipe_swapped_in_for_a_file():
+    with arena() as root:
+        theirs = root / "theirs"
+        (theirs / "ZORV").mkdir()
+        (theirs / "ZORV/control").write_text(CONTROL)
+        give(theirs / "ZORV")
+        code = (
+            "import contextlib, sys, zorvlicences as z\n"
+            "for _ in range(100):\n"
+            "    with contextlib.suppress(Exception):\n"
+            "        z.sign_package(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4])\n"
+        )
+        with meddling(PIPE_FOR_A_FILE, theirs):
+            run_python(code, theirs, *SIGNER, timeout=60)
+        assert untouched(root)
