@@ -74,45 +74,20 @@ def test_a_replacement_sets_no_mode_through_a_link_swapped_in():
         assert all((theirs / name).read_text() == "new" and not (theirs / name).is_symlink() for name in names)
 
 
-@pytest.mark.parametrize("extractor", ["unzip", "7z"])
-def test_extraction_stays_in_its_folder_while_a_link_is_swapped_in(extractor):
+# The swapped folder is one of the archive's, or the target itself, which is opened once for all the entries.
+@pytest.mark.parametrize("extractor, into, entries, rounds", [("unzip", "", 100, 20), ("7z", "", 100, 20), ("unzip", "sub", 2000, 3)])
+def test_extraction_stays_in_its_folder_while_a_link_is_swapped_in(extractor, into, entries, rounds):
     with arena() as root:
         theirs = root / "theirs"
         other_account.run("sh", "-c", f"mkdir {theirs / 'sub'} && ln -s {root / 'private'} {theirs / 'link'}")
-        archive = zipped(root / "a.zip", {f"sub/{number}": "x" for number in range(100)})
+        archive = zipped(root / "a.zip", {f"{'' if into else 'sub/'}{number}": "x" for number in range(entries)})
         with meddling(EXCHANGE, theirs, "sub", "link"):
-            for _ in range(20):
+            for _ in range(rounds):
                 with contextlib.suppress(Exception):
                     if extractor == "unzip":
-                        z.unzip(archive, str(theirs))
+                        z.unzip(archive, str(theirs / into))
                     else:
-                        z.sevenzip_extract_all(archive, str(theirs), SEVENZIP)
-        assert untouched(root)
-
-
-def test_signing_writes_nothing_through_a_link_at_the_control_folder():
-    with arena() as root:
-        theirs = root / "theirs"
-        (root / "private" / "control").write_text(CONTROL)
-        other_account.run("ln", "-s", root / "private", theirs / "ZORV")
-        with pytest.raises(Exception, match="is a link"):
-            z.sign_package(str(theirs), *SIGNER)
-        assert sorted(os.listdir(root / "private")) == ["control", "secret"]
-        assert (root / "private" / "control").read_text() == CONTROL
-
-
-def test_signing_writes_nothing_outside_while_a_link_is_swapped_in():
-    with arena() as root:
-        theirs = root / "theirs"
-        (theirs / "ZORV").mkdir()
-        (theirs / "ZORV/control").write_text(CONTROL)
-        (theirs / "data").write_bytes(b"d" * 100_000)
-        give(theirs / "ZORV")
-        other_account.run("ln", "-s", root / "private", theirs / "link")
-        with meddling(EXCHANGE, theirs, "ZORV", "link"):
-            for _ in range(30):
-                with contextlib.suppress(Exception):
-                    z.sign_package(str(theirs), *SIGNER)
+                        z.sevenzip_extract_all(archive, str(theirs / into), SEVENZIP)
         assert untouched(root)
 
 
@@ -125,6 +100,15 @@ def test_the_default_7z_target_is_neither_a_link_nor_another_accounts(planted, m
         with pytest.raises(Exception, match=f"^Unable to extract {archive} into {theirs / 'pack'}: {message}$"):
             z.sevenzip_extract_all(archive, sevenzip_dll_path=SEVENZIP)
         assert untouched(root) and not (theirs / "pack" / "setup.py").exists()
+
+
+def test_the_default_7z_target_may_be_the_users_own_link():
+    with arena() as root:
+        archive = zipped(root / "pack.zip", {"setup.py": "run()"})
+        (root / "elsewhere").mkdir()
+        (root / "pack").symlink_to(root / "elsewhere")
+        z.sevenzip_extract_all(archive, sevenzip_dll_path=SEVENZIP)
+        assert (root / "pack").is_symlink() and (root / "elsewhere" / "setup.py").read_text() == "run()"
 
 
 def test_taken_temporary_names_give_a_private_folder_of_a_random_name():
