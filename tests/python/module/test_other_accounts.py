@@ -4,6 +4,8 @@ import contextlib
 import json
 import os
 import stat
+import subprocess
+import sys
 import zipfile
 
 import pytest
@@ -131,8 +133,8 @@ def test_taken_temporary_names_give_a_private_folder_of_a_random_name():
         assert len(made) == 1 and made[0].endswith(" 0 0o40700") and len(made[0].split()[0]) == len("zorv-S-1-22-1-0-") + 16
 
 
-def apply_settings(ini):
-    content = json.dumps({"global": {"k": 2}})
+def apply_settings(ini, value=2):
+    content = json.dumps({"global": {"k": value}})
     return z.apply_json_config_by_config_name(json.dumps([{"name": "c", "content": content}]), "c", ini_filename=str(ini))
 
 
@@ -235,3 +237,33 @@ def test_signing_never_waits_on_a_pipe_swapped_in_for_a_file():
         with meddling(PIPE_FOR_A_FILE, theirs):
             run_python(code, theirs, *SIGNER, timeout=60)
         assert untouched(root)
+
+
+# Applies in a loop, as the other account, and prints the failures.
+APPLY_IN_A_LOOP = """
+import json, sys, zorvlicences as z
+failures = []
+for number in range(500):
+    content = json.dumps({"global": {"theirs": number}})
+    try:
+        z.apply_json_config_by_config_name(json.dumps([{"name": "c", "content": content}]), "c", ini_filename=sys.argv[1])
+    except Exception as error:
+        failures.append(str(error))
+print(len(failures), failures[:1])
+"""
+
+
+def test_a_writer_beside_another_accounts_writer_never_fails_on_the_lock_it_lets_go():
+    with arena() as root:
+        ini = root / "theirs" / "zorv.ini"
+        ini.write_text("[global]\n")
+        give(ini)
+        child = subprocess.Popen(
+            [*other_account.AS_OTHER, sys.executable, "-c", APPLY_IN_A_LOOP, ini],
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, env={**os.environ, "HOME": str(root / "theirs")},
+        )
+        number = 0
+        while child.poll() is None:
+            number += 1
+            assert apply_settings(ini, number)
+        assert child.communicate()[0].startswith("0 []"), number

@@ -83,6 +83,10 @@ TEST(PosixFiles, OpensFollowOnlyTrustedLinksAndWaitOnNothing) {
       }
     }
   }
+  const TDateTime date = FileStatus(secret)->modified;
+  EXPECT_THAT(ERROR_OF(SetFileDateUtc(folder / "theirs/file", date + 1h)),
+              HasSubstr("is a link of another account"));
+  EXPECT_EQ(FileStatus(secret)->modified, date);
   EXPECT_THAT(ERROR_OF(TLockFile(folder / "theirs/pipe", 10s, 1ms)), HasSubstr("it is a pipe"));
   EXPECT_FALSE(TLockFile::IsHeldElsewhere(folder / "theirs/pipe"));
   // Only the replaced name changes: another account's link goes, and what it led to stays.
@@ -103,6 +107,9 @@ TEST(PosixFiles, OwnLinksAreFollowedAndStay) {
   ASSERT_EQ(symlink((folder / "real").c_str(), (folder / "by-folder").c_str()), 0);
   EXPECT_EQ(TOpenFolder::PlaceOf(folder / "etc/settings.ini").Path(), folder / "etc/../real/settings.ini");
   EXPECT_TRUE(IsSameFile(TOpenFolder::PlaceOf(folder / "by-folder/settings.ini").Path(), real));
+  const TDateTime date = FileStatus(real)->modified + 1h;
+  SetFileDateUtc(folder / "etc/settings.ini", date);
+  EXPECT_EQ(FileStatus(real)->modified, date);
   StringToFile(folder / "etc/settings.ini", "new");
   StringToFile(folder / "by-folder/settings.ini", "newer");
   EXPECT_EQ(FileStatus(folder / "etc/settings.ini", TLinks::Keep)->kind, TFileKind::Link);
