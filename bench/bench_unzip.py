@@ -29,6 +29,25 @@ def many_files(path, target):
     )
 
 
+def deep_folders(path, target):
+    # Python's own removal recurses once for each level.
+    def remove_deep_tree():
+        subprocess.run(["rm", "-rf", target], check=True)
+
+    with zipfile.ZipFile(path, "w") as archive:
+        for depth in range(1, 1001):
+            archive.writestr("d/" * depth + "f.txt", "x")
+    compare(
+        "`unzip` of 1,000 nested folders",
+        lambda: z.unzip(path, target),
+        {"zipfile": lambda: zipfile.ZipFile(path).extractall(target)},
+        at_most=1,
+        rounds=3,
+        prepare=remove_deep_tree,
+    )
+    remove_deep_tree()
+
+
 def one_large_file(path, target):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
         with archive.open("large", "w") as entry:
@@ -38,6 +57,6 @@ def one_large_file(path, target):
 
 
 def main():
-    for case in many_files, one_large_file:
+    for case in many_files, deep_folders, one_large_file:
         with tempfile.TemporaryDirectory() as folder:
             case(str(Path(folder, "a.zip")), str(Path(folder, "out")))

@@ -1,5 +1,7 @@
 #include "archive/extraction.h"
 
+#include <algorithm>
+
 #include "archive/zip.h"
 #include "base/format.h"
 
@@ -14,27 +16,43 @@ TStrings SplitItemName(std::string_view name, bool is_folder) {
   return parts;
 }
 
-TItemPlace PrepareItemPlace(const TOpenFolder& root, std::string_view name, bool is_folder) {
+namespace {
+
+// How far apart the folders that stay open lie.
+constexpr size_t kHeldSpacing = 32;
+
+}  // namespace
+
+TItemPlace TItemPlaces::Prepare(std::string_view name, bool is_folder) {
   TStrings parts = SplitItemName(name, is_folder);
   std::string leaf;
   if (!is_folder) {
     leaf = std::move(parts.back());
     parts.pop_back();
   }
-  std::optional<TOpenFolder> folder;
-  for (const std::string& part : parts) {
+  const auto differs = std::ranges::mismatch(parts, parts_).in1;
+  const size_t shared = static_cast<size_t>(differs - parts.begin());
+  while (!held_.empty() && held_.back().depth > shared) held_.pop_back();
+  const size_t start = held_.empty() ? 0 : held_.back().depth;
+  TOpenFolder folder = held_.empty() ? root_.Duplicate() : held_.back().folder.Duplicate();
+  // Unless it is the item's own folder, a folder between the marks stays open no longer.
+  if (!held_.empty() && start % kHeldSpacing != 0 && start < parts.size()) held_.pop_back();
+  parts_.clear();
+  for (size_t depth = start; depth < parts.size(); ++depth) {
     try {
-      folder = (folder ? *folder : root).Child(part);
+      folder = folder.Child(parts[depth]);
     } catch (const ESystemError&) {
       throw;
     } catch (const EError&) {
-      const std::string path = (folder ? *folder : root).PathOf(part);
-      throw EZipError(Format("Unable to extract %: % is a link or a file", name, path));
+      throw EZipError(
+          Format("Unable to extract %: % is a link or a file", name, folder.PathOf(parts[depth])));
     }
+    if ((depth + 1) % kHeldSpacing == 0 || depth + 1 == parts.size())
+      held_.push_back({depth + 1, folder.Duplicate()});
   }
-  if (!folder) folder = root.Duplicate();
-  std::string path = leaf.empty() ? folder->Path() : folder->PathOf(leaf);
-  return {std::move(*folder), std::move(leaf), std::move(path)};
+  parts_ = std::move(parts);
+  std::string path = leaf.empty() ? folder.Path() : folder.PathOf(leaf);
+  return {std::move(folder), std::move(leaf), std::move(path)};
 }
 
 TExtractedFile::TExtractedFile(TItemPlace place) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "platform/files.h"
@@ -20,9 +21,27 @@ struct TItemPlace {
   std::string path;
 };
 
-// Walks the folders of a name from the root, creating them, one by one and relative to the last so that no
-// link is passed, not even one swapped in meanwhile.
-TItemPlace PrepareItemPlace(const TOpenFolder& root, std::string_view name, bool is_folder);
+// The places of an archive's items below one folder, which is opened once, so that all of them land in it
+// even if its name is given to another meanwhile. The folders of an item's name are walked from there,
+// creating them, one by one and relative to the last, so that no link is passed, not even one swapped in.
+class TItemPlaces {
+ public:
+  explicit TItemPlaces(TOpenFolder root) : root_(std::move(root)) {}
+
+  // Starts from the deepest folder that the item shares with the one before, so that a deep archive takes a
+  // time in proportion to its size. Only every few levels stay open, to hold few descriptors.
+  TItemPlace Prepare(std::string_view name, bool is_folder);
+
+ private:
+  struct THeld {
+    size_t depth;
+    TOpenFolder folder;
+  };
+
+  TOpenFolder root_;
+  TStrings parts_;           // the folders of the item before
+  std::vector<THeld> held_;  // some of them, by depth
+};
 
 // Replaces a file or link of that name, and never writes through one. Without a Commit, nothing has changed.
 class TExtractedFile {

@@ -114,12 +114,12 @@ std::string_view FaultText(int32_t fault) {
 class TExtraction : public TLent<IExtractEvents> {
  public:
   TExtraction(std::vector<TItem> items, TOpenFolder root)
-      : items_(std::move(items)), root_(std::move(root)) {}
+      : items_(std::move(items)), places_(std::move(root)) {}
 
   TResult Run(IArchive& archive) {
     // Some formats pass over their folders.
     for (const TItem& item : items_) {
-      if (item.is_folder) PrepareItemPlace(root_, item.name, true);
+      if (item.is_folder) places_.Prepare(item.name, true);
     }
     const TResult result = archive.Extract(nullptr, IArchive::kAllItems, 0, this);
     output_.RaiseKeptError();
@@ -132,7 +132,7 @@ class TExtraction : public TLent<IExtractEvents> {
     return Guard([&] {
       item_ = items_.at(index);
       if (mode != 0 || item_.is_folder) return;
-      output_.file.emplace(PrepareItemPlace(root_, item_.name, false));
+      output_.file.emplace(places_.Prepare(item_.name, false));
       *output = &output_;
     });
   }
@@ -148,7 +148,7 @@ class TExtraction : public TLent<IExtractEvents> {
 
  private:
   std::vector<TItem> items_;
-  TOpenFolder root_;
+  TItemPlaces places_;
   TItem item_;
   TOutput output_;
 };
@@ -236,12 +236,14 @@ void SevenzipExtractAll(const std::string& archive_path, const std::string& targ
                         const std::string& library_path, T7zTarget kind) {
   const T7zLib library(library_path);
   T7zReader reader(library, archive_path);
-  if (kind == T7zTarget::Default) {
-    if (FileStatus(target, TLinks::Keep).value_or(TFileStatus()).kind == TFileKind::Link)
+  TOpenFolder folder = [&] {
+    try {
+      EnsureFolder(target);
+      return TOpenFolder(target);
+    } catch (const EForeignLink&) {
       throw EZipError(Format("Unable to extract % into %: it is a link", archive_path, target));
-  }
-  EnsureFolder(target);
-  TOpenFolder folder(target, kind == T7zTarget::Default ? TLinks::Keep : TLinks::Follow);
+    }
+  }();
   if (kind == T7zTarget::Default && !folder.IsOwnedByThisAccount())
     throw EZipError(
         Format("Unable to extract % into %: it belongs to another account", archive_path, target));

@@ -22,14 +22,16 @@ TStrings Unzip(const std::string& zip_path, const std::string& folder, const TUn
   if (!FileExists(zip_path)) throw EZipError(Format("Zip file % does not exist.", zip_path));
   TZipReader reader(zip_path);
   EnsureFolder(folder);
+  TItemPlaces places{TOpenFolder(folder)};
   TStrings paths;
   for (const TZipEntry& entry : reader.Entries()) {
     if (!IsWanted(entry, options)) continue;
     try {
-      paths.push_back(options.full_paths ? reader.Extract(entry, folder)
-                                         : reader.ExtractAs(entry, folder, FileName(entry.name)));
-    } catch (const EError&) {
-      throw EZipError(Format("Failed to Unzip % to dir %. Error on file %", zip_path, folder, entry.name));
+      paths.push_back(
+          reader.ExtractAs(entry, places, options.full_paths ? entry.name : FileName(entry.name)));
+    } catch (const EError& error) {
+      throw EZipError(Format("Failed to Unzip % to dir %. Error on file %: %", zip_path, folder, entry.name,
+                             error.what()));
     }
   }
   return paths;
@@ -44,9 +46,10 @@ void UnzipAllTo(const std::string& zip_path, const std::string& folder) {
     if (!IsSafeFilename(entry.name)) throw error(entry);
   }
   EnsureFolder(folder);
+  TItemPlaces places{TOpenFolder(folder)};
   for (const TZipEntry& entry : reader.Entries()) {
     try {
-      reader.Extract(entry, folder);
+      reader.ExtractAs(entry, places, entry.name);
     } catch (const EError&) {
       throw error(entry);
     }

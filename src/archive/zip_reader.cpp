@@ -150,7 +150,12 @@ std::string TZipReader::Read(const TZipEntry& entry, uint64_t limit) {
 
 std::string TZipReader::ExtractAs(const TZipEntry& entry, const std::string& folder, std::string_view name) {
   EnsureFolder(folder);
-  TItemPlace place = PrepareItemPlace(TOpenFolder(folder), name, entry.IsFolder());
+  TItemPlaces places{TOpenFolder(folder)};
+  return ExtractAs(entry, places, name);
+}
+
+std::string TZipReader::ExtractAs(const TZipEntry& entry, TItemPlaces& places, std::string_view name) {
+  TItemPlace place = places.Prepare(name, entry.IsFolder());
   std::string path = place.path;
   if (entry.IsFolder()) return path;
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 
+#include "archive/extraction.h"
 #include "archive/zip.h"
 
 struct zip;
@@ -41,6 +42,8 @@ class TZipReader {
     return ExtractAs(entry, folder, entry.name);
   }
   std::string ExtractAs(const TZipEntry& entry, const std::string& folder, std::string_view name);
+  // Below a folder that is opened once for all the entries of an extraction.
+  std::string ExtractAs(const TZipEntry& entry, TItemPlaces& places, std::string_view name);
 
  private:
   friend class TZipWriter;

@@ -21,7 +21,13 @@ constexpr auto kReplacementTime = 1s;
 
 using TDeadline = std::chrono::steady_clock::time_point;
 
-std::string LockPathOf(const std::string& path) { return path + ".lock"; }
+// Beside the file itself, where a link of this account or the system's leads, so that writers through the
+// link and through the file's own name take one lock.
+std::string LockPathOf(const std::string& path) try {
+  return TOpenFolder::PlaceOf(path, TLinks::Follow, TOpenFolder::TForeign::Replace).Path() + ".lock";
+} catch (const ESystemError&) {
+  return path + ".lock";
+}
 
 // On Windows a file that is replaced while somebody has it open may lack its name for a moment, though only
 // while its writer holds the lock. So a reader that finds the file missing, or cannot open it, looks again:

@@ -20,7 +20,8 @@ void TLogFile::Open() {
   EnsureFolder(std::string(ParentPath(path_)));
   // The path is asked, not the handle: another process may have rotated the file already.
   if (const auto status = FileStatus(path_); status && status->size >= rotation_.size) Rotate();
-  file_.emplace(path_, TOpenMode::Append);
+  // The log folder may be one that others can write to, so what they left there is never appended to.
+  file_.emplace(TFile::OpenOwn(path_, TFile::TOwnMode::Append));
 }
 
 void TLogFile::Rotate() const {

@@ -10,6 +10,7 @@
 #include "base/encoding.h"
 #include "base/owners.h"
 #include "common/base_dir.h"
+#include "platform/files.h"
 #include "platform/threads.h"
 
 namespace zorv {
@@ -66,7 +67,9 @@ TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
   // left by a writer that ended in a transaction or being deleted by one that rolls back, is taken for one to
   // roll back, which needs the right to write. Its own statements cannot write.
   const int flags = read_only ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  const int status = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+  // The file that the path leads to by the one rule for links, opened where it lies, never through a link.
+  const std::string place = TOpenFolder::PlaceOf(path).Path();
+  const int status = sqlite3_open_v2(place.c_str(), &connection, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   connection_.reset(connection);
   Check(status);
   Check(sqlite3_busy_handler(connection, WaitForLock, nullptr));

@@ -54,12 +54,26 @@ std::string Digest(THashKind kind, std::string_view bytes) { return THasher(kind
 
 std::string HexDigest(THashKind kind, std::string_view bytes) { return ToHex(Digest(kind, bytes)); }
 
-std::string FileHexDigest(THashKind kind, const std::string& path) {
-  TFile file(path, TOpenMode::Read);
+namespace {
+
+// From the file's position to its end.
+std::string HexDigestOfRest(THashKind kind, TFile& file) {
   THasher hasher(kind);
   std::string block(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 4096, kFileBlockSize)), '\0');
   while (const size_t count = file.Read(block)) hasher.Update({block.data(), count});
   return hasher.FinishHex();
+}
+
+}  // namespace
+
+std::string FileHexDigest(THashKind kind, const std::string& path) {
+  TFile file(path, TOpenMode::Read);
+  return HexDigestOfRest(kind, file);
+}
+
+std::string FileHexDigest(THashKind kind, const TFile& file) {
+  TFile own = file.Reopen();
+  return HexDigestOfRest(kind, own);
 }
 
 std::string Hmac(THashKind kind, std::string_view key, std::string_view message) {

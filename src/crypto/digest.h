@@ -10,6 +10,8 @@
 
 namespace zorv {
 
+class TFile;
+
 enum class THashKind { Md5, Sha1, Sha256, Sha384, Sha512, Sha3_256, Sha3_512, Sha512_256 };
 
 size_t DigestSize(THashKind kind);
@@ -32,6 +34,8 @@ std::string Digest(THashKind kind, std::string_view bytes);
 std::string HexDigest(THashKind kind, std::string_view bytes);
 // Raises ESystemError when the file cannot be read.
 std::string FileHexDigest(THashKind kind, const std::string& path);
+// Of the whole of an open file, read through a handle of its own.
+std::string FileHexDigest(THashKind kind, const TFile& file);
 
 std::string Hmac(THashKind kind, std::string_view key, std::string_view message);
 

@@ -106,8 +106,9 @@ class TDownload {
     params_.SetStep(wgsHashed, params_.hash);
   }
 
+  // A destination folder's file of that name is not looked at.
   bool TakeLocalCopy(const std::string& destination) {
-    if (HasRightDigest(destination)) {
+    if (file_ == destination && HasOwnRightFile()) {
       Log("WGet %: % already available size=%", address_, file_, SizeOfFile(file_));
       ReportWholeFile("% already available - % of");
       params_.SetStep(wgsAlreadExisting, file_);
@@ -119,6 +120,19 @@ class TDownload {
     ReportWholeFile("% from local cache - % and copy of");
     params_.SetStep(wgsFromCache, cached_);
     return true;
+  }
+
+  // Another account may have put the right bytes there, to change them once they are taken: what is there is
+  // kept only as a partial file is, and digested through the handle that keeps it.
+  bool HasOwnRightFile() {
+    bool right = false;
+    if (FileStatus(file_, TLinks::Keep)) {
+      Attempt([&] {
+        const TFile own = TFile::OpenOwn(file_);
+        right = own.Size() > 0 && SameText(FileHexDigest(*params_.hasher, own), params_.hash);
+      });
+    }
+    return right;
   }
 
   bool HasRightDigest(const std::string& path) {
@@ -145,13 +159,11 @@ class TDownload {
     if (!lock_->TryLock() || !lock_->HasItsName()) Fail("% is being written by another download", part_);
   }
 
-  // The locked file again, with a position of its own.
+  // The locked file again, with a position of its own. Through its handle, not its name: on some volumes a
+  // new file gets another owner, and could not be told from another account's.
   TFile OpenPart(TOpenMode mode) const {
-    TFile file = TFile::OpenOwn(part_);
-    if (!file.Status().IsSameFileAs(lock_->Status()))
-      Fail("% was removed or replaced during the download", part_);
-    if (mode == TOpenMode::Overwrite && file.Size() > 0) file.Resize(0);
-    return file;
+    if (!lock_->HasItsName()) Fail("% was removed or replaced during the download", part_);
+    return lock_->Reopen(mode);
   }
 
   void DeleteStaleFile() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "base/format.h"
 #include "base/text.h"
@@ -24,26 +25,6 @@ bool NameIsTaken(const std::string& path) try {
   return false;
 }
 
-// Each folder is entered through the one that holds it, so that the tree can be left only through a link,
-// and a link is removed, never entered. False when something stays.
-bool EmptyFolder(const TOpenFolder& folder) {
-  std::vector<TFolderEntry> entries;
-  try {
-    entries = folder.List();
-  } catch (const ESystemError&) {
-    return false;
-  }
-  bool emptied = true;
-  for (const TFolderEntry& entry : entries) {
-    if (entry.status.kind == TFileKind::Folder) {
-      if (const std::optional<TOpenFolder> inner = folder.OpenFolder(entry.name))
-        emptied = EmptyFolder(*inner) && emptied;
-    }
-    emptied = folder.Remove(entry.name) && emptied;
-  }
-  return emptied;
-}
-
 // Before a file's removal, which Windows refuses while it is open; a failure to close is of no interest then.
 void CloseQuietly(TFile& file) { const TFile closed(std::move(file)); }
 
@@ -64,8 +45,11 @@ std::string TOpenFolder::PathOf(std::string_view name) const {
 }
 
 TFileReplacement::TFileReplacement(const std::string& destination, TAccess access)
-    : TFileReplacement(TOpenFolder(std::string(ParentPath(destination))), std::string(FileName(destination)),
+    : TFileReplacement(TOpenFolder::PlaceOf(destination, TLinks::Follow, TOpenFolder::TForeign::Replace),
                        access) {}
+
+TFileReplacement::TFileReplacement(TPlace place, TAccess access)
+    : TFileReplacement(std::move(place.folder), std::move(place.name), access) {}
 
 TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess access)
     : folder_(std::move(folder)),
@@ -100,21 +84,21 @@ namespace {
 // A lock file that this account may only read, such as another account's, is locked through a handle for
 // reading, which the system's locks need alone. Nothing while it is on its way out.
 std::optional<TFile> OpenLockFile(const std::string& path) {
-  try {
-    return TFile::OpenRefusingLinks(path, TOpenMode::Update);
-  } catch (const ESystemError&) {
-    const auto status = FileStatus(path, TLinks::Keep);
-    // On Windows a removed file keeps its name, and can be neither opened nor examined, until its holder has
-    // closed it.
-    if (!status && NameIsTaken(path)) return std::nullopt;
-    // Only a plain file: opening a pipe for reading would wait for a writer.
-    if (!status || status->kind != TFileKind::File) throw;
-  }
-  try {
-    return TFile::OpenRefusingLinks(path, TOpenMode::Read);
-  } catch (const ESystemError&) {
-    if (FileStatus(path, TLinks::Keep)) throw;
-    return std::nullopt;  // its holder removed it meanwhile
+  // A name that vanishes between the two tries was let go by its holder: try again, a few times.
+  for (int round = 0;; ++round) {
+    try {
+      return TFile::OpenRefusingLinks(path, TOpenMode::Update);
+    } catch (const ESystemError&) {
+      if (round == 2) throw;
+    }
+    try {
+      return TFile::OpenRefusingLinks(path, TOpenMode::Read);
+    } catch (const ESystemError&) {
+      if (FileStatus(path, TLinks::Keep)) throw;
+      // On Windows a removed file keeps its name, and can be neither opened nor examined, until its holder
+      // has closed it.
+      if (NameIsTaken(path)) return std::nullopt;
+    }
   }
 }
 
@@ -198,12 +182,56 @@ TDateTime FileAgeUtc(const std::string& path) {
   ThrowLastSystemError("Unable to read the date of", path);
 }
 
-bool RemoveTree(const std::string& path) {
+// Each folder is entered through the one that holds it, so that the tree can be left only through a link, and
+// a link is removed, never entered. Only the folder at work is held: going up, its parent is opened again,
+// and must be the very folder that was left. A folder that cannot be removed is not entered again.
+bool RemoveTree(const std::string& path) try {
   std::optional<TOpenFolder> folder = TOpenFolder::Open(path);
   if (!folder) return RemoveFile(path);
-  const bool emptied = EmptyFolder(*folder);
-  folder.reset();  // Windows removes a folder only once nobody has it open.
+  struct TLevel {
+    TFileStatus holder;
+    std::string name;
+  };
+  std::vector<TLevel> above;
+  std::set<std::pair<uint64_t, uint64_t>> kept;
+  const auto identity = [](const TFileStatus& status) { return std::pair(status.volume, status.id); };
+  bool emptied = true;
+  for (;;) {
+    std::vector<TFolderEntry> entries;
+    try {
+      entries = folder->List();
+    } catch (const ESystemError&) {
+      emptied = false;
+    }
+    std::optional<TOpenFolder> inner;
+    for (const TFolderEntry& entry : entries) {
+      if (entry.status.kind == TFileKind::Folder) {
+        inner = folder->OpenFolder(entry.name);
+        if (inner && !kept.contains(identity(inner->Status()))) {
+          above.push_back({folder->Status(), entry.name});
+          break;
+        }
+        inner.reset();
+      }
+      emptied = folder->Remove(entry.name) && emptied;
+    }
+    if (inner) {
+      folder = std::move(inner);
+      continue;
+    }
+    if (above.empty()) break;
+    const TFileStatus left = folder->Status();
+    std::optional<TOpenFolder> holder = folder->Parent();
+    folder.reset();  // Windows removes a folder only once nobody has it open.
+    if (!holder || !holder->Status().IsSameFileAs(above.back().holder)) return false;
+    folder = std::move(holder);
+    if (!folder->Remove(above.back().name)) kept.insert(identity(left));
+    above.pop_back();
+  }
+  folder.reset();
   return emptied && RemoveEmptyFolder(path);
+} catch (const ESystemError&) {
+  return false;
 }
 
 void EnsureFolder(const std::string& path) {

@@ -17,6 +17,9 @@
 namespace zorv {
 
 enum class TFileKind { File, Folder, Link, Other };
+// Whether a link in the last place of a path is followed. Either way a link is followed only when the link
+// itself belongs to this account or to the system (root; on Windows also SYSTEM and the administrators), and
+// so is each link on the way to its target: a link of any other account is never followed.
 enum class TLinks { Follow, Keep };
 
 // Who may use a new file or folder: whom the system's defaults admit, its owner alone, or its owner and the
@@ -52,8 +55,18 @@ enum class TOpenMode {
 };
 
 class TOpenFolder;
+struct TPlace;
+
+// A link on the way that the rule of TLinks does not follow: another account's.
+class EForeignLink : public EError {
+ public:
+  using EError::EError;
+};
 
 // An open, unbuffered file that children do not inherit. Others may read, rename and delete it meanwhile.
+// Every open takes the links of the path by the rule of TLinks, never waits (for the other end of a pipe,
+// say) and never makes a terminal its own; what is neither a regular file nor, for reading, a folder raises
+// at once.
 class TFile {
  public:
   TFile(std::string path, TOpenMode mode, TAccess access = TAccess::Default);
@@ -74,10 +87,17 @@ class TFile {
   // For reading and writing a file in a folder that others may write to: an existing one is kept only when it
   // is a regular file of this account with a single name, opened without following a link; anything else
   // there is removed and the file made anew, exclusively, with the rights of a new file.
-  static TFile OpenOwn(std::string path);
+  // Appending, every write goes to the end, as in TOpenMode::Append.
+  enum class TOwnMode { Update, Append };
+  static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update);
 
-  // Another handle on the same file, for reading, with a position of its own. No name is looked up.
-  TFile Reopen() const;
+  // The system's empty device, for the streams of a child that are not wanted: the one open of what is no
+  // regular file.
+  static TFile NullDevice();
+
+  // Another handle on the same file, for reading (or also for writing, by any mode but Read), with a position
+  // of its own. No name is looked up, so it holds even where new files get another owner.
+  TFile Reopen(TOpenMode mode = TOpenMode::Read) const;
 
   // Both give the count of bytes read, which is 0 only at the end. ReadAt may move the position.
   size_t Read(std::span<char> buffer);
@@ -140,6 +160,10 @@ class TOpenFolder {
   static std::optional<TOpenFolder> Open(const std::string& path);
   // One of its entries, by the name that List gives, as Open does.
   std::optional<TOpenFolder> OpenFolder(const std::string& name) const;
+  // The folder that holds it, opened again, as Open does: after a rename it may be another than before.
+  std::optional<TOpenFolder> Parent() const;
+  // Of the folder itself.
+  TFileStatus Status() const;
   // Sorted by name, without "." and "..".
   std::vector<TFolderEntry> List() const;
   // A file, a link or an empty folder among its entries, never what a link leads to. Never raises; true
@@ -150,6 +174,13 @@ class TOpenFolder {
   // Whether this account owns it (on Windows also when the system or the administrators do, who own what an
   // administrator creates).
   bool IsOwnedByThisAccount() const;
+
+  // Where the path leads by the rule of TLinks: the folder that holds the file, and its name there. That
+  // name is no link but where `links` keeps one, or where `foreign` is Replace and the last link is another
+  // account's, so that what is made anew replaces that link. A link of another account on the way raises.
+  enum class TForeign { Refuse, Replace };
+  static TPlace PlaceOf(const std::string& path, TLinks links = TLinks::Follow,
+                        TForeign foreign = TForeign::Refuse);
 
   const std::string& Path() const { return path_; }
   std::string PathOf(std::string_view name) const;
@@ -165,6 +196,15 @@ class TOpenFolder {
   intptr_t handle_ = kClosed;
 };
 
+struct TPlace {
+  TOpenFolder folder;
+  std::string name;
+  // The name is a link of the system's own, such as those of /proc, whose target only the system can reach.
+  bool system_link = false;
+
+  std::string Path() const { return folder.PathOf(name); }
+};
+
 // A random name in the same folder.
 std::string TemporaryNameBeside(const std::string& path);
 
@@ -176,8 +216,11 @@ enum class TDurability { Synced, MayBeLost };
 // or the new and a failure loses nothing. Without a Commit, the temporary file is removed.
 class TFileReplacement {
  public:
-  // With the default access, a regular file that is replaced hands on its owner and permissions.
+  // With the default access, a regular file that is replaced hands on its owner and permissions. A link of
+  // this account or the system's at the destination stays, and what it leads to is replaced, beside itself;
+  // another account's link is replaced.
   explicit TFileReplacement(const std::string& destination, TAccess access = TAccess::Default);
+  TFileReplacement(TPlace place, TAccess access = TAccess::Default);
   // The file of that name in the folder. A link there is replaced, never followed.
   TFileReplacement(TOpenFolder folder, std::string name, TAccess access = TAccess::Default);
   TFileReplacement(const TFileReplacement&) = delete;
@@ -238,6 +281,7 @@ void AppendToFile(const std::string& path, std::string_view content);
 
 // The time of the last change.
 TDateTime FileAgeUtc(const std::string& path);
+// Of the file that the path leads to by the rule of TLinks.
 void SetFileDateUtc(const std::string& path, TDateTime time);
 
 // Gives the open file the permissions of the regular file of that name in the folder, and its owner where
@@ -255,7 +299,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // These never raise; true when something was removed. A link is removed, not followed.
 bool RemoveFile(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
-// Enters no link, even one that another account swaps in for a folder of the tree while it is at work.
+// Enters no link, even one that another account swaps in for a folder of the tree while it is at work, and
+// holds a few descriptors however deep the tree is.
 bool RemoveTree(const std::string& path);
 
 // False when the name is taken.

@@ -92,17 +92,15 @@ bool TryRename(const std::string& from, const std::string& to) try {
 }
 
 void WriteFilesTogether(const std::string& folder, const TPackageFiles& files) {
-  EnsureFolder(folder);
-  const TOpenFolder root(folder);
   std::list<TFileReplacement> replacements;
   for (const TPackageFile& file : files) {
-    // Others may write to the sources: no link of theirs on the way is followed.
-    TStrings parts = StrSplit(ReplaceAll(file.name, "\\", "/"), "/");
-    const std::string name = parts.back();
-    parts.pop_back();
-    TOpenFolder place = root.Duplicate();
-    for (const std::string& part : parts) place = place.Child(part);
-    TFile& written = replacements.emplace_back(std::move(place), name).File();
+    // Others may write to the sources: no link of theirs on the way is followed, and one in the last place is
+    // replaced. The signer's own links are followed.
+    const std::string path = PathInFolder(folder, file.name);
+    EnsureFolder(std::string(ParentPath(path)));
+    TFile& written =
+        replacements.emplace_back(TOpenFolder::PlaceOf(path, TLinks::Follow, TOpenFolder::TForeign::Replace))
+            .File();
     written.Write(file.content);
     written.Sync();
   }

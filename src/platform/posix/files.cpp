@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
+#include <deque>
 
 #include "base/format.h"
 #include "base/owners.h"
@@ -88,22 +92,156 @@ auto Checked(std::string_view action, const std::string& path, Call call) {
 
 }  // namespace
 
+namespace {
+
+// Root's links are the system's; a link of any other account may lead where that account wants.
+bool IsTrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// An owner of a descriptor while a path is walked.
+class TDescriptor {
+ public:
+  explicit TDescriptor(int handle) : handle_(handle) {}
+  TDescriptor(TDescriptor&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  TDescriptor& operator=(TDescriptor other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~TDescriptor() {
+    if (handle_ >= 0) close(handle_);
+  }
+  int Get() const { return handle_; }
+  int Release() { return std::exchange(handle_, -1); }
+
+ private:
+  int handle_;
+};
+
+// The parts of a path, without empty ones or ".", the first of an absolute path being "/".
+std::deque<std::string> PartsOf(std::string_view path) {
+  std::deque<std::string> parts;
+  if (path.starts_with('/')) parts.emplace_back("/");
+  while (!path.empty()) {
+    const size_t end = std::min(path.find('/'), path.size());
+    if (const std::string_view part = path.substr(0, end); !part.empty() && part != ".")
+      parts.emplace_back(part);
+    path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  return parts;
+}
+
+int OpenBeginning(bool root) {
+  return RetryInterrupted([&] { return open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// Opens the entry without following it or waiting, and refuses what is neither a regular file nor, when
+// folders are welcome, a folder. Then its reads and writes wait as usual.
+int OpenEntryAt(int folder, const std::string& name, const std::string& path, int flags, mode_t permissions,
+                bool system_link = false) {
+  const auto special = [&] {
+    return ESystemError(Format("Unable to open %: it is a pipe, a device or a socket", path), ENXIO);
+  };
+  TDescriptor entry(RetryInterrupted([&] {
+    return openat(folder, name.c_str(),
+                  flags | (system_link ? 0 : O_NOFOLLOW) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, permissions);
+  }));
+  // A pipe that nobody reads, or a socket, when opened for writing.
+  if (entry.Get() < 0 && errno == ENXIO) throw special();
+  if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
+  struct stat info {};
+  Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
+  if (S_ISDIR(info.st_mode)) throw ESystemError("Unable to open " + path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw special();
+  Checked("Unable to open", path,
+          [&] { return fcntl(entry.Get(), F_SETFL, fcntl(entry.Get(), F_GETFL) & ~O_NONBLOCK); });
+  return entry.Release();
+}
+
+}  // namespace
+
+TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {
+  std::deque<std::string> parts = PartsOf(path);
+  const bool absolute = !parts.empty() && parts.front() == "/";
+  if (absolute) parts.pop_front();
+  TDescriptor folder(OpenBeginning(absolute));
+  std::string folder_path = absolute ? "/" : "";
+  if (folder.Get() < 0) ThrowLastSystemError("Unable to open", absolute ? "/" : ".");
+  const auto place = [&](std::string name, bool system_link = false) {
+    return TPlace{TOpenFolder(folder_path, folder.Release()), std::move(name), system_link};
+  };
+  // As many as the kernel follows.
+  for (int links_followed = 0; !parts.empty();) {
+    std::string name = std::move(parts.front());
+    parts.pop_front();
+    const bool last = parts.empty();
+    const std::string entry_path = folder_path.empty() ? name : JoinPath({folder_path, name});
+    TDescriptor entry(RetryInterrupted(
+        [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (entry.Get() < 0 && last && errno == ENOENT) return place(std::move(name));
+    if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
+    struct stat info {};
+    Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
+    if (S_ISLNK(info.st_mode)) {
+      if (last && links == TLinks::Keep) return place(std::move(name));
+      if (!IsTrustedOwner(info.st_uid)) {
+        if (last && foreign == TForeign::Replace) return place(std::move(name));
+        throw EForeignLink(Format("Unable to open %: % is a link of another account", path, entry_path));
+      }
+      if (++links_followed > 40) throw ESystemError("Unable to open " + path, ELOOP);
+      // The links of /proc lead to open files, namespaces and the like, which have no name to walk.
+      if (struct statfs volume{}; fstatfs(entry.Get(), &volume) == 0 && volume.f_type == PROC_SUPER_MAGIC) {
+        if (last) return place(std::move(name), true);
+        folder = TDescriptor(RetryInterrupted(
+            [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+        if (folder.Get() < 0) ThrowLastSystemError("Unable to open", path);
+        folder_path = entry_path;
+        continue;
+      }
+      // Read through the link's own descriptor, so that what was checked is what is followed.
+      std::string target(PATH_MAX, '\0');
+      const ssize_t size = readlinkat(entry.Get(), "", target.data(), target.size());
+      if (size < 0) ThrowLastSystemError("Unable to read the link", entry_path);
+      target.resize(static_cast<size_t>(size));
+      std::deque<std::string> leads = PartsOf(target);
+      if (!leads.empty() && leads.front() == "/") {
+        leads.pop_front();
+        folder = TDescriptor(OpenBeginning(true));
+        folder_path = "/";
+        if (folder.Get() < 0) ThrowLastSystemError("Unable to open", "/");
+      }
+      parts.insert(parts.begin(), leads.begin(), leads.end());
+      // A link that leads to a folder of its own, such as "..", names that folder.
+      if (parts.empty()) parts.emplace_back(".");
+      continue;
+    }
+    if (last) return place(std::move(name));
+    if (!S_ISDIR(info.st_mode)) throw ESystemError("Unable to open " + path, ENOTDIR);
+    folder = std::move(entry);
+    folder_path = entry_path;
+  }
+  return place(".");
+}
+
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
   const mode_t permissions = access == TAccess::Default ? 0666 : 0600;
-  const int flags = OpenFlags(mode) | O_CLOEXEC | (links == TLinks::Keep ? O_NOFOLLOW : 0);
-  handle_ = Checked("Unable to open", path_, [&] { return open(path_.c_str(), flags, permissions); });
+  const TPlace place = TOpenFolder::PlaceOf(path_, links);
+  handle_ = OpenEntryAt(static_cast<int>(place.folder.Handle()), place.name, path_, OpenFlags(mode),
+                        permissions, place.system_link);
   // Emptying a file that is empty already would still make ext4 write all that follows at its close.
   TScopeExit close_on_failure([&] { close(handle_); });
   if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
   close_on_failure.Dismiss();
 }
 
-TFile TFile::OpenOwn(std::string path) {
+TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
+  const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
+  const int folder = static_cast<int>(place.folder.Handle());
+  const char* name = place.name.c_str();
+  const int access = mode == TOwnMode::Append ? O_WRONLY | O_APPEND : O_RDWR;
   // Three rounds, in case another keeps putting something in the way.
   for (int round = 0; round < 3; ++round) {
     // Without waiting for the other end of a pipe, or making a terminal ours.
     const int kept = RetryInterrupted(
-        [&] { return open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+        [&] { return openat(folder, name, access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     const int refusal = errno;
     if (kept >= 0) {
       struct stat info {};
@@ -113,29 +251,33 @@ TFile TFile::OpenOwn(std::string path) {
       }
       close(kept);
     }
-    if (kept >= 0 || refusal != ENOENT) unlink(path.c_str());
+    if (kept >= 0 || refusal != ENOENT) unlinkat(folder, name, 0);
     const int made = RetryInterrupted(
-        [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+        [&] { return openat(folder, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (made >= 0) return TFile(std::move(path), made);
     if (errno != EEXIST) break;
   }
   ThrowLastSystemError("Unable to open", path);
 }
 
-TFile TFile::Reopen() const {
+TFile TFile::NullDevice() {
+  return TFile("/dev/null", Checked("Unable to open", "/dev/null",
+                                    [&] { return open("/dev/null", O_RDWR | O_NOCTTY | O_CLOEXEC); }));
+}
+
+TFile TFile::Reopen(TOpenMode mode) const {
   const std::string own = Format("/proc/self/fd/%", handle_);
-  return TFile(path_,
-               Checked("Unable to open", path_, [&] { return open(own.c_str(), O_RDONLY | O_CLOEXEC); }));
+  const int flags = mode == TOpenMode::Read ? O_RDONLY : O_RDWR;
+  TFile file(path_, Checked("Unable to open", path_, [&] { return open(own.c_str(), flags | O_CLOEXEC); }));
+  if (mode == TOpenMode::Overwrite && file.Size() > 0) file.Resize(0);
+  return file;
 }
 
 TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
     : path_(folder.PathOf(name)) {
   const mode_t permissions = access == TAccess::Default ? 0666 : 0600;
-  const std::string own_name(name);
-  handle_ = Checked("Unable to open", path_, [&] {
-    return openat(static_cast<int>(folder.Handle()), own_name.c_str(),
-                  OpenFlags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, permissions);
-  });
+  handle_ =
+      OpenEntryAt(static_cast<int>(folder.Handle()), std::string(name), path_, OpenFlags(mode), permissions);
   TScopeExit close_on_failure([&] { close(handle_); });
   if (mode == TOpenMode::Overwrite && Size() > 0) Resize(0);
   close_on_failure.Dismiss();
@@ -215,8 +357,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void SetFileDateUtc(const std::string& path, TDateTime time) {
-  Checked("Unable to set the date of", path,
-          [&] { return utimensat(AT_FDCWD, path.c_str(), ToFileTimes(time).data(), 0); });
+  const TPlace place = TOpenFolder::PlaceOf(path);
+  Checked("Unable to set the date of", path, [&] {
+    return utimensat(static_cast<int>(place.folder.Handle()), place.name.c_str(), ToFileTimes(time).data(),
+                     AT_SYMLINK_NOFOLLOW);
+  });
 }
 
 void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to) {
@@ -276,8 +421,10 @@ int OpenFolderAt(int parent, const std::string& name, const std::string& path, T
 
 }  // namespace
 
-TOpenFolder::TOpenFolder(std::string path, TLinks links)
-    : path_(std::move(path)), handle_(OpenFolderAt(AT_FDCWD, path_, path_, links)) {}
+TOpenFolder::TOpenFolder(std::string path, TLinks links) : path_(std::move(path)) {
+  const TPlace place = PlaceOf(path_, links);
+  handle_ = OpenFolderAt(static_cast<int>(place.folder.Handle()), place.name, path_, TLinks::Keep);
+}
 
 TOpenFolder::~TOpenFolder() {
   if (handle_ != kClosed) close(static_cast<int>(handle_));
@@ -331,6 +478,18 @@ std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) cons
       RetryInterrupted([&] { return openat(static_cast<int>(handle_), name.c_str(), kFolderFlags); });
   if (folder < 0) return std::nullopt;
   return TOpenFolder(JoinPath({path_, name}), folder);
+}
+
+std::optional<TOpenFolder> TOpenFolder::Parent() const {
+  const int folder = RetryInterrupted([&] { return openat(static_cast<int>(handle_), "..", kFolderFlags); });
+  if (folder < 0) return std::nullopt;
+  return TOpenFolder(std::string(ParentPath(path_)), folder);
+}
+
+TFileStatus TOpenFolder::Status() const {
+  struct stat info {};
+  Checked("Unable to examine", path_, [&] { return fstat(static_cast<int>(handle_), &info); });
+  return ToStatus(info);
 }
 
 // Reads through a copy, as the listing takes its descriptor.

@@ -14,7 +14,7 @@ namespace {
 
 bool Start(TStrings arguments, const TEnvironmentChanges& variables) {
   try {
-    const TFile nowhere("/dev/null", TOpenMode::Update);
+    const TFile nowhere = TFile::NullDevice();
     const auto stream = static_cast<int>(nowhere.Handle());
     const pid_t id = Spawn(std::move(arguments), "", {stream, stream, stream}, variables);
     // A process that nobody waits for stays behind as a zombie.

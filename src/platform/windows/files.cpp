@@ -4,10 +4,12 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winioctl.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "base/format.h"
 #include "base/text.h"
@@ -116,16 +118,19 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   return status;
 }
 
-// Whether the file's owner is this account, or the owner that it gives to what it creates: for an
-// administrator, that is the group.
-bool IsOwnedByThisAccount(HANDLE file) {
+// Whether the file's owner passes the test; false when it cannot be read.
+template <class Test>
+bool HasOwner(HANDLE file, Test test) {
   PSID owner = nullptr;
   TLocalMemory<void> descriptor;
-  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      descriptor.Receive()) != ERROR_SUCCESS ||
-      !owner) {
-    return false;
-  }
+  return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                         descriptor.Receive()) == ERROR_SUCCESS &&
+         owner && test(owner);
+}
+
+// Whether it is this account, or the owner that it gives to what it creates: for an administrator, that is
+// the group.
+bool IsThisAccount(PSID owner) {
   THandle token;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
       (GetLastError() != ERROR_NO_TOKEN ||
@@ -141,12 +146,82 @@ bool IsOwnedByThisAccount(HANDLE file) {
           EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(creator)->Owner));
 }
 
+bool IsOwnedByThisAccount(HANDLE file) { return HasOwner(file, IsThisAccount); }
+
 // A plain file, neither a folder nor a reparse point of any kind, with one name, of this account.
 bool IsOwnPlainFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
          !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
          info.nNumberOfLinks == 1 && IsOwnedByThisAccount(file);
+}
+
+// A link is followed only when its owner is this account, SYSTEM or the administrators.
+bool IsTrustedOwner(HANDLE link) {
+  return HasOwner(link, [](PSID owner) {
+    return IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+           IsThisAccount(owner);
+  });
+}
+
+// The reparse data of a symbolic link or a junction, which the headers of the build leave out.
+struct TReparseData {
+  ULONG tag;
+  USHORT size;
+  USHORT reserved;
+  USHORT substitute_offset;
+  USHORT substitute_size;
+  USHORT print_offset;
+  USHORT print_size;
+};
+constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
+
+// Where the link leads, one step: a relative target is taken from the link's folder.
+std::string LinkTarget(HANDLE link, const std::string& path) {
+  std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  Check(DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                        static_cast<DWORD>(data.size()), &size, nullptr),
+        "Unable to read the link", path);
+  TReparseData head{};
+  if (size < sizeof head) throw ESystemError("Unable to read the link " + path, ERROR_INVALID_REPARSE_DATA);
+  std::memcpy(&head, data.data(), sizeof head);
+  ULONG flags = 0;
+  size_t names = sizeof head;
+  if (head.tag == IO_REPARSE_TAG_SYMLINK) {
+    std::memcpy(&flags, data.data() + names, sizeof flags);
+    names += sizeof flags;
+  } else if (head.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    throw ESystemError("Unable to follow the link " + path, ERROR_CANT_RESOLVE_FILENAME);
+  }
+  const auto name = [&](USHORT offset, USHORT length) {
+    if (names + offset + length > size)
+      throw ESystemError("Unable to read the link " + path, ERROR_INVALID_REPARSE_DATA);
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data() + names + offset, text.size() * sizeof(wchar_t));
+    return FromWide(text);
+  };
+  std::string target = name(head.substitute_offset, head.substitute_size);
+  if (target.starts_with("\\??\\")) target.erase(0, 4);
+  if (flags & kRelativeLink) return JoinPath({ParentPath(path), target});
+  return target;
+}
+
+// Where the path leads through links of this account, SYSTEM or the administrators, each checked on the link
+// itself; a link of another account raises, or is where it ends when that link is to be replaced.
+std::string FollowTrustedLinks(const std::string& path, TOpenFolder::TForeign foreign) {
+  std::string place = path;
+  for (int followed = 0;; ++followed) {
+    const THandle entry = OpenEntry(place, FILE_READ_ATTRIBUTES | READ_CONTROL, TLinks::Keep);
+    const auto status = entry ? StatusOf(entry.Get(), TLinks::Keep) : std::nullopt;
+    if (!status || status->kind != TFileKind::Link) return place;
+    if (!IsTrustedOwner(entry.Get())) {
+      if (foreign == TOpenFolder::TForeign::Replace) return place;
+      throw EForeignLink(Format("Unable to open %: % is a link of another account", path, place));
+    }
+    if (followed == 31) throw ESystemError("Unable to open " + path, ERROR_CANT_RESOLVE_FILENAME);
+    place = LinkTarget(entry.Get(), place);
+  }
 }
 
 BOOL SetModifiedTime(HANDLE handle, TDateTime time) {
@@ -364,24 +439,28 @@ std::vector<TFolderEntry> ListOpenFolder(HANDLE folder, const std::string& path,
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
   const TOpenFlags open = OpenFlags(mode);
   TSecurity security(access);
-  const std::wstring wide = ToWidePath(path_);
+  // Another account's link raises on the way; one that was kept is refused below.
+  const std::wstring wide =
+      ToWidePath(links == TLinks::Follow ? FollowTrustedLinks(path_, TOpenFolder::TForeign::Refuse) : path_);
+  // A reparse point that stands for no other name, such as a deduplicated file, is read through its filter.
   const DWORD flags = open.flags | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   handle_ = reinterpret_cast<intptr_t>(CreateFileW(wide.c_str(), open.rights, kShareAll,
                                                    security.Attributes(), open.disposition, flags, nullptr));
   Check(handle_ != kClosed, "Unable to open", path_);
-  // What was opened is the link itself.
-  if (links == TLinks::Keep) {
-    const auto status = StatusOf(Native(handle_), TLinks::Keep);
-    if (!status || status->kind == TFileKind::Link) {
-      CloseHandle(Native(std::exchange(handle_, kClosed)));
-      throw ESystemError("Unable to open " + path_, ERROR_CANT_ACCESS_FILE);
-    }
+  const DWORD type = GetFileType(Native(handle_));
+  const auto status = StatusOf(Native(handle_), links);
+  if (type != FILE_TYPE_DISK || !status || status->kind != TFileKind::File) {
+    CloseHandle(Native(std::exchange(handle_, kClosed)));
+    if (type != FILE_TYPE_DISK)
+      throw ESystemError(Format("Unable to open %: it is a pipe, a device or a socket", path_),
+                         ERROR_BAD_FILE_TYPE);
+    throw ESystemError("Unable to open " + path_, ERROR_CANT_ACCESS_FILE);
   }
 }
 
-TFile TFile::OpenOwn(std::string path) {
+TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
   const std::wstring wide = ToWidePath(path);
-  const DWORD rights = GENERIC_READ | GENERIC_WRITE;
+  const DWORD rights = OpenFlags(mode == TOwnMode::Append ? TOpenMode::Append : TOpenMode::Update).rights;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   // Three rounds, in case another keeps putting something in the way.
   for (int round = 0; round < 3; ++round) {
@@ -403,10 +482,25 @@ TFile TFile::OpenOwn(std::string path) {
   ThrowLastSystemError("Unable to open", path);
 }
 
-TFile TFile::Reopen() const {
-  const HANDLE other = ReOpenFile(Native(handle_), GENERIC_READ, kShareAll, 0);
+TFile TFile::NullDevice() {
+  const HANDLE device =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  Check(device != INVALID_HANDLE_VALUE, "Unable to open", "NUL");
+  return TFile("NUL", reinterpret_cast<intptr_t>(device));
+}
+
+TFile TFile::Reopen(TOpenMode mode) const {
+  const DWORD rights = mode == TOpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const HANDLE other = ReOpenFile(Native(handle_), rights, kShareAll, 0);
   Check(other != INVALID_HANDLE_VALUE, "Unable to open", path_);
-  return TFile(path_, reinterpret_cast<intptr_t>(other));
+  TFile file(path_, reinterpret_cast<intptr_t>(other));
+  if (mode == TOpenMode::Overwrite && file.Size() > 0) file.Resize(0);
+  return file;
+}
+
+TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {
+  const std::string place = links == TLinks::Follow ? FollowTrustedLinks(path, foreign) : path;
+  return {TOpenFolder(std::string(ParentPath(place))), std::string(FileName(place))};
 }
 
 TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
@@ -501,7 +595,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void SetFileDateUtc(const std::string& path, TDateTime time) {
-  const THandle entry = OpenEntry(path, FILE_WRITE_ATTRIBUTES);
+  const THandle entry =
+      OpenEntry(FollowTrustedLinks(path, TOpenFolder::TForeign::Refuse), FILE_WRITE_ATTRIBUTES, TLinks::Keep);
   Check(entry && SetModifiedTime(entry.Get(), time), "Unable to set the date of", path);
 }
 
@@ -690,6 +785,13 @@ std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
   return TOpenFolder(path, reinterpret_cast<intptr_t>(folder.Release()));
+}
+
+std::optional<TOpenFolder> TOpenFolder::Parent() const { return Open(std::string(ParentPath(path_))); }
+
+TFileStatus TOpenFolder::Status() const {
+  if (const auto status = zorv::StatusOf(Native(handle_), TLinks::Keep)) return *status;
+  ThrowLastSystemError("Unable to examine", path_);
 }
 
 std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {

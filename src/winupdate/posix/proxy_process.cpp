@@ -14,7 +14,7 @@ namespace {
 class TProxyProcess : public IProxyProcess {
  public:
   explicit TProxyProcess(const std::string& command_line) {
-    const TFile nowhere("/dev/null", TOpenMode::Update);
+    const TFile nowhere = TFile::NullDevice();
     const int stream = static_cast<int>(nowhere.Handle());
     id_ = Spawn(SplitCommandLine(command_line), "", {stream, stream, stream});
   }

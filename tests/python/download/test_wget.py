@@ -315,6 +315,42 @@ def test_no_other_account_steers_the_partial_file(road, tmp_path, shared_folder,
     assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == [None]
 
 
+@pytest.mark.linux_only("plants with a second account")
+def test_another_accounts_right_file_at_the_target_is_downloaded_anew(road, shared_folder):
+    target = str(shared_folder / "file.bin")
+    as_nobody("sh", "-c", 'cat > "$0" && chmod 666 "$0"', target, input=CONTENT)
+    with scripted(only_the_file) as server:
+        assert z.zorvwget(server.url + "/file.bin", target, hashhexa=DIGEST) == target
+    result = (shared_folder / "file.bin").lstat()
+    assert (result.st_uid, result.st_nlink) == (0, 1) and (shared_folder / "file.bin").read_bytes() == CONTENT
+    assert [request.method for request in server.requests if request.path == "/file.bin"].count("GET") == 1
+
+
+@pytest.fixture
+def foreign_owner_volume(tmp_path):
+    """A FUSE mount that gives every file made through it another owner, as FAT, some shares and NFS do."""
+    (tmp_path / "disk").mkdir()
+    (tmp_path / "mount").mkdir()
+    subprocess.run(["bindfs", "--force-user=65534", "--force-group=65534", tmp_path / "disk", tmp_path / "mount"], check=True)
+    try:
+        yield tmp_path / "mount"
+    finally:
+        subprocess.run(["fusermount", "-u", tmp_path / "mount"], check=True)
+
+
+@pytest.mark.linux_only("mounts with bindfs")
+def test_a_volume_that_gives_new_files_another_owner_still_downloads(road, foreign_owner_volume):
+    target = foreign_owner_volume / "file.bin"
+    with scripted(only_the_file) as server:
+        assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=DIGEST) == str(target)
+        assert target.read_bytes() == CONTENT and target.stat().st_uid == 65534
+        # A partial file there cannot be told from another account's: it costs the resume, not the download.
+        part_of(target).write_bytes(CONTENT[:40_000])
+        target.unlink()
+        assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=DIGEST) == str(target)
+    assert target.read_bytes() == CONTENT and not part_of(target).exists()
+
+
 def current_umask():
     mask = os.umask(0)
     os.umask(mask)

@@ -1,6 +1,7 @@
 import hashlib
 import pathlib
 import random
+import subprocess
 
 import pytest
 from support import certificates, wine
@@ -24,3 +25,23 @@ def test_the_windows_dll_resumes_a_tls_download_from_nginx(tmp_path):
         wine.run_python(code, url, tmp_path / "file", digest, *files, certificates.PASSWORD)
         assert [entry["status"] for entry in server.requests(2)] == [200, 206]
     assert (tmp_path / "file").read_bytes() == content
+
+
+def test_the_windows_dll_downloads_to_a_volume_that_gives_new_files_another_owner(tmp_path):
+    """bindfs gives every file made through it another owner, as FAT, some shares and NFS do."""
+    (tmp_path / "disk").mkdir()
+    (tmp_path / "mount").mkdir()
+    subprocess.run(["bindfs", "--force-user=65534", "--force-group=65534", tmp_path / "disk", tmp_path / "mount"], check=True)
+    content = random.Random(4).randbytes(1 << 20)
+    code = """
+        import sys, zorvlicences as z
+        url, target, digest = sys.argv[1:]
+        z.zorvwget(url, target, hashhexa=digest)
+    """
+    try:
+        with nginx() as server:
+            wine.run_python(code, server.publish("file", content), tmp_path / "mount" / "file", hashlib.sha256(content).hexdigest())
+        assert (tmp_path / "mount" / "file").read_bytes() == content
+        assert (tmp_path / "mount" / "file").stat().st_uid == 65534
+    finally:
+        subprocess.run(["fusermount", "-u", tmp_path / "mount"], check=True)

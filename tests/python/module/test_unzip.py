@@ -66,6 +66,14 @@ def test_refuses_unsafe_names(tmp_path, name, full_paths):
     assert sorted(item.name for item in tmp_path.rglob("*")) == ["a.zip", "out"]
 
 
+def test_a_refusal_tells_its_cause(tmp_path):
+    path, target = make_zip(tmp_path / "a.zip", {"a/one.txt": b"x"}), tmp_path / "out"
+    (target / "a").parent.mkdir()
+    (target / "a").write_text("a file")
+    with raises(f"Failed to Unzip {path} to dir {target}. Error on file a/one.txt: Unable to extract a/one.txt: {target / 'a'} is a link or a file"):
+        z.unzip(path, str(target))
+
+
 @pytest.mark.parametrize("method", [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED])
 @pytest.mark.parametrize("offset, value", [(16, 1), (24, 999), (24, 1001), (24, 1 << 30)], ids=str)
 def test_a_wrong_crc_or_size_loses_nothing(tmp_path, method, offset, value):

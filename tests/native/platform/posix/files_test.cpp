@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,73 @@ TEST(PosixFiles, AnOwnFileTakesNothingOverFromOthers) {
 
 using namespace std::chrono_literals;
 
+// Every open by name: a link of another account is never followed, at the end of the path or on its way,
+// and what is no regular file is refused at once, in every mode.
+TEST(PosixFiles, OpensFollowOnlyTrustedLinksAndWaitOnNothing) {
+  const TScratchFolder folder;
+  const std::string secret = folder.Write("private/secret", "root only");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  folder.Write("theirs/kept", "");
+  const auto plant = [&](const std::string& target, const std::string& path) {
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(lchown(path.c_str(), TNobody::kId, TNobody::kId), 0);
+  };
+  plant(secret, folder / "theirs/file");
+  plant(folder / "private", folder / "theirs/folder");
+  ASSERT_EQ(mkfifo((folder / "theirs/pipe").c_str(), 0666), 0);
+  const std::pair<std::string, std::string> refusals[] = {
+      {folder / "theirs/file", "theirs/file is a link of another account"},
+      {folder / "theirs/folder/secret", "theirs/folder is a link of another account"},
+      {folder / "theirs/pipe", "it is a pipe, a device or a socket"},
+  };
+  for (const auto& [path, reason] : refusals) {
+    for (const TOpenMode mode : {TOpenMode::Read, TOpenMode::Update, TOpenMode::Append, TOpenMode::Overwrite,
+                                 TOpenMode::CreateNew}) {
+      SCOPED_TRACE(path + Format(" %", static_cast<int>(mode)));
+      EXPECT_THAT(ERROR_OF(TFile(path, mode)), StartsWith("Unable to open " + path));
+      if (mode != TOpenMode::CreateNew) {
+        EXPECT_THAT(ERROR_OF(TFile(path, mode)), HasSubstr(reason));
+      }
+    }
+  }
+  const TDateTime date = FileStatus(secret)->modified;
+  EXPECT_THAT(ERROR_OF(SetFileDateUtc(folder / "theirs/file", date + 1h)),
+              HasSubstr("is a link of another account"));
+  EXPECT_EQ(FileStatus(secret)->modified, date);
+  EXPECT_THAT(ERROR_OF(TLockFile(folder / "theirs/pipe", 10s, 1ms)), HasSubstr("it is a pipe"));
+  EXPECT_FALSE(TLockFile::IsHeldElsewhere(folder / "theirs/pipe"));
+  // Only the replaced name changes: another account's link goes, and what it led to stays.
+  StringToFile(folder / "theirs/file", "new");
+  EXPECT_EQ(FileStatus(folder / "theirs/file", TLinks::Keep)->kind, TFileKind::File);
+  EXPECT_EQ(FileToString(secret), "root only");
+}
+
+// The administrator's own links, even through a link to a folder, lead to one file, which is replaced where
+// it lies, with its rights and beside its own lock.
+TEST(PosixFiles, OwnLinksAreFollowedAndStay) {
+  const TScratchFolder folder;
+  const std::string real = folder.Write("real/settings.ini", "old");
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(chown(real.c_str(), 0, TNobody::kId), 0);
+  ASSERT_EQ(mkdir((folder / "etc").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../real/settings.ini", (folder / "etc/settings.ini").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "real").c_str(), (folder / "by-folder").c_str()), 0);
+  EXPECT_EQ(TOpenFolder::PlaceOf(folder / "etc/settings.ini").Path(), folder / "etc/../real/settings.ini");
+  EXPECT_TRUE(IsSameFile(TOpenFolder::PlaceOf(folder / "by-folder/settings.ini").Path(), real));
+  const TDateTime date = FileStatus(real)->modified + 1h;
+  SetFileDateUtc(folder / "etc/settings.ini", date);
+  EXPECT_EQ(FileStatus(real)->modified, date);
+  StringToFile(folder / "etc/settings.ini", "new");
+  StringToFile(folder / "by-folder/settings.ini", "newer");
+  EXPECT_EQ(FileStatus(folder / "etc/settings.ini", TLinks::Keep)->kind, TFileKind::Link);
+  struct stat info {};
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(std::tie(info.st_mode, info.st_gid),
+            std::make_tuple(mode_t{S_IFREG | 0640}, gid_t{TNobody::kId}));
+  EXPECT_EQ(FileToString(folder / "etc/settings.ini"), "newer");
+  EXPECT_THAT(ListFolder(folder / "etc"), ElementsAre(testing::Field(&TFolderEntry::name, "settings.ini")));
+}
+
 // A link would let whoever may write the folder choose where a writer's rights make a file.
 TEST(PosixFiles, ALockFileThatIsALinkIsRefused) {
   const TScratchFolder folder;
@@ -67,6 +135,25 @@ TEST(PosixFiles, ALockFileThatIsALinkIsRefused) {
   }
   EXPECT_FALSE(FileStatus(folder / "kept/made"));
   EXPECT_EQ(FileToString(kept), "kept");
+}
+
+// Deeper than the descriptors that the process may hold, and longer than a path may be.
+TEST(PosixFiles, ATreeDeeperThanTheDescriptorLimitIsRemoved) {
+  const TScratchFolder folder;
+  folder.Write("tree/f", "");
+  TOpenFolder level(folder / "tree");
+  for (int depth = 0; depth < 3000; ++depth) {
+    level = level.Child("level");
+    TFile(level, "file", TOpenMode::CreateNew).Close();
+  }
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit lowered{.rlim_cur = 64, .rlim_max = limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const bool removed = RemoveTree(folder / "tree");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(FileStatus(folder / "tree", TLinks::Keep));
 }
 
 constexpr size_t kFiles = 20;

@@ -34,6 +34,13 @@ void SetRights(const std::string& path, const std::string& sddl) {
             DWORD{ERROR_SUCCESS});
 }
 
+// A device is no file, and refused at once rather than read.
+TEST(WindowsFiles, WhatIsNoDiskFileIsRefusedAtOnce) {
+  for (const TOpenMode mode : {TOpenMode::Read, TOpenMode::Append}) {
+    EXPECT_THAT(ERROR_OF(TFile("NUL", mode)), HasSubstr("NUL: it is a pipe, a device or a socket"));
+  }
+}
+
 TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsKept) {
   const TScratchFolder folder;
   const std::string path = folder.Write("held", "old");
