@@ -521,6 +521,14 @@ def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
     assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"other"]
 
 
+def test_download_urls_with_a_null_character_are_refused(host, mirror):
+    host.updates = [Update("a", urls=["http://download.windowsupdate.com/d/a.cab"])]
+    mirror.setup()
+    wua.set_on_override_download_urls(lambda record, urls: [mirror.publish("a.cab", b"a") + "\0.secret"])
+    assert wua.download_updates() == [] and host.updates[0].cached == []
+    assert outcome() == ("ERROR", "embedded null character")
+
+
 def test_a_callback_may_free_the_running_client(host, mirror):
     host.updates = [Update("a")]
     mirror.setup()
