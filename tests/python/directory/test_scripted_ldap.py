@@ -171,7 +171,8 @@ def endlessly(call, *answers, endless):
 
 HELD_TOO_MUCH = "Search: the answer would hold more than 256 MB in memory"
 NEXT = "done(cookie=str(n).encode())"
-ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}'], 'description': ['x' * 10_000]})"
+# Large in the value that a listing keeps, so that the listings reach the bound as soon as the others.
+ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}' + 'x' * 10_000]})"
 SEARCH_ALL = "client.search_all('DC=x', '', options=[pyldap.roNoSddlDomainRid]{})"
 
 
