@@ -30,7 +30,7 @@ with tempfile.TemporaryDirectory() as folder:
                     print("".join(log.readlines()[-3:]))
 
     if os.name == "nt":
-        print("The module's own log is in", os.path.join(os.environ["LOCALAPPDATA"], "log"))
+        print("The module's own log is in the folder log of the local application data.")
     else:
         with open(os.path.join(folder, os.path.basename(sys.executable) + ".log"), encoding="utf-8") as log:
             print("The module's own log:", log.read())
