@@ -55,7 +55,8 @@ struct THttpClientSocketWGet {
   bool log_steps = false;
 
   TWGetSteps out_steps;
-  THttpResponse out_response;  // the server's last answer
+  THttpResponse out_response;        // the server's last answer
+  std::string out_alternate_source;  // the peer that the alternate source's bytes came from, if any
 };
 
 // Another source than the server: the peer cache. Several downloads may call it at once.

@@ -36,6 +36,8 @@ constexpr int64_t kBlockSize = 128 << 10;
 constexpr int64_t kFileStepSize = 2 << 20;
 constexpr int kMaxConnections = 512;  // the host program needs descriptors too
 constexpr int kBanSeconds = 4;
+// Anybody may open a connection, so one that has sent no whole head by then closes.
+constexpr auto kFirstHeadTime = 5s;
 constexpr auto kGrowthPollInterval = 10ms;
 constexpr auto kAcceptRetryDelay = 100ms;
 
@@ -92,7 +94,8 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
  private:
   using TStep = void (TConnection::*)();
 
-  void ExtendDeadline() { deadline_ = steady_clock::now() + server_.options.keep_alive; }
+  void ExtendDeadline(std::chrono::milliseconds time) { deadline_ = steady_clock::now() + time; }
+  void ExtendDeadline() { ExtendDeadline(server_.options.keep_alive); }
 
   void Watch() {
     watchdog_.expires_at(std::min(deadline_, steady_clock::now() + server_.options.keep_alive));
@@ -106,7 +109,8 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
 
   void AwaitRequest() {
     busy_.reset();
-    ExtendDeadline();
+    // Only a connection that has made a request may wait long for its next one.
+    ExtendDeadline(has_asked_ ? server_.options.keep_alive : std::chrono::milliseconds(kFirstHeadTime));
     ReadHead();
   }
 
@@ -134,6 +138,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (!request) return Refuse();
     request_ = std::move(*request);
     request_.remote_ip = remote_ip_;
+    has_asked_ = true;
     busy_.emplace(server_.busy_connections);
     deadline_ = steady_clock::time_point::max();
     server_.on_request(request_, [self = shared_from_this(),
@@ -225,6 +230,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   asio::steady_timer watchdog_{socket_.get_executor()};
   asio::steady_timer pause_{socket_.get_executor()};
   steady_clock::time_point deadline_;
+  bool has_asked_ = false;
   std::optional<TTlsServerSession> tls_;
   std::array<char, 4096> received_{};
   std::string input_;
@@ -306,7 +312,6 @@ void THttpServer::Stop() {
   state_->acceptor.close(ignored);
 }
 
-int THttpServer::Connections() const { return state_->connections; }
 int THttpServer::BusyConnections() const { return state_->busy_connections; }
 
 }  // namespace zorv

@@ -22,8 +22,8 @@ struct THttpServerOptions {
   std::string name;  // for the Server header
   std::string thread_name;
   int threads = 2;
-  std::chrono::milliseconds keep_alive{
-      30000};                         // also bounds the wait for a request's head and for each write
+  // Also bounds the wait for each write, and for the head of a connection's later requests.
+  std::chrono::milliseconds keep_alive{30000};
   std::optional<TNetTlsContext> tls;  // without a certificate file, it signs its own
   bool ban_after_4xx = false;         // for some seconds
 };
@@ -38,8 +38,8 @@ class THttpServer {
   // Frees the port and ends the threads, without waiting for any client. Connections close with the object.
   void Stop();
 
-  int Connections() const;
-  // Those between a request and the end of its answer.
+  // Those between a request and the end of its answer. The others cost nothing but a descriptor, and close
+  // within seconds unless they have made a request.
   int BusyConnections() const;
 
  private:

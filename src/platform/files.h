@@ -19,8 +19,9 @@ namespace zorv {
 enum class TFileKind { File, Folder, Link, Other };
 enum class TLinks { Follow, Keep };
 
-// Who may use a new file or folder: whom the system's defaults admit, or its owner alone.
-enum class TAccess { Default, OwnerOnly };
+// Who may use a new file or folder: whom the system's defaults admit, its owner alone, or its owner and the
+// machine's administrators (whom POSIX admits anyway, as root).
+enum class TAccess { Default, OwnerOnly, OwnerAndAdministrators };
 
 struct TFileStatus {
   TFileKind kind = TFileKind::Other;
@@ -134,7 +135,8 @@ class TOpenFolder {
   TOpenFolder Child(std::string_view name) const;
   // Of the entry itself, a link included; nothing when there is none.
   std::optional<TFileStatus> StatusOf(std::string_view name) const;
-  // Nothing when the path names no folder, names a link or another reparse point, or cannot be opened.
+  // Nothing when the path names no folder, names a link, or cannot be opened. Other reparse points, such as
+  // cloud placeholders, are folders.
   static std::optional<TOpenFolder> Open(const std::string& path);
   // One of its entries, by the name that List gives, as Open does.
   std::optional<TOpenFolder> OpenFolder(const std::string& name) const;

@@ -2,7 +2,6 @@
 
 #include "base/json_text.h"
 #include "common/base_dir.h"
-#include "common/ini_file.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/paths.h"
@@ -10,10 +9,10 @@
 namespace zorv {
 namespace {
 
-// The client's own section overrides only the keys that it has, the proxy among them. All of them come from
-// one reading of the file, so that another writer meanwhile cannot mix two versions.
-void LoadRepoSettings(TZorvRepo& repo, const std::string& path) {
-  const THyxInifiles ini(path);
+constexpr char kPublicDownloadHost[] = "download.windowsupdate.com";
+
+// The client's own section overrides only the keys that it has, the proxy among them.
+void LoadRepoSettings(TZorvRepo& repo, const THyxInifiles& ini, const std::string& path) {
   repo.LoadFromIni(ini, path, "global");
   const std::string global_proxy = repo.Settings().http_proxy;
   repo.LoadFromIni(ini, path, kWuaSection);
@@ -23,23 +22,38 @@ void LoadRepoSettings(TZorvRepo& repo, const std::string& path) {
   }
 }
 
+std::string CacheDirIn(const THyxInifiles& ini, const std::string& base_dir) {
+  const std::string folder = ini.ReadString("global", "wua_cache_dir");
+  if (!folder.empty()) return folder;
+  return JoinPath({ini.ReadString("global", "private_dir", JoinPath({base_dir, "private"})), "cache", "wua"});
+}
+
 }  // namespace
 
 TZorvWUA::TZorvWUA(const std::string& ini_file_name) { SetIniFileName(ini_file_name); }
 
+// The agent's objects came from the other file's settings; a run under way keeps them to its end.
 void TZorvWUA::SetIniFileName(const std::string& name) {
   if (name == ini_file_name_) return;
   ini_file_name_ = name;
-  DiscardAgentObjects();
-  ResetParamsAndRules();
+  if (runs_ > 0) {
+    discard_after_runs_ = true;
+  } else {
+    DiscardAgentObjects();
+  }
   local_db_.reset();
   base_dir_ = db_path_ = persistent_dir_ = "";
-  enabled = IniReadBool(IniFileName(), kWuaSection, "enabled", true);
+  enabled_ = IniReadBool(IniFileName(), kWuaSection, "enabled", true);
 }
 
 void TZorvWUA::DiscardAgentObjects() {
   updates_.clear();
   searcher_ = service_ = service_manager_ = session_ = {};
+}
+
+TZorvWUA::TRunCount::~TRunCount() {
+  if (--client_.runs_ == 0 && std::exchange(client_.discard_after_runs_, false))
+    client_.DiscardAgentObjects();
 }
 
 std::string TZorvWUA::IniFileName() {
@@ -66,44 +80,42 @@ std::string TZorvWUA::PersistentDir() {
   return persistent_dir_;
 }
 
-std::string TZorvWUA::CacheDir() {
-  if (!cache_dir_.empty()) return cache_dir_;
-  const THyxInifiles ini(IniFileName());
-  cache_dir_ = ini.ReadString("global", "wua_cache_dir");
-  if (cache_dir_.empty()) {
-    cache_dir_ =
-        JoinPath({ini.ReadString("global", "private_dir", JoinPath({BaseDir(), "private"})), "cache", "wua"});
-  }
-  return cache_dir_;
-}
-
-std::string TZorvWUA::PublicDownloadHost() {
-  if (run_public_download_host_) return *run_public_download_host_;
-  const std::string host = IniReadString(IniFileName(), kWuaSection, "public_download_host");
-  return host.empty() ? "download.windowsupdate.com" : host;
-}
-
 TZorvWUAParams TZorvWUA::Params() {
-  if (!params_) {
-    TZorvWUAParams params;
-    params.LoadFromIni(IniFileName(), kWuaSection);
-    params_ = std::move(params);
-  }
-  return *params_;
+  TZorvWUAParams params;
+  params.LoadFromIni(THyxInifiles(IniFileName()), kWuaSection);
+  return params;
 }
 
-std::shared_ptr<const TZorvWUARules> TZorvWUA::Rules() {
-  if (!rules_) rules_ = std::make_shared<TZorvWUARules>(BuildRules());
-  return rules_;
+// One reading of the file, so that another writer meanwhile cannot give the run parts of two versions.
+TWuaRun TZorvWUA::StartRun(TWithRules with_rules) {
+  const std::string path = IniFileName();
+  const THyxInifiles ini(path);
+  TWuaRun run{.db = Status(), .base_dir = BaseDir(), .enabled = enabled_};
+  run.params.LoadFromIni(ini, kWuaSection);
+  run.cache_dir = CacheDirIn(ini, run.base_dir);
+  run.public_download_host = ini.ReadString(kWuaSection, "public_download_host");
+  if (run.public_download_host.empty()) run.public_download_host = kPublicDownloadHost;
+  run.repo = std::make_shared<TZorvRepo>();
+  run.repo->Configure([](TRepoSettings& settings) { settings.name = kWuaSection; });
+  LoadRepoSettings(*run.repo, ini, path);
+  run.repo->Configure([&](TRepoSettings& settings) {
+    settings.local_root_path = run.cache_dir;
+    if (certificate_paths_)
+      std::tie(settings.client_certificate, settings.client_private_key) = *certificate_paths_;
+  });
+  run.repo->SetOnGetRepoUrl(on_get_repo_url_);
+  // The rules also store what they were made of, so only a run that decides with them makes them.
+  if (with_rules == TWithRules::kYes) run.rules = BuildRules(run, ini);
+  return run;
 }
 
-TZorvWUARules TZorvWUA::BuildRules() {
+TZorvWUARules TZorvWUA::BuildRules(TWuaRun& run, const THyxInifiles& ini) {
   TZorvWUARules rules;
-  rules.LoadFromIni(IniFileName(), kWuaSection);
-  const TJsonArray packages = LocalDB()->QueryRows(
+  rules.LoadFromIni(ini, kWuaSection);
+  const TJsonArray packages = run.db.Database().QueryRows(
       "select package_uuid,package,version from zorv_localstatus where section='wsus' and "
       "install_status='OK' order by install_date");
-  Store("rules_packages", packages);
+  run.db.Store("rules_packages", packages);
   for (const TJson& package : packages) {
     const std::string uuid = package["package_uuid"].AsText();
     if (!IsSafeRelativePath(uuid)) {
@@ -113,46 +125,8 @@ TZorvWUARules TZorvWUA::BuildRules() {
       rules.MergeFromFile(file);
     }
   }
-  rules.default_allow = Params().default_allow;
+  rules.default_allow = run.params.default_allow;
   return rules;
-}
-
-// The file may have changed under the same name: what was read from it is read again.
-void TZorvWUA::ResetParamsAndRules() {
-  reload_after_runs_ = runs_ > 0;
-  if (reload_after_runs_) return;
-  params_.reset();
-  rules_.reset();
-  repo_.reset();
-  cache_dir_.clear();
-}
-
-// Counted first, so that an event of the start, such as a store of the rules, cannot reload either.
-TZorvWUA::TRunScope::TRunScope(TZorvWUA& client, TWithRules with_rules) : client_(client) {
-  const bool outermost = client_.runs_++ == 0;
-  try {
-    if (outermost) {
-      client_.Params();
-      client_.Repo();
-      client_.run_public_download_host_ = client_.PublicDownloadHost();
-      client_.run_enabled_ = client_.enabled;
-    }
-    // The rules also store what they were made of, so only a run that decides with them makes them.
-    if (with_rules == TWithRules::kYes) client_.Rules();
-  } catch (...) {
-    End();
-    throw;
-  }
-}
-
-TZorvWUA::TRunScope::~TRunScope() { End(); }
-
-void TZorvWUA::TRunScope::End() {
-  if (--client_.runs_ > 0) return;
-  client_.run_public_download_host_.reset();
-  client_.run_enabled_.reset();
-  client_.run_database_failure_.reset();
-  if (std::exchange(client_.reload_after_runs_, false)) client_.ResetParamsAndRules();
 }
 
 std::shared_ptr<TZorvLocalDB> TZorvWUA::LocalDB() {
@@ -165,42 +139,16 @@ void TZorvWUA::SetOnZorvDbSetParam(TSetParamCallback handler) {
   local_db_.reset();
 }
 
-std::shared_ptr<TZorvRepo> TZorvWUA::Repo() {
-  if (repo_) return repo_;
-  auto repo = std::make_shared<TZorvRepo>();
-  repo->Configure([](TRepoSettings& settings) { settings.name = kWuaSection; });
-  LoadRepoSettings(*repo, IniFileName());
-  repo->Configure([&](TRepoSettings& settings) {
-    settings.local_root_path = CacheDir();
-    if (certificate_paths_)
-      std::tie(settings.client_certificate, settings.client_private_key) = *certificate_paths_;
-  });
-  repo->SetOnGetRepoUrl(on_get_repo_url_);
-  return repo_ = repo;
-}
-
-void TZorvWUA::SetOnGetRepoUrl(TZorvRepo::TOnGetRepoUrl handler) {
-  on_get_repo_url_ = std::move(handler);
-  DropRepo();
-}
+void TZorvWUA::SetOnGetRepoUrl(TZorvRepo::TOnGetRepoUrl handler) { on_get_repo_url_ = std::move(handler); }
 
 void TZorvWUA::SetCertificatePaths(const std::string& certificate, const std::string& private_key) {
   certificate_paths_ = {certificate, private_key};
-  DropRepo();
 }
 
-void TZorvWUA::DropRepo() {
-  if (runs_ > 0) {
-    reload_after_runs_ = true;
-  } else {
-    repo_.reset();
-  }
-}
-
-TAgentValue TZorvWUA::Session() {
+TAgentValue TZorvWUA::Session(const TWuaRun& run) {
   if (session_.IsObject()) return session_;
   const TAgentValue session = host_->CreateAgentObject("Microsoft.Update.Session");
-  session.Put("UserLocale", Params().user_locale);
+  session.Put("UserLocale", run.params.user_locale);
   session.Put("ClientApplicationID", "ZORVWua");
   return session_ = session;
 }
@@ -211,10 +159,10 @@ void TZorvWUA::ReportStep(TLogEventLevel level, const std::string& text) {
   report ? report("", text) : WriteStandardOutput(text + "\n");
 }
 
-void TZorvWUA::ReportScanSettings(TScanSettings report) {
+void TZorvWUA::ReportScanSettings(const TWuaRun& run, TScanSettings report) {
   if (report != TScanSettings::kRules)
-    LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(Params().AsJson()));
-  const std::string rules = "Scanning with windows updates rules: \r\n" + JsonToText(Rules()->AsJson());
+    LogStep(sllInfo, "Scanning with params: \r\n%", JsonToText(run.params.AsJson()));
+  const std::string rules = "Scanning with windows updates rules: \r\n" + JsonToText(run.Rules().AsJson());
   if (report == TScanSettings::kParamsAndLoggedRules) {
     ZorvwuaLog().Log(sllDebug, "%", rules);
   } else {

@@ -35,13 +35,49 @@ struct TDownloadResult {
   bool IsComplete() const { return missing.empty() && !agent_failed; }
 };
 
-// The Windows Update client, for one thread. An event may call back into it and change its settings, so what
-// it hands out is a copy or shared.
+// The client's keys in the local database, under "zorvwua." and the name. Once a store has given up on the
+// database, the next ones fail at once with the same error, so that a run waits for its lock only once.
+class TStatusStore {
+ public:
+  TStatusStore(std::shared_ptr<TZorvLocalDB> database, std::string path)
+      : database_(std::move(database)), path_(std::move(path)) {}
+
+  TJson Stored(std::string_view name);
+  void Store(std::string_view name, const TJson& value);
+  void StoreError(const TJson& message, std::string_view status = "ERROR");
+  TZorvLocalDB& Database() { return *database_; }
+
+ private:
+  std::shared_ptr<TZorvLocalDB> database_;
+  std::string path_;
+  std::optional<std::string> failure_;
+};
+
+// A run's inputs, from one reading of the settings file where the run starts, and the database and repository
+// opened for them. Every phase decides with these; what the run's events change on the client meanwhile is
+// for the next run.
+struct TWuaRun {
+  TStatusStore db;
+  TZorvWUAParams params;
+  std::optional<TZorvWUARules> rules;  // made only for a run that decides with them
+  std::shared_ptr<TZorvRepo> repo;
+  std::string base_dir;
+  std::string cache_dir;
+  std::string public_download_host;  // Microsoft's download server
+  bool enabled = false;              // whether this client, and not Windows, manages the updates
+  std::map<std::string, bool> is_downloaded = {};  // by update key
+
+  const TZorvWUARules& Rules() const { return rules.value(); }
+  std::string WsusScanCabPath() const;
+};
+
+// The Windows Update client, for one thread: its settings and the agent's objects. An event may call back
+// into it and change its settings, which a run under way does not see.
 class TZorvWUA {
  public:
   explicit TZorvWUA(const std::string& ini_file_name = {});
 
-  // ---- Settings and parts, each made at its first use: client.cpp
+  // ---- Settings: client.cpp
   void SetIniFileName(const std::string& name);
   std::string IniFileName();
   void SetBaseDir(std::string folder) { base_dir_ = std::move(folder); }
@@ -50,57 +86,45 @@ class TZorvWUA {
   std::string DBPath();
   void SetPersistentDir(std::string folder) { persistent_dir_ = std::move(folder); }
   std::string PersistentDir();
-  std::string CacheDir();
-  // Microsoft's download server.
-  std::string PublicDownloadHost();
-
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
+  // As the settings file holds them now.
   TZorvWUAParams Params();
-  std::shared_ptr<const TZorvWUARules> Rules();
-  // The repository and the cache folder too. During a run, all of them only once it has ended.
-  void ResetParamsAndRules();
-  std::shared_ptr<TZorvLocalDB> LocalDB();
   // With a handler, the database is only read.
   void SetOnZorvDbSetParam(TSetParamCallback handler);
-  std::shared_ptr<TZorvRepo> Repo();
-  // Both outlast a change of the settings file.
   void SetOnGetRepoUrl(TZorvRepo::TOnGetRepoUrl handler);
   void SetCertificatePaths(const std::string& certificate, const std::string& private_key);
   IUpdateHost& Host() { return *host_; }
-  TAgentValue Session();
+  TAgentValue Session(const TWuaRun& run);
 
   template <class... Arguments>
   void LogStep(TLogEventLevel level, std::string_view format, const Arguments&... arguments) {
     ReportStep(level, Format(format, arguments...));
   }
   void NotifyServerStatus(bool force);
+  // Also when `work` raises, the database's own refusal among its errors.
+  template <class Work>
+  auto ThenNotifyServerStatus(bool force, Work work) {
+    try {
+      auto result = work();
+      NotifyServerStatus(force);
+      return result;
+    } catch (...) {
+      NotifyServerStatus(force);
+      throw;
+    }
+  }
   // "Scanning with ..." and the JSON text of the rules, after that of the parameters when a run reports them.
   enum class TScanSettings { kRules, kParamsAndRules, kParamsAndLoggedRules };
-  void ReportScanSettings(TScanSettings report);
+  void ReportScanSettings(const TWuaRun& run, TScanSettings report);
 
-  // ---- What is kept between runs, under "zorvwua." and the name: status.cpp
-  TJson Stored(std::string_view name);
-  void Store(std::string_view name, const TJson& value);
-  void StoreError(const TJson& message, std::string_view status = "ERROR");
+  // ---- What is kept between runs: status.cpp
   TJsonObject GetStoredStatus();
   TJsonObject SummaryStatus();
   TJsonObject GetStoredRules();
-  TJsonArray GetStoredUpdates() { return Stored("updates").Items(); }
-  TJsonArray GetStoredUpdatesLocalStatus() { return Stored("updates_localstatus").Items(); }
+  TJsonArray GetStoredUpdates() { return Status().Stored("updates").Items(); }
+  TJsonArray GetStoredUpdatesLocalStatus() { return Status().Stored("updates_localstatus").Items(); }
   bool CheckRescanNeeded();
-
-  // ---- The offline catalogue: catalogue.cpp
-  struct TCatalogueSource {
-    std::string url;  // empty when there is none
-    bool checked;     // against the digest that the repository publishes beside it
-  };
-  std::string WsusScanCabPath();
-  // Where the catalogue comes from and whether it is checked: one decision, for both.
-  TCatalogueSource WsusScanCabSource();
-  std::string GetWsusScanCabUrl() { return WsusScanCabSource().url; }
-  bool WsusScanCabNeedsRefresh();
-  // Both give the new file's date, or nothing when the file stays. The second fails only without any file.
-  std::string RefreshWsusScanCab();
-  std::string RefreshWsusScanCabSafe();
 
   // ---- Windows' own automatic updates: policies.cpp
   void ApplySettingsToHost();
@@ -111,24 +135,20 @@ class TZorvWUA {
 
   // ---- search.cpp
   // Asks the agent only when the client holds no found updates.
-  TAgentValues SearchUpdates();
+  TAgentValues SearchUpdates(TWuaRun& run);
   TJsonArray UpdateHistory();
 
   // ---- scan.cpp. Hides what the rules forbid and, given ids, every other update.
   TScanCounters ScanUpdatesStatus(bool force, const TStrings& update_ids);
+  TScanCounters Scan(TWuaRun& run, bool force, const TStrings& update_ids);
 
   // ---- downloads.cpp
-  TStrings GetUpdateDownloadUrls(const TAgentValue& update, bool with_bundle);
-  TDownloadResult DownloadUpdate(const TAgentValue& update);
+  TDownloadResult DownloadUpdate(TWuaRun& run, const TAgentValue& update);
 
   // ---- install.cpp and removal.cpp. The outcome is in the stored status; they give the keys of the updates
   // that were downloaded, or whose removal was tried.
   TStrings DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only);
   TStrings UninstallUpdates(const TStrings& update_ids);
-
-  // Whether this client, and not Windows, manages the updates. A run goes by what it was when it started.
-  bool enabled = false;
-  bool IsEnabled() const { return run_enabled_.value_or(enabled); }
 
   std::function<TStrings(const TJson& record, const TStrings& urls)> on_override_download_urls;
   std::function<void(bool force)> on_update_server_status;
@@ -138,74 +158,84 @@ class TZorvWUA {
   std::function<bool(int index, int count, int update_percent, int total_percent)> on_install_progress;
 
  private:
-  // A run decides with the parameters, rules, repository and cache folder that it started with, whatever its
-  // events reload or write meanwhile; the next run takes the new ones. Once one of its stores has given up on
-  // the database, the run does not wait for it again.
-  class TRunScope {
+  enum class TWithRules { kNo, kYes };
+
+  // Counts the runs under way: the agent's objects that a change of the settings file discards outlast them.
+  class TRunCount {
    public:
-    enum class TWithRules { kNo, kYes };
-    explicit TRunScope(TZorvWUA& client, TWithRules with_rules = TWithRules::kNo);
-    TRunScope(const TRunScope&) = delete;
-    TRunScope& operator=(const TRunScope&) = delete;
-    ~TRunScope();
+    explicit TRunCount(TZorvWUA& client) : client_(client) { ++client_.runs_; }
+    TRunCount(const TRunCount&) = delete;
+    TRunCount& operator=(const TRunCount&) = delete;
+    ~TRunCount();
 
    private:
-    void End();
-
     TZorvWUA& client_;
   };
 
+  // `work` gets a run whose inputs are read now.
+  template <class Work>
+  auto WithRun(TWithRules with_rules, Work work) {
+    const TRunCount count(*this);
+    TWuaRun run = StartRun(with_rules);
+    return work(run);
+  }
+  TWuaRun StartRun(TWithRules with_rules);
+  TStatusStore Status() { return TStatusStore(LocalDB(), DBPath()); }
+  std::shared_ptr<TZorvLocalDB> LocalDB();
+
   static bool MakeWuaRepoUrl(TZorvRepo& sender, std::string& url, std::string& proxy);
 
-  // At once, or when the run under way ends.
-  void DropRepo();
   void ReportStep(TLogEventLevel level, const std::string& text);
-  TZorvWUARules BuildRules();
+  TZorvWUARules BuildRules(TWuaRun& run, const THyxInifiles& ini);
   void DiscardAgentObjects();
   // Turns "PENDING_UPDATES" into "PENDING_REBOOT" while a restart is due, and tells whether it did.
-  bool NotePendingReboot(std::string_view status);
-  bool CatalogueNeedsRefresh(const TCatalogueSource& source);
-  // Whether update files come by their own URLs: with direct downloads, or when the repository's host holds
-  // the public server's name (a mirror may have it in its path).
-  bool UpdateFilesFromPublicSite();
+  bool NotePendingReboot(TStatusStore& db, std::string_view status);
 
-  TAgentValue CreateSearcher();
-  TAgentValue RegisterOfflineService(const TAgentValue& session);
-  TAgentValue SearchWithProgress(const std::function<bool(double percent, bool done)>& report,
+  // ---- The offline catalogue: catalogue.cpp
+  struct TCatalogueSource {
+    std::string url;  // empty when there is none
+    bool checked;     // against the digest that the repository publishes beside it
+  };
+  // Where the catalogue comes from and whether it is checked: one decision, for both.
+  static TCatalogueSource WsusScanCabSource(const TWuaRun& run);
+  static bool CatalogueNeedsRefresh(const TWuaRun& run, const TCatalogueSource& source);
+  // Both give the new file's date, or nothing when the file stays. The second fails only without any file.
+  std::string RefreshWsusScanCab(TWuaRun& run);
+  std::string RefreshWsusScanCabSafe(TWuaRun& run);
+
+  TAgentValue CreateSearcher(TWuaRun& run);
+  TAgentValue RegisterOfflineService(TWuaRun& run, const TAgentValue& session);
+  TAgentValue SearchWithProgress(TWuaRun& run, const std::function<bool(double percent, bool done)>& report,
                                  TDateTime start);
+  TJsonArray AgentHistory(TWuaRun& run);
 
-  TScanCounters ApplyRules(const TAgentValues& updates, const TStrings& update_ids);
-  TJsonArray HistoryByDate();
-  TJsonObject BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
+  TScanCounters ApplyRules(TWuaRun& run, const TAgentValues& updates, const TStrings& update_ids);
+  TJsonArray HistoryByDate(TWuaRun& run);
+  TJsonObject BuildUpdateLocalStatus(TWuaRun& run, const TAgentValue& update, const TJsonArray& history,
                                      const TJsonArray& hotfixes);
   // An update's record, with its download URLs, and its local status.
-  TScannedUpdate ScanRecords(const TAgentValue& update, const TJsonArray& history,
+  TScannedUpdate ScanRecords(TWuaRun& run, const TAgentValue& update, const TJsonArray& history,
                              const TJsonArray& hotfixes);
-  void StoreScanResults(const TAgentValues& updates);
+  void StoreScanResults(TWuaRun& run, const TAgentValues& updates);
 
+  TStrings GetUpdateDownloadUrls(const TAgentValue& update, bool with_bundle);
   void CheckFreeDiskSpace();
-  std::string DownloadUpdateFile(const std::string& url);
-  void DownloadToWuaCache(const TAgentValue& update, TDownloadResult& result);
-  TDownloadResult DownloadWithAgent(const TAgentValue& update);
-  TDownloadResult DownloadFromRepo(const TAgentValue& update);
+  std::string DownloadUpdateFile(const TWuaRun& run, const std::string& url);
+  void DownloadToWuaCache(const TWuaRun& run, const TAgentValue& update, TDownloadResult& result);
+  TDownloadResult DownloadWithAgent(const TWuaRun& run, const TAgentValue& update);
+  TDownloadResult DownloadFromRepo(const TWuaRun& run, const TAgentValue& update);
 
   const std::unique_ptr<IUpdateHost> host_ = CreateUpdateHost();  // first, so that it goes last
-  std::string ini_file_name_, base_dir_, db_path_, persistent_dir_, cache_dir_;
-  std::optional<TZorvWUAParams> params_;
-  std::shared_ptr<const TZorvWUARules> rules_;
+  std::string ini_file_name_, base_dir_, db_path_, persistent_dir_;
+  bool enabled_ = false;
   TSetParamCallback on_set_param_;
   std::shared_ptr<TZorvLocalDB> local_db_;
   TZorvRepo::TOnGetRepoUrl on_get_repo_url_ = MakeWuaRepoUrl;
   std::optional<std::pair<std::string, std::string>> certificate_paths_;
-  std::shared_ptr<TZorvRepo> repo_;
   TAgentValue session_, service_manager_, service_, searcher_;
   TAgentValues updates_;
-  std::map<std::string, bool> is_downloaded_;  // by update key
   int runs_ = 0;
-  bool reload_after_runs_ = false;
-  std::optional<bool> run_enabled_;
-  std::optional<std::string> run_public_download_host_;
-  std::optional<std::string> run_database_failure_;
+  bool discard_after_runs_ = false;
 };
 
 // Every instance of Win32_QuickFixEngineering.

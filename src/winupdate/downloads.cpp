@@ -14,9 +14,12 @@ constexpr int64_t kLeastFreeSpace = int64_t{2} << 30;
 
 bool IsMsuUrl(const std::string& url) { return EndsWithIgnoreCase(SplitOnce(url, "?").first, ".msu"); }
 
-bool HostContains(const std::string& url, const std::string& name) {
-  const std::optional<TUri> uri = TUri::Parse(url);
-  return uri && Contains(uri->Authority(), name);
+// With direct downloads, or when the repository's host holds the public server's name (a mirror may have it
+// in its path), update files come by their own URLs.
+bool UpdateFilesFromPublicSite(const TWuaRun& run) {
+  if (run.params.direct_download) return true;
+  const std::optional<TUri> uri = TUri::Parse(run.repo->GetRepoURL());
+  return uri && Contains(uri->Authority(), run.public_download_host);
 }
 
 // It becomes a path in the cache and an argument of DISM.
@@ -67,26 +70,22 @@ void TZorvWUA::CheckFreeDiskSpace() {
   }
 }
 
-bool TZorvWUA::UpdateFilesFromPublicSite() {
-  return Params().direct_download || HostContains(Repo()->GetRepoURL(), PublicDownloadHost());
-}
-
-std::string TZorvWUA::DownloadUpdateFile(const std::string& url) {
+std::string TZorvWUA::DownloadUpdateFile(const TWuaRun& run, const std::string& url) {
   ZorvwuaLog().Log(sllDebug, "Downloading %", MaskUrlPassword(url));
   const std::string name = CheckedFileName(url);
-  const std::string source = UpdateFilesFromPublicSite() ? url : name;
-  std::string target = JoinPath({CacheDir(), name});
+  const std::string source = UpdateFilesFromPublicSite(run) ? url : name;
+  std::string target = JoinPath({run.cache_dir, name});
   LogStep(sllInfo, "Downloading %", MaskUrlPassword(source));
-  Repo()->DownloadFile(source, target, HashFromFileName(name));
+  run.repo->DownloadFile(source, target, HashFromFileName(name));
   ZorvwuaLog().Log(sllDebug, "Downloaded % as %", MaskUrlPassword(url), target);
   return target;
 }
 
-void TZorvWUA::DownloadToWuaCache(const TAgentValue& update, TDownloadResult& result) {
+void TZorvWUA::DownloadToWuaCache(const TWuaRun& run, const TAgentValue& update, TDownloadResult& result) {
   TStrings files;
   for (const std::string& url : GetUpdateDownloadUrls(update, false)) {
     try {
-      const std::string file = DownloadUpdateFile(url);
+      const std::string file = DownloadUpdateFile(run, url);
       if (FileExists(file)) {
         files.push_back(file);
         LogStep(sllInfo, "Copying % downloaded files to MS WUA cache", files.size());
@@ -109,11 +108,11 @@ void TZorvWUA::DownloadToWuaCache(const TAgentValue& update, TDownloadResult& re
     result.files.push_back(file);
   }
   for (const TAgentValue& bundled : update.Call("BundledUpdates").Items())
-    DownloadToWuaCache(bundled, result);
+    DownloadToWuaCache(run, bundled, result);
 }
 
-TDownloadResult TZorvWUA::DownloadWithAgent(const TAgentValue& update) {
-  const TAgentValue downloader = Session().Call("CreateUpdateDownloader");
+TDownloadResult TZorvWUA::DownloadWithAgent(const TWuaRun& run, const TAgentValue& update) {
+  const TAgentValue downloader = Session(run).Call("CreateUpdateDownloader");
   const TAgentValue collection = host_->CreateAgentObject("Microsoft.Update.UpdateColl");
   collection.Call("Add", {update});
   downloader.Put("Updates", collection);
@@ -123,14 +122,14 @@ TDownloadResult TZorvWUA::DownloadWithAgent(const TAgentValue& update) {
   return result;
 }
 
-TDownloadResult TZorvWUA::DownloadFromRepo(const TAgentValue& update) {
+TDownloadResult TZorvWUA::DownloadFromRepo(const TWuaRun& run, const TAgentValue& update) {
   TDownloadResult result;
   TStrings packages = GetUpdateDownloadUrls(update, true);
   std::erase_if(packages, std::not_fn(IsMsuUrl));
   if (packages.empty()) {
     ZorvwuaLog().Log(sllDebug, "Update % has NO MSU files, using ZorvWget and CopyToCache.",
                      UpdateKey(update));
-    DownloadToWuaCache(update, result);
+    DownloadToWuaCache(run, update, result);
     return result;
   }
   ZorvwuaLog().Log(
@@ -138,7 +137,7 @@ TDownloadResult TZorvWUA::DownloadFromRepo(const TAgentValue& update) {
       UpdateKey(update));
   for (const std::string& url : packages) {
     try {
-      result.files.push_back(DownloadUpdateFile(url));
+      result.files.push_back(DownloadUpdateFile(run, url));
     } catch (const std::exception& error) {
       result.missing.push_back(url);
       ZorvwuaLog().Log(sllError, "ERROR: download failed for %, reason: %", MaskUrlPassword(url),
@@ -148,11 +147,12 @@ TDownloadResult TZorvWUA::DownloadFromRepo(const TAgentValue& update) {
   return result;
 }
 
-TDownloadResult TZorvWUA::DownloadUpdate(const TAgentValue& update) {
+TDownloadResult TZorvWUA::DownloadUpdate(TWuaRun& run, const TAgentValue& update) {
   LogStep(sllInfo, "Download Update %", UpdateKey(update));
   CheckFreeDiskSpace();
-  TDownloadResult result = Params().use_downloader ? DownloadWithAgent(update) : DownloadFromRepo(update);
-  is_downloaded_[UpdateKey(update)] = result.IsComplete();
+  TDownloadResult result =
+      run.params.use_downloader ? DownloadWithAgent(run, update) : DownloadFromRepo(run, update);
+  run.is_downloaded[UpdateKey(update)] = result.IsComplete();
   return result;
 }
 

@@ -66,22 +66,23 @@ void RecordInstallResult(IUpdateHost& host, std::optional<int32_t> failure) try 
 
 class TUpdateRun {
  public:
-  TUpdateRun(TZorvWUA& client, bool force, bool download_only)
-      : client_(client), force_(force), download_only_(download_only) {}
+  TUpdateRun(TZorvWUA& client, TWuaRun& run, bool force, bool download_only)
+      : client_(client), run_(run), force_(force), download_only_(download_only) {}
 
   TStrings Run(const TStrings& update_ids) {
     ReportStart(update_ids);
-    try {
-      Process(update_ids);
-    } catch (const EZorvDiskSpaceError&) {
-      client_.StoreError("Not enough free disk space", "DISK_SPACE_ERROR");
-      client_.LogStep(sllError, "Disk Space error");
-    } catch (const std::exception& error) {
-      client_.StoreError(WuaExceptionText(error));
-      client_.LogStep(sllError, "ERROR % update: %", Mode(), WuaExceptionText(error));
-    }
-    client_.NotifyServerStatus(false);
-    return downloaded_;
+    return client_.ThenNotifyServerStatus(false, [&] {
+      try {
+        Process(update_ids);
+      } catch (const EZorvDiskSpaceError&) {
+        run_.db.StoreError("Not enough free disk space", "DISK_SPACE_ERROR");
+        client_.LogStep(sllError, "Disk Space error");
+      } catch (const std::exception& error) {
+        run_.db.StoreError(WuaExceptionText(error));
+        client_.LogStep(sllError, "ERROR % update: %", Mode(), WuaExceptionText(error));
+      }
+      return downloaded_;
+    });
   }
 
  private:
@@ -93,20 +94,20 @@ class TUpdateRun {
     } else {
       client_.LogStep(sllInfo, "Start of Windows updates % for: %", Mode(), JsonToText(update_ids));
     }
-    if (!client_.IsEnabled())
+    if (!run_.enabled)
       return client_.LogStep(sllInfo, "Zorvwua not enabled, scanning with current system rules.");
-    client_.ReportScanSettings(TZorvWUA::TScanSettings::kParamsAndRules);
+    client_.ReportScanSettings(run_, TZorvWUA::TScanSettings::kParamsAndRules);
   }
 
   void Process(const TStrings& update_ids) {
-    client_.ScanUpdatesStatus(false, {});
-    const TAgentValues selected = SelectUpdates(client_.SearchUpdates(), update_ids);
-    const std::string scan_status = client_.Stored("status").AsText();
-    client_.Store("status", ToUpper(Mode()));
+    client_.Scan(run_, false, {});
+    const TAgentValues selected = SelectUpdates(client_.SearchUpdates(run_), update_ids);
+    const std::string scan_status = run_.db.Stored("status").AsText();
+    run_.db.Store("status", ToUpper(Mode()));
     client_.NotifyServerStatus(false);
     for (const TAgentValue& update : selected) Obtain(update);
     if (!batch_.empty()) InstallBatch();
-    client_.Store("status", scan_status);
+    run_.db.Store("status", scan_status);
     if (!download_only_) StoreOutcome();
   }
 
@@ -114,7 +115,7 @@ class TUpdateRun {
     const std::string key = UpdateKey(update);
     client_.LogStep(sllInfo, "- Get downloads for update %", key);
     update.Call("AcceptEula");
-    TDownloadResult download = client_.DownloadUpdate(update);
+    TDownloadResult download = client_.DownloadUpdate(run_, update);
     if (!download.IsComplete()) {
       for (std::string& url : download.missing) url = MaskUrlPassword(url);
       missing_report_ = Format("  ERROR % Missing files for update % : %", download.missing.size(), key,
@@ -156,7 +157,7 @@ class TUpdateRun {
     start_ = host_.Now();
     const TAgentValue collection = host_.CreateAgentObject("Microsoft.Update.UpdateColl");
     for (const TAgentValue& update : batch_) collection.Call("Add", {update});
-    const TAgentValue installer = client_.Session().Call("CreateUpdateInstaller");
+    const TAgentValue installer = client_.Session(run_).Call("CreateUpdateInstaller");
     installer.Put("Updates", collection);
     if (installer.Flag("RebootRequiredBeforeInstallation"))
       throw EWUARebootNeeded("Reboot is needed before installing Windows updates");
@@ -218,8 +219,8 @@ class TUpdateRun {
                failed = code == orcFailed || code == orcAborted;
     client_.LogStep(sllInfo, "Reboot required: %", reboot_required);
     RecordInstallResult(host_, failed ? std::optional(hresult) : std::nullopt);
-    client_.Store("last_install_reboot_required", reboot_required ? -1 : 0);
-    client_.Store("last_install_result", Format("% 0x%", ResultCodeText(code), ToUpper(HexCode(hresult))));
+    run_.db.Store("last_install_reboot_required", reboot_required ? -1 : 0);
+    run_.db.Store("last_install_result", Format("% 0x%", ResultCodeText(code), ToUpper(HexCode(hresult))));
     if (failed || code == orcSucceededWithErrors)
       error_ = Format("% 0x% %", ResultCodeText(code), HexCode(hresult), WuaErrorText(hresult));
   }
@@ -233,25 +234,27 @@ class TUpdateRun {
   }
 
   void StoreOutcome() {
-    client_.Store("error_msg", error_.empty() ? missing_report_ : error_);
-    client_.Store("last_install_batch", installed_);
-    client_.Store("last_install_date", host_.Now().IsoText());
+    TStatusStore& db = run_.db;
+    db.Store("error_msg", error_.empty() ? missing_report_ : error_);
+    db.Store("last_install_batch", installed_);
+    db.Store("last_install_date", host_.Now().IsoText());
     client_.LogStep(sllInfo, "Count of Updates to Install: %", batch_.size());
     client_.LogStep(sllInfo, "Count of actually installed Updates : %", installed_.size());
     if (!installed_.empty()) {
-      client_.Store("last_install_duration", (host_.Now() - start_) / std::chrono::seconds(1));
-      client_.ScanUpdatesStatus(false, {});
+      db.Store("last_install_duration", (host_.Now() - start_) / std::chrono::seconds(1));
+      client_.Scan(run_, false, {});
     }
     const bool restart = restart_needed_ || host_.IsRebootPending();
-    if (restart) client_.Store("last_need_reboot_bootup_time", GetBootTimeUtcMs());
+    if (restart) db.Store("last_need_reboot_bootup_time", GetBootTimeUtcMs());
     if (restart && missing_report_.empty()) {
-      client_.Store("status", "PENDING_REBOOT");
+      db.Store("status", "PENDING_REBOOT");
     } else if (!missing_report_.empty() || !error_.empty()) {
-      client_.Store("status", "ERROR");
+      db.Store("status", "ERROR");
     }
   }
 
   TZorvWUA& client_;
+  TWuaRun& run_;
   IUpdateHost& host_ = client_.Host();
   const bool force_;
   const bool download_only_;
@@ -267,8 +270,8 @@ class TUpdateRun {
 }  // namespace
 
 TStrings TZorvWUA::DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only) {
-  const TRunScope run(*this, TRunScope::TWithRules::kYes);
-  return TUpdateRun(*this, force, download_only).Run(update_ids);
+  return WithRun(TWithRules::kYes,
+                 [&](TWuaRun& run) { return TUpdateRun(*this, run, force, download_only).Run(update_ids); });
 }
 
 }  // namespace zorv

@@ -31,8 +31,7 @@ void ForEachField(Params& params, Visit visit) {
 
 }  // namespace
 
-void TZorvWUAParams::LoadFromIni(const std::string& path, std::string_view section) {
-  const THyxInifiles ini(path);
+void TZorvWUAParams::LoadFromIni(const THyxInifiles& ini, std::string_view section) {
   if (!ini.SectionExists(section)) return;
   *this = {};
   ForEachField(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ini_file.h"
 #include "common/local_db.h"
 #include "winupdate/agent.h"
 
@@ -12,7 +13,7 @@ struct TZorvWUAParams {
   static constexpr char kDefaultFilter[] = "Type='Software' or Type='Driver'";
 
   // A missing section changes nothing.
-  void LoadFromIni(const std::string& path, std::string_view section);
+  void LoadFromIni(const THyxInifiles& ini, std::string_view section);
   void LoadFromDB(TZorvLocalDB& database);
   void Normalize();
   TJsonObject AsJson() const;

@@ -51,7 +51,7 @@ int64_t ReadInteger(IUpdateHost& host, const char* key, const char* name) {
 
 void TZorvWUA::ApplySettingsToHost() {
   try {
-    if (enabled) {
+    if (enabled_) {
       LogStep(sllInfo, "Disabling Windows auto update service, using ZorvWUA instead");
       DisableMsWindowsUpdateService();
     } else {

@@ -61,32 +61,34 @@ TStrings RemoveUpdates(TZorvWUA& client, const TAgentValues& updates) {
 }  // namespace
 
 TStrings TZorvWUA::UninstallUpdates(const TStrings& update_ids) {
-  const TRunScope run(*this);
   if (update_ids.empty()) {
     LogStep(sllInfo, "No update specified to uninstall, exit");
     return {};
   }
-  LogStep(sllInfo, "Start of Windows updates uninstall for: %", JsonToText(update_ids));
-  ReportScanSettings(TScanSettings::kParamsAndLoggedRules);
-  TStrings keys;
-  try {
-    Store("status", "UNINSTALL");
-    TAgentValues selected;
-    for (const TAgentValue& update : SearchUpdates()) {
-      if (!update.Flag("IsInstalled") || !IsListed(update, update_ids)) continue;
-      LogStep(sllInfo, "Adding % to the list of updates to uninstall...", UpdateId(update));
-      update.Put("IsHidden", true);
-      selected.push_back(update);
-      keys.push_back(UpdateKey(update));
-    }
-    const TStrings errors = selected.empty() ? TStrings() : RemoveUpdates(*this, selected);
-    errors.empty() ? Store("status", "PENDING_REBOOT") : StoreError(errors);
-  } catch (const std::exception& error) {
-    StoreError(WuaExceptionText(error));
-    LogStep(sllError, "ERROR uninstalling update: %", WuaExceptionText(error));
-  }
-  NotifyServerStatus(false);
-  return keys;
+  return WithRun(TWithRules::kYes, [&](TWuaRun& run) {
+    LogStep(sllInfo, "Start of Windows updates uninstall for: %", JsonToText(update_ids));
+    ReportScanSettings(run, TScanSettings::kParamsAndLoggedRules);
+    return ThenNotifyServerStatus(false, [&] {
+      TStrings keys;
+      try {
+        run.db.Store("status", "UNINSTALL");
+        TAgentValues selected;
+        for (const TAgentValue& update : SearchUpdates(run)) {
+          if (!update.Flag("IsInstalled") || !IsListed(update, update_ids)) continue;
+          LogStep(sllInfo, "Adding % to the list of updates to uninstall...", UpdateId(update));
+          update.Put("IsHidden", true);
+          selected.push_back(update);
+          keys.push_back(UpdateKey(update));
+        }
+        const TStrings errors = selected.empty() ? TStrings() : RemoveUpdates(*this, selected);
+        errors.empty() ? run.db.Store("status", "PENDING_REBOOT") : run.db.StoreError(errors);
+      } catch (const std::exception& error) {
+        run.db.StoreError(WuaExceptionText(error));
+        LogStep(sllError, "ERROR uninstalling update: %", WuaExceptionText(error));
+      }
+      return keys;
+    });
+  });
 }
 
 }  // namespace zorv

@@ -25,8 +25,7 @@ constexpr std::pair<const char*, bool TZorvWUARules::*> kFlags[] = {
 
 }  // namespace
 
-void TZorvWUARules::LoadFromIni(const std::string& path, std::string_view section) {
-  const THyxInifiles ini(path);
+void TZorvWUARules::LoadFromIni(const THyxInifiles& ini, std::string_view section) {
   for (const auto& [key, list] : kLists) {
     const std::string value = ini.ReadString(section, key);
     const std::vector<std::string_view> items = Split(value, ",");

@@ -6,7 +6,7 @@ namespace zorv {
 
 // Which updates may be installed. Every comparison is exact.
 struct TZorvWUARules {
-  void LoadFromIni(const std::string& path, std::string_view section);
+  void LoadFromIni(const THyxInifiles& ini, std::string_view section);
   void LoadFromDB(TZorvLocalDB& database);
   void MergeFromDoc(const TJson& document);
   // A file that cannot be used is logged and ignored.

@@ -84,18 +84,18 @@ TJsonArray FirstStatusOfEach(std::span<const TScannedUpdate> scanned) {
 
 }  // namespace
 
-TScanCounters TZorvWUA::ApplyRules(const TAgentValues& updates, const TStrings& update_ids) {
-  const TZorvWUAParams params = Params();
+TScanCounters TZorvWUA::ApplyRules(TWuaRun& run, const TAgentValues& updates, const TStrings& update_ids) {
   TScanCounters counters;
   for (const TAgentValue& update : updates) {
-    is_downloaded_[UpdateKey(update)] = update.Flag("IsDownloaded");
-    if (!IsEnabled()) continue;
+    run.is_downloaded[UpdateKey(update)] = update.Flag("IsDownloaded");
+    if (!run.enabled) continue;
     if (update.Flag("IsInstalled")) {
       ZorvwuaLog().Log(sllDebug, "Already installed % : %", UpdateId(update), update.Text("Title"));
       ++counters.installed;
       continue;
     }
-    const bool allowed = !params.IsInstallDelayed(update, host_->Now()) && Rules()->IsUpdateAllowed(update) &&
+    const bool allowed = !run.params.IsInstallDelayed(update, host_->Now()) &&
+                         run.Rules().IsUpdateAllowed(update) &&
                          (update_ids.empty() || IsListed(update, update_ids));
     if (update.Flag("IsHidden") == allowed) {
       LogStep(sllInfo, allowed ? "Enable % : %" : "Disable % : %", UpdateId(update), update.Text("Title"));
@@ -107,22 +107,22 @@ TScanCounters TZorvWUA::ApplyRules(const TAgentValues& updates, const TStrings& 
 }
 
 // The stored history stands in for one that the agent has lost.
-TJsonArray TZorvWUA::HistoryByDate() {
+TJsonArray TZorvWUA::HistoryByDate(TWuaRun& run) {
   TJsonArray history;
   try {
-    history = UpdateHistory();
-    if (!history.empty()) Store("update_history", history);
+    history = AgentHistory(run);
+    if (!history.empty()) run.db.Store("update_history", history);
   } catch (const std::exception& error) {
     ZorvwuaLog().Log(sllWarning, "WARNING: Unable to get windows update history: %", error.what());
   }
-  if (history.empty()) history = Stored("update_history").Items();
+  if (history.empty()) history = run.db.Stored("update_history").Items();
   if (!std::ranges::all_of(history, &TJson::IsObject)) throw EError("Expected DocVariant");
   std::ranges::stable_sort(history, {}, [](const TJson& entry) { return entry["date"].AsText(); });
   return history;
 }
 
-TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJsonArray& history,
-                                             const TJsonArray& hotfixes) {
+TJsonObject TZorvWUA::BuildUpdateLocalStatus(TWuaRun& run, const TAgentValue& update,
+                                             const TJsonArray& history, const TJsonArray& hotfixes) {
   const TJson key = UpdateKey(update);
   TJsonArray entries;
   std::ranges::copy_if(history, std::back_inserter(entries),
@@ -134,32 +134,32 @@ TJsonObject TZorvWUA::BuildUpdateLocalStatus(const TAgentValue& update, const TJ
           {"installed", installed},
           {"present", update.Flag("IsPresent")},
           {"hidden", hidden},
-          {"downloaded", is_downloaded_[key.AsText()]},
-          {"allowed", Rules()->IsUpdateAllowed(update)},
+          {"downloaded", run.is_downloaded[key.AsText()]},
+          {"allowed", run.Rules().IsUpdateAllowed(update)},
           {"history", entries},
-          {"delayed", Params().IsInstallDelayed(update, host_->Now())},
+          {"delayed", run.params.IsInstallDelayed(update, host_->Now())},
           {"status", installed ? "OK"
                      : hidden  ? "DISCARDED"
                                : waiting},
           {"install_date", installed ? InstallDate(update, last, hotfixes, *host_) : ""}};
 }
 
-TScannedUpdate TZorvWUA::ScanRecords(const TAgentValue& update, const TJsonArray& history,
+TScannedUpdate TZorvWUA::ScanRecords(TWuaRun& run, const TAgentValue& update, const TJsonArray& history,
                                      const TJsonArray& hotfixes) {
   TStrings urls = GetUpdateDownloadUrls(update, true);
   std::erase_if(urls, std::not_fn(IsWebUrl));
-  return {UpdateToDoc(update, urls), BuildUpdateLocalStatus(update, history, hotfixes)};
+  return {UpdateToDoc(update, urls), BuildUpdateLocalStatus(run, update, history, hotfixes)};
 }
 
 // The history and the installed hotfixes are read once, and each update's record is built once for both its
 // uses. An update that the agent lists twice keeps one status record, its first.
-void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
-  const TJsonArray history = HistoryByDate();
+void TZorvWUA::StoreScanResults(TWuaRun& run, const TAgentValues& updates) {
+  const TJsonArray history = HistoryByDate(run);
   LogStep(sllInfo, "Merging installation history into scan results.");
   const TJsonArray hotfixes = GetInstalledWindowsUpdates(*host_);
   std::vector<TScannedUpdate> scanned;
-  for (const TAgentValue& update : updates) scanned.push_back(ScanRecords(update, history, hotfixes));
-  if (Params().include_potentially_superseded_updates) {
+  for (const TAgentValue& update : updates) scanned.push_back(ScanRecords(run, update, history, hotfixes));
+  if (run.params.include_potentially_superseded_updates) {
     MarkSuperseded(scanned, [&](const std::string& key) {
       LogStep(sllError, "SetStatusSupersed error. More than 15 recursion levels for %", key);
     });
@@ -167,39 +167,46 @@ void TZorvWUA::StoreScanResults(const TAgentValues& updates) {
   const std::set<std::string> words = HideUnwanted(updates, scanned);
 
   LogStep(sllInfo, "Writing status in local zorv DB");
-  Store("last_scan_date", host_->Now().IsoText());
-  Store("status", words.contains("ERROR") ? "ERROR" : words.contains("PENDING") ? "PENDING_UPDATES" : "OK");
-  Store("updates_localstatus", FirstStatusOfEach(scanned));
+  TStatusStore& db = run.db;
+  db.Store("last_scan_date", host_->Now().IsoText());
+  db.Store("status", words.contains("ERROR")     ? "ERROR"
+                     : words.contains("PENDING") ? "PENDING_UPDATES"
+                                                 : "OK");
+  db.Store("updates_localstatus", FirstStatusOfEach(scanned));
   TJsonArray records;
   for (const TScannedUpdate& update : scanned) records.emplace_back(update.record);
-  Store("updates", std::move(records));
-  Store("simple.list", SimpleList(scanned, hotfixes));
+  db.Store("updates", std::move(records));
+  db.Store("simple.list", SimpleList(scanned, hotfixes));
 }
 
 TScanCounters TZorvWUA::ScanUpdatesStatus(bool force, const TStrings& update_ids) {
-  const TRunScope run(*this, TRunScope::TWithRules::kYes);
-  ReportScanSettings(TScanSettings::kRules);
-  if (Params().IsOffline()) {
-    RefreshWsusScanCabSafe();
+  return WithRun(TWithRules::kYes, [&](TWuaRun& run) { return Scan(run, force, update_ids); });
+}
+
+TScanCounters TZorvWUA::Scan(TWuaRun& run, bool force, const TStrings& update_ids) {
+  ReportScanSettings(run, TScanSettings::kRules);
+  // The search starts afresh. Where there is no agent, nothing is downloaded to find that out.
+  DiscardAgentObjects();
+  if (run.params.IsOffline()) {
+    Session(run);
+    RefreshWsusScanCabSafe(run);
   } else {
     force = true;
   }
-  Store("status", "SCANNING");
+  run.db.Store("status", "SCANNING");
   NotifyServerStatus(false);
-  TScanCounters counters;
-  try {
-    DiscardAgentObjects();
-    ZorvwuaLog().Log(sllDebug, "Scanning installed / not installed Updates");
-    const TAgentValues updates = SearchUpdates();
-    counters = ApplyRules(updates, update_ids);
-    StoreScanResults(updates);
-  } catch (const std::exception& error) {
-    StoreError(WuaExceptionText(error));
-    NotifyServerStatus(force);
-    throw;
-  }
-  NotifyServerStatus(force);
-  return counters;
+  return ThenNotifyServerStatus(force, [&] {
+    try {
+      ZorvwuaLog().Log(sllDebug, "Scanning installed / not installed Updates");
+      const TAgentValues updates = SearchUpdates(run);
+      const TScanCounters counters = ApplyRules(run, updates, update_ids);
+      StoreScanResults(run, updates);
+      return counters;
+    } catch (const std::exception& error) {
+      run.db.StoreError(WuaExceptionText(error));
+      throw;
+    }
+  });
 }
 
 }  // namespace zorv

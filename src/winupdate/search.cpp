@@ -50,24 +50,24 @@ void Abandon(const TAgentValue& searcher, const TAgentValue& job) {
 
 }  // namespace
 
-TAgentValue TZorvWUA::RegisterOfflineService(const TAgentValue& session) {
-  ZorvwuaLog().Log(sllDebug, "Register offline scan service with cab %", WsusScanCabPath());
-  RefreshWsusScanCabSafe();
+TAgentValue TZorvWUA::RegisterOfflineService(TWuaRun& run, const TAgentValue& session) {
+  const std::string path = run.WsusScanCabPath();
+  ZorvwuaLog().Log(sllDebug, "Register offline scan service with cab %", path);
+  RefreshWsusScanCabSafe(run);
   service_manager_ = session.Call("CreateUpdateServiceManager");
-  return service_ =
-             service_manager_.Call("AddScanPackageService", {"Offline Sync Service", WsusScanCabPath(), 0});
+  return service_ = service_manager_.Call("AddScanPackageService", {"Offline Sync Service", path, 0});
 }
 
-TAgentValue TZorvWUA::CreateSearcher() {
+TAgentValue TZorvWUA::CreateSearcher(TWuaRun& run) {
   if (searcher_.IsObject()) return searcher_;
   ZorvwuaLog().Log(sllDebug, "Creating Update searcher...");
-  const TZorvWUAParams params = Params();
-  const TAgentValue session = Session(), searcher = session.Call("CreateUpdateSearcher");
+  const TZorvWUAParams& params = run.params;
+  const TAgentValue session = Session(run), searcher = session.Call("CreateUpdateSearcher");
   searcher.Put("IncludePotentiallySupersededUpdates", params.include_potentially_superseded_updates);
   if (params.scan_service == "WU" || params.scan_service == "WSUS") {
     searcher.Put("ServerSelection", int{params.scan_service == "WU" ? ssWindowsUpdate : ssManagedServer});
   } else {
-    const std::string id = params.IsOffline() ? RegisterOfflineService(session).Text("ServiceID")
+    const std::string id = params.IsOffline() ? RegisterOfflineService(run, session).Text("ServiceID")
                                               : std::string(ServiceId(params.scan_service));
     searcher.Put("ServerSelection", int{ssOthers});
     searcher.Put("ServiceID", id);
@@ -80,14 +80,15 @@ TAgentValue TZorvWUA::CreateSearcher() {
   return searcher_ = searcher;
 }
 
-TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>& report, TDateTime start) {
+TAgentValue TZorvWUA::SearchWithProgress(TWuaRun& run, const std::function<bool(double, bool)>& report,
+                                         TDateTime start) {
   const auto report_or_stop = [&](double percent, bool done) {
     if (report(percent, done)) throw EError(kStopRequested);
   };
-  const double step = kPollInterval.count() * 100 / ExpectedSeconds(Stored("last_scan_duration"));
-  const TAgentValue searcher = CreateSearcher();
+  const double step = kPollInterval.count() * 100 / ExpectedSeconds(run.db.Stored("last_scan_duration"));
+  const TAgentValue searcher = CreateSearcher(run);
   const TAgentValue job =
-      searcher.Call("BeginSearch", {Params().filter, TAgentCallback([](const TAgentValues&) {}), {}});
+      searcher.Call("BeginSearch", {run.params.filter, TAgentCallback([](const TAgentValues&) {}), {}});
   try {
     report_or_stop(-1, false);
     LogStep(sllInfo, "Waiting for WUA search to complete");
@@ -112,38 +113,41 @@ TAgentValue TZorvWUA::SearchWithProgress(const std::function<bool(double, bool)>
   return result;
 }
 
-TAgentValues TZorvWUA::SearchUpdates() {
+TAgentValues TZorvWUA::SearchUpdates(TWuaRun& run) {
   if (!updates_.empty()) return updates_;
-  const std::string status = Stored("status").AsText();
+  const std::string status = run.db.Stored("status").AsText();
   const TDateTime start = host_->Now();
   const auto on_progress = on_search_progress;
   const auto report = [&](double percent, bool done) {
     return on_progress(percent, SecondsSince(*host_, start), done);
   };
   try {
-    const TZorvWUAParams params = Params();
+    const TZorvWUAParams& params = run.params;
     ZorvwuaLog().Log(sllTrace, "Looking for updates with filter: %", params.filter);
-    const TAgentValue result =
-        on_progress ? SearchWithProgress(report, start) : CreateSearcher().Call("Search", {params.filter});
+    const TAgentValue result = on_progress ? SearchWithProgress(run, report, start)
+                                           : CreateSearcher(run).Call("Search", {params.filter});
     TAgentValues updates = updates_ = result.Call("Updates").Items();
-    Store("last_scan_duration", SecondsSince(*host_, start));
-    Store("last_scan_service", params.scan_service);
-    Store("last_scan_wsus_server", params.wsus_server);
-    Store("status", status);
-    NotePendingReboot(status);
+    run.db.Store("last_scan_duration", SecondsSince(*host_, start));
+    run.db.Store("last_scan_service", params.scan_service);
+    run.db.Store("last_scan_wsus_server", params.wsus_server);
+    run.db.Store("status", status);
+    NotePendingReboot(run.db, status);
     LogStep(sllInfo, "Updates scan done.");
     return updates;
   } catch (const std::exception& error) {
     if (on_progress) report(-1, true);
     ZorvwuaLog().Log(sllError, "Error scanning updates: %", WuaExceptionText(error));
-    StoreError(WuaExceptionText(error));
+    run.db.StoreError(WuaExceptionText(error));
     throw;
   }
 }
 
 TJsonArray TZorvWUA::UpdateHistory() {
-  const TRunScope run(*this);
-  const TAgentValue searcher = CreateSearcher();
+  return WithRun(TWithRules::kNo, [&](TWuaRun& run) { return AgentHistory(run); });
+}
+
+TJsonArray TZorvWUA::AgentHistory(TWuaRun& run) {
+  const TAgentValue searcher = CreateSearcher(run);
   const int32_t count = searcher.Integer("GetTotalHistoryCount");
   TJsonArray history;
   if (count == 0) return history;

@@ -3,49 +3,48 @@
 
 namespace zorv {
 
-TJson TZorvWUA::Stored(std::string_view name) { return LocalDB()->GetParam(Format("zorvwua.%", name)); }
+TJson TStatusStore::Stored(std::string_view name) { return database_->GetParam(Format("zorvwua.%", name)); }
 
-// A store waits several seconds for another connection's lock. Once one has given up during a run, the run's
-// further stores, its error handlers' among them, fail at once with the same error.
-void TZorvWUA::Store(std::string_view name, const TJson& value) {
-  if (run_database_failure_) throw EError(*run_database_failure_);
+// A store waits several seconds for another connection's lock.
+void TStatusStore::Store(std::string_view name, const TJson& value) {
+  if (failure_) throw EError(*failure_);
   try {
-    LocalDB()->SetParamVariant(Format("zorvwua.%", name), value);
+    database_->SetParamVariant(Format("zorvwua.%", name), value);
   } catch (const ESqliteError& error) {
-    const std::string failure = Format("Unable to write to the database %: %", DBPath(), error.what());
-    if (runs_ > 0) run_database_failure_ = failure;
-    throw EError(failure);
+    failure_ = Format("Unable to write to the database %: %", path_, error.what());
+    throw EError(*failure_);
   }
 }
 
-void TZorvWUA::StoreError(const TJson& message, std::string_view status) {
+void TStatusStore::StoreError(const TJson& message, std::string_view status) {
   Store("status", status);
   Store("error_msg", message);
 }
 
-bool TZorvWUA::NotePendingReboot(std::string_view status) {
+bool TZorvWUA::NotePendingReboot(TStatusStore& db, std::string_view status) {
   if (status != "PENDING_UPDATES" || !host_->IsRebootPending()) return false;
-  Store("status", "PENDING_REBOOT");
-  Store("last_need_reboot_bootup_time", GetBootTimeUtcMs());
+  db.Store("status", "PENDING_REBOOT");
+  db.Store("last_need_reboot_bootup_time", GetBootTimeUtcMs());
   return true;
 }
 
 TJsonObject TZorvWUA::GetStoredStatus() {
-  std::string status = Stored("status").AsText();
+  TStatusStore db = Status();
+  std::string status = db.Stored("status").AsText();
   if (status == "PENDING_REBOOT" && !host_->IsRebootPending()) {
     status = "NEED_SCAN";
-    Store("status", status);
+    db.Store("status", status);
   }
-  if (NotePendingReboot(status)) status = "PENDING_REBOOT";
-  TJsonObject result{{"status", status}, {"enabled", enabled}};
+  if (NotePendingReboot(db, status)) status = "PENDING_REBOOT";
+  TJsonObject result{{"status", status}, {"enabled", enabled_}};
   for (const char* name :
        {"wsusscn2cab_date", "last_scan_date", "last_scan_service", "last_scan_duration", "last_install_batch",
         "last_install_date", "last_install_result", "last_install_reboot_required",
         "last_need_reboot_bootup_time", "missing_downloads", "rules_packages"}) {
-    result.Set(name, Stored(name));
+    result.Set(name, db.Stored(name));
   }
   result.Set("settings", Params().AsJson());
-  result.Set("last_error", Stored("error_msg"));
+  result.Set("last_error", db.Stored("error_msg"));
   return result;
 }
 
@@ -67,19 +66,21 @@ TJsonObject TZorvWUA::SummaryStatus() {
 }
 
 TJsonObject TZorvWUA::GetStoredRules() {
+  const std::shared_ptr<TZorvLocalDB> database = LocalDB();
   TZorvWUARules rules;
-  rules.LoadFromDB(*LocalDB());
+  rules.LoadFromDB(*database);
   TZorvWUAParams params;
-  params.LoadFromDB(*LocalDB());
+  params.LoadFromDB(*database);
   return {{"windows_updates_rules", rules.AsJson()}, {"params", params.AsJson()}};
 }
 
 bool TZorvWUA::CheckRescanNeeded() {
-  const TRunScope run(*this);
-  const bool needed = Params().IsOffline() && WsusScanCabNeedsRefresh();
-  if (needed) Store("status", "NEED_SCAN");
-  if (host_->IsRebootPending()) Store("status", "PENDING_REBOOT");
-  return needed;
+  return WithRun(TWithRules::kNo, [&](TWuaRun& run) {
+    const bool needed = run.params.IsOffline() && CatalogueNeedsRefresh(run, WsusScanCabSource(run));
+    if (needed) run.db.Store("status", "NEED_SCAN");
+    if (host_->IsRebootPending()) run.db.Store("status", "PENDING_REBOOT");
+    return needed;
+  });
 }
 
 }  // namespace zorv

@@ -68,6 +68,26 @@ def wait_until(condition):
         time.sleep(0.01)
 
 
+def curl(machine, direct, *options):
+    """The exit code, the status and the body."""
+    return curl_end(curl_begin(machine, direct, *options))
+
+
+def curl_begin(machine, direct, *options):
+    command = ["curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"], *options]
+    return subprocess.Popen([*machine.enter, *command, direct["direct_uri"]], stdout=subprocess.PIPE)
+
+
+def curl_end(reader):
+    body = reader.communicate(timeout=120)[0]
+    return reader.returncode, int(body[-3:] or 0), body[:-3]
+
+
+def direct_args(agent, file, options=""):
+    """The address and bearer with which a program of the agent's machine has it fetch the file."""
+    return agent(f"z.localpeercache_args({file.url!r}, {file.digest!r}, {options})")
+
+
 class Machine:
     """A network namespace, which lasts as long as its holder's input is open."""
 

@@ -166,20 +166,21 @@ class Agent:
         )
 
 
-class CatalogueDateLock:
-    """A step callback: another process locks the database while the new catalogue downloads, and lets go as soon as
-    the store of its date has given up, so that any store that tried again would land. Keeps the steps."""
+class DatabaseLock:
+    """A step callback: another process locks the database from the step that begins with `start`, by default while
+    the new catalogue downloads, and lets go at the step that begins with `end`, by default as soon as the store of its
+    date has given up, so that any store that tried again would land. Keeps the steps."""
 
-    def __init__(self, database):
-        self.database, self.steps, self.writer = database, [], None
+    def __init__(self, database, start="Downloading wsusscn2.cab file from ", end="Unable to refresh wsusscan cab"):
+        self.database, self.start, self.end, self.steps, self.writer = database, start, end, [], None
 
     def __call__(self, step, message):
         self.steps.append(message)
-        if message.startswith("Downloading wsusscn2.cab file from "):
+        if message.startswith(self.start) and not self.writer:
             command = [sys.executable, "-c", LOCKING_WRITER, str(self.database)]
             self.writer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             assert self.writer.stdout.readline() == "locked\n"
-        elif message.startswith("Unable to refresh wsusscan cab, using old one."):
+        elif message.startswith(self.end):
             self.close()
 
     def close(self):
@@ -199,11 +200,8 @@ def settings_of(folder, enabled=True):
     )
 
 
-def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
-    """Gives the thread's client an installation in the folder, and returns the list that its steps go to.
-
-    `shared` holds further keys of the section "global"; `settings` those of the client's own section.
-    """
+def settings_text(repo_url="", shared=(), **settings):
+    """A settings file: `shared` holds further keys of the section "global", `settings` those of the client's own."""
     lines = [
         "[global]",
         f"repo_url={repo_url}",
@@ -211,7 +209,12 @@ def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
         "[zorvwua]",
         *(f"{key}={value}" for key, value in settings.items()),
     ]
-    (folder / "agent.ini").write_text("\n".join(lines))
+    return "\n".join(lines)
+
+
+def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
+    """Gives the thread's client an installation in the folder, and returns the list that its steps go to."""
+    (folder / "agent.ini").write_text(settings_text(repo_url, shared, **settings))
     with contextlib.closing(sqlite3.connect(folder / "local.db")) as database:
         database.executescript(
             "create table if not exists zorv_params (id integer primary key, name unique, value, ptype, create_date);"
@@ -222,3 +225,9 @@ def configure(wua, folder, repo_url="", enabled=True, shared=(), **settings):
     steps = []
     wua.set_on_wua_step(lambda step, message: steps.append(message))
     return steps
+
+
+def stored_names(folder):
+    """The client's keys in the database of the installation in the folder."""
+    with contextlib.closing(sqlite3.connect(folder / "local.db")) as database:
+        return {name for (name,) in database.execute("select name from zorv_params where name like 'zorvwua.%'")}

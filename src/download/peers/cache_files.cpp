@@ -23,21 +23,21 @@ bool IsCacheName(std::string_view name) {
 }
 
 // The default folders lie where every user may create folders, as the system's temporary folder does on
-// Windows: so they and theirs are made for this account alone, and one that somebody made first as a link is
-// refused. False for such a link.
+// Windows: so they and theirs are made for this account and the administrators alone, and one that somebody
+// made first as a link is refused. False for such a link.
 bool MakeCacheFolder(const std::string& folder, TAccess access) {
   if (access == TAccess::Default) {
     EnsureFolder(folder);
     return true;
   }
   EnsureFolder(std::string(ParentPath(folder)));
-  CreateFolder(folder, TAccess::OwnerOnly);
+  CreateFolder(folder, access);
   const std::optional<TFileStatus> status = FileStatus(folder, TLinks::Keep);
   return status && status->kind == TFileKind::Folder;
 }
 
 TAccess AccessFor(const std::string& setting) {
-  return setting == "*" ? TAccess::OwnerOnly : TAccess::Default;
+  return setting == "*" ? TAccess::OwnerAndAdministrators : TAccess::Default;
 }
 
 std::string UsableFolder(const std::string& setting, const std::string& default_folder) {
@@ -69,7 +69,7 @@ TCacheFiles::TDraft::TDraft(TCacheFiles& owner, std::string path, std::string de
     : owner_(owner),
       path_(std::move(path)),
       destination_(std::move(destination)),
-      file_(path_, TOpenMode::CreateNew, TAccess::OwnerOnly) {}
+      file_(path_, TOpenMode::CreateNew, TAccess::OwnerAndAdministrators) {}
 
 TCacheFiles::TDraft::~TDraft() {
   const std::lock_guard lock(owner_.mutex_);

@@ -140,19 +140,21 @@ void TDirectDownload::ChoosePeer() {
   };
   if (agent_.Has(pcoHttpDirectTryLastPeer)) {
     const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
-    // It is asked without a broadcast, so a ban has not yet kept it out; and it answers 204 for a file that
-    // it does not have.
-    has_peer_ = last && !agent_.instable.IsBanned(Ip4ToText(last->ip4)) &&
-                services_.peers.AskInTurn({*last}, 1, confirms) == 200;
+    // It answers 204 for a file that it does not have.
+    has_peer_ = last && services_.peers.AskInTurn({*last}, 1, confirms) == 200;
   }
   has_peer_ = has_peer_ || services_.peers.AskInTurn(services_.udp.Broadcast(request).answers,
                                                      std::numeric_limits<int>::max(), confirms) != 0;
 }
 
-void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const {
+void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink,
+                            bool from_peer) const {
   request.method = "GET";
   request.range = {.start = sink.Size()};
-  request.sink = &sink;
+  // The origin keeps the time-outs of its connection.
+  std::optional<TPeerSink> paced;
+  if (from_peer) paced.emplace(sink, sink.Size(), wanted_.size);
+  request.sink = paced ? &*paced : static_cast<IHttpSink*>(&sink);
   const THttpResponse response = client.Request(std::move(request));
   if (!response.IsSuccess()) throw EHttpPeerCache(Format("GET % failed as %", ShownUrl(), response.status));
 }
@@ -161,12 +163,12 @@ void TDirectDownload::FetchAndVerify() {
   TSink sink(draft_->File(), wanted_.hash.Hasher().value(), wanted_.size);
   ChoosePeer();
   try {
-    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink);
+    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink, true);
   } catch (const std::exception& error) {
     agent_.log.Log(sllDebug, "DirectFileName(%) back to the server after %", ShownUrl(), error.what());
   }
   const bool has_peer_bytes = sink.Size() > 0;
-  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink);
+  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink, false);
   const std::string digest = sink.Finish();
   if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
   // The caller has had the wrong bytes already, and its next attempt must not get them again.

@@ -42,7 +42,7 @@ class TDirectDownload {
   int AskOrigin();
   THolding Claim();
   void ChoosePeer();
-  void Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink) const;
+  void Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink, bool from_peer) const;
   void FetchAndVerify();
   std::string ShownUrl() const;
 

@@ -65,12 +65,13 @@ class THttpPeerCache : public IWGetAlternate {
     request.hash = *digest;
     request.size = expected_size;
     request.range_start = stream.MissingRange().start;
+    params.out_alternate_source.clear();
     if (const int status = FromOwnCache(request, params, stream)) return status;
     if (expected_size > 0 && IsTooSmall(params, expected_size, "OnDownload")) return 0;
     // Peers only log the target, so they need not see a query, which may hold a token.
     const std::string target = Format("?%=%", client.Server().host, SplitOnce(address, "?").first);
     if (const int status = FromLastPeer(request, params, stream, target)) return status;
-    return FromAnswers(AskNetwork(request, params), params, stream, target);
+    return FromAnswers(AskNetwork(request, params), request.size, params, stream, target);
   }
 
   int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) override {
@@ -88,8 +89,10 @@ class THttpPeerCache : public IWGetAlternate {
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;
     std::optional<TFile> copy = agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file);
-    // The renamed file is the caller's, who may change it at once.
+    // The renamed file is the caller's, who may change it at once, so its readers move to a verified copy or
+    // end. Whatever they have had so far was read before the rename.
     if (offered && copy) offered->SwitchTo(std::move(*copy));
+    if (offered && !copy) offered->aborted = true;
     if (final_file.empty()) return;
     try {
       RenameReplacing(part_file.Path(), final_file);
@@ -101,6 +104,10 @@ class THttpPeerCache : public IWGetAlternate {
   }
 
   void OnDowloadFailed(THttpClientSocketWGet& params) override {
+    if (const std::string& peer = params.out_alternate_source; !peer.empty()) {
+      agent_.log.Log(sllWarning, "OnDowloadFailed: ban % after wrong bytes", peer);
+      peers_.Blame(peer);
+    }
     const std::optional<THashDigest> digest = DigestOf(params);
     if (!digest) return agent_.log.Log(sllWarning, "OnDowloadFailed: missing hash");
     const bool deleted = holdings_.files.Remove(*digest);
@@ -164,7 +171,8 @@ class THttpPeerCache : public IWGetAlternate {
     const std::optional<THttpPeerCacheMessage> answer = peers_.LastPeerAnswer(request);
     const int status = answer ? peers_.OnDownloadFromPeer(*answer, false, &stream, target) : 0;
     if (!HasFile(status)) return 0;
-    params.SetStep(wgsAlternateLastPeer, Ip4ToText(answer->ip4));
+    params.out_alternate_source = Ip4ToText(answer->ip4);
+    params.SetStep(wgsAlternateLastPeer, params.out_alternate_source);
     return status;
   }
 
@@ -180,13 +188,17 @@ class THttpPeerCache : public IWGetAlternate {
     return std::move(result.answers);
   }
 
-  int FromAnswers(const std::vector<THttpPeerCacheMessage>& answers, THttpClientSocketWGet& params,
-                  TStreamRedirect& stream, const std::string& target) {
+  // A known size is the one asked of each peer, whatever its answer says.
+  int FromAnswers(const std::vector<THttpPeerCacheMessage>& answers, int64_t size,
+                  THttpClientSocketWGet& params, TStreamRedirect& stream, const std::string& target) {
     const int most = Wants(params, pcoTryAllPeers, waoTryAllPeers) ? agent_.settings.try_all_peers_count : 1;
-    return peers_.AskInTurn(answers, most, [&](const THttpPeerCacheMessage& answer, bool first) {
+    return peers_.AskInTurn(answers, most, [&](THttpPeerCacheMessage answer, bool first) {
+      if (size > 0) answer.size = size;
       params.SetStep(first ? wgsAlternateGet : wgsAlternateGetNext, Ip4ToText(answer.ip4));
       const int status = peers_.OnDownloadFromPeer(answer, true, &stream, target);
-      return HasFile(status) ? status : 0;
+      if (!HasFile(status)) return 0;
+      params.out_alternate_source = Ip4ToText(answer.ip4);
+      return status;
     });
   }
 

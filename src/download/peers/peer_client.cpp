@@ -3,9 +3,57 @@
 namespace zorv {
 namespace {
 
+using std::chrono::steady_clock;
+
 constexpr std::chrono::seconds kReceiveTimeout{5};
+// The least that a peer must send in each window, head included. A window is longer than a peer waits itself
+// for a download that it shares, so that one waiting for a slow origin is not taken for a dripping one.
+constexpr int64_t kLeastBytesPerSecond = 1024;
+constexpr std::chrono::seconds kRateWindow{12};
+
+// A peer that sends what it was not asked for: no failing connection explains that.
+class EPeerOverrun : public EHttpSocket {
+ public:
+  using EHttpSocket::EHttpSocket;
+};
 
 }  // namespace
+
+TPeerSink::TPeerSink(IHttpSink& sink, int64_t start, int64_t end)
+    : sink_(sink), start_(start), end_(end), window_start_(steady_clock::now()) {}
+
+void TPeerSink::Begin(const THttpResponse& head) {
+  position_ = head.status == 200 ? 0 : start_;
+  if (end_ > 0 && head.content_length > end_ - position_) Overrun(head.content_length);
+  sink_.Begin(head);
+}
+
+void TPeerSink::Write(std::string_view bytes) {
+  if (end_ > 0 && std::ssize(bytes) > end_ - position_) Overrun(std::ssize(bytes));
+  position_ += std::ssize(bytes);
+  sink_.Write(bytes);
+  Pace(std::ssize(bytes));
+}
+
+void TPeerSink::OnWait() {
+  Pace(0);
+  sink_.OnWait();
+}
+
+void TPeerSink::Overrun(int64_t count) const {
+  throw EPeerOverrun(Format("The peer sends % bytes at % of a file of %", count, position_, end_));
+}
+
+void TPeerSink::Pace(int64_t count) {
+  window_bytes_ += count;
+  const auto now = steady_clock::now();
+  if (now - window_start_ < kRateWindow) return;
+  if (window_bytes_ < kLeastBytesPerSecond * kRateWindow.count()) {
+    throw ESocketTimeout(Format("The peer sent % bytes in % s", window_bytes_, kRateWindow.count()));
+  }
+  window_start_ = now;
+  window_bytes_ = 0;
+}
 
 void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const {
   answer.kind = pcfBearer;
@@ -21,7 +69,7 @@ void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answe
 
 std::optional<THttpPeerCacheMessage> TPeerClient::LastPeerAnswer(THttpPeerCacheMessage request) {
   const std::lock_guard lock(mutex_);
-  if (!idle_ || !idle_->IsConnected()) return std::nullopt;
+  if (!idle_ || !idle_->IsConnected() || agent_.instable.IsBanned(Ip4ToText(last_peer_))) return std::nullopt;
   request.ip4 = last_peer_;
   request.uuid = {};
   return request;
@@ -37,20 +85,26 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   const std::string ip = Ip4ToText(answer.ip4);
   agent_.log.Log(sllDebug, "OnDownload: request %:% %", ip, agent_.Port(), target);
   if (answer.ip4 == 0) return 0;
+  std::optional<TPeerSink> sink;
+  if (stream) sink.emplace(*stream, stream->MissingRange().start, answer.size);
   const THttpRequest request{.method = stream ? "GET" : "HEAD",
                              .address = target,
                              .keep_alive = kPeerKeepAlive,
                              .range = stream ? stream->MissingRange() : THttpRange(),
-                             .sink = stream};
+                             .sink = sink ? &*sink : nullptr};
   const int64_t limit = agent_.settings.limit_mb_per_sec;
   if (stream && limit >= 0) stream->SetLimitBandwidth(limit << 20);
   std::unique_ptr<THttpClientSocket> client = TakeConnection();
   THttpResponse response;
   std::string error;
+  bool overrun = false;
   try {
     Connect(*client, answer);
     response = client->Request(request);
     agent_.log.Log(sllTrace, "OnDownload: request=%", response.status);
+  } catch (const EPeerOverrun& raised) {
+    error = raised.what();
+    overrun = true;
   } catch (const ESocketError& raised) {
     error = ErrorClassName(raised);
   }
@@ -59,7 +113,7 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   if (!response.IsSuccess()) {
     agent_.log.Log(sllWarning, "OnDownload: % %:% % failed as % %", request.method, ip, agent_.Port(), target,
                    response.StatusText(), error);
-    if (!error.empty() && from_broadcast) agent_.instable.Ban(ip);
+    if (overrun || (!error.empty() && from_broadcast)) agent_.instable.Ban(ip);
     return 0;
   }
   const std::lock_guard lock(mutex_);
@@ -68,14 +122,22 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   return response.status;
 }
 
+void TPeerClient::Blame(const std::string& ip) {
+  agent_.instable.Ban(ip);
+  const std::lock_guard lock(mutex_);
+  if (Ip4ToText(last_peer_) == ip) idle_.reset();
+}
+
 int TPeerClient::AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
                            const std::function<int(const THttpPeerCacheMessage&, bool)>& ask) const {
   int rank = 0;
+  bool first = true;
   for (const THttpPeerCacheMessage& answer : answers) {
     if (answer.ip4 == agent_.Ip4()) continue;
     if (++rank > most) break;
-    if (rank > 1 && agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
-    if (const int status = ask(answer, rank == 1)) return status;
+    // A ban may be newer than the answer, as for one that an earlier answer named too.
+    if (agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
+    if (const int status = ask(answer, std::exchange(first, false))) return status;
   }
   return 0;
 }

@@ -13,6 +13,28 @@ namespace zorv {
 
 inline constexpr std::chrono::seconds kPeerKeepAlive{30};
 
+// Holds a peer to what it was asked: not a byte past the end, and not too slowly. Raises ESocketError.
+class TPeerSink : public IHttpSink {
+ public:
+  // `start` is the first byte asked, `end` the size of the whole file, 0 when unknown.
+  TPeerSink(IHttpSink& sink, int64_t start, int64_t end);
+
+  void Begin(const THttpResponse& head) override;
+  void Write(std::string_view bytes) override;
+  void OnWait() override;
+
+ private:
+  [[noreturn]] void Overrun(int64_t count) const;
+  void Pace(int64_t count);
+
+  IHttpSink& sink_;
+  const int64_t start_;
+  const int64_t end_;
+  int64_t position_ = 0;
+  std::chrono::steady_clock::time_point window_start_;
+  int64_t window_bytes_ = 0;
+};
+
 // Fetches from peers, and keeps the connection to the last one. No download waits for another's transfer.
 class TPeerClient {
  public:
@@ -21,15 +43,21 @@ class TPeerClient {
   // Points a client at the peer that gave this answer, with nothing but its bearer. Raises ESocketError.
   void Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const;
 
-  // What stands for the last peer's answer to the request. Nothing unless it is still connected.
+  // What stands for the last peer's answer to the request. Nothing unless it is still connected and not
+  // banned.
   std::optional<THttpPeerCacheMessage> LastPeerAnswer(THttpPeerCacheMessage request);
 
-  // GET into the stream, or HEAD without one. Gives 200, 204 or 206, or else 0 with the stream restored.
+  // GET into the stream, or HEAD without one. Gives 200, 204 or 206, or else 0 with the stream restored. The
+  // answer's size, when known, bounds what the peer may send; a peer that sends more is banned, as is one
+  // found by broadcast whose request fails or stalls.
   int OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool from_broadcast, TStreamRedirect* stream,
                          const std::string& target);
 
-  // Asks the answering peers in their order, at most `most` of them, never this agent and after the first
-  // none that is banned, until `ask` gives a status other than 0. Gives that status, or 0.
+  // A peer whose bytes have proved wrong: it is banned, and no longer the last peer.
+  void Blame(const std::string& ip);
+
+  // Asks the answering peers in their order, at most `most` of them, never this agent and none that is
+  // banned, until `ask` gives a status other than 0. Gives that status, or 0.
   int AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
                 const std::function<int(const THttpPeerCacheMessage& answer, bool first)>& ask) const;
 

@@ -19,7 +19,8 @@ class TPeerServer {
   TPeerServer(TDirectServices& services, const TPeerCacheSetup& setup);
   ~TPeerServer();
 
-  int Connections() const { return http_->Connections(); }
+  // Its load: idle connections are not, since anybody can open them.
+  int Connections() const { return http_->BusyConnections(); }
   bool IsBusy() const { return http_->BusyConnections() > 0; }
 
  private:

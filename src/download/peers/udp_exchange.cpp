@@ -84,6 +84,10 @@ void THttpPeerCacheThread::OnFrameReceived(const TDatagram& datagram) {
     return agent_.Verbose("ignored % %<>%", MessageKindName(message.kind), Ip4ToText(message.dest_ip4),
                           agent_.IpPort());
   }
+  // An answer may name another machine than its sender, and that one may be banned.
+  if (message.IsAnswer() && agent_.instable.IsBanned(Ip4ToText(message.ip4))) {
+    return agent_.Verbose("banned % named by %", Ip4ToText(message.ip4), sender);
+  }
   const bool late = message.IsAnswer() && !AddResponse(message);
   agent_.Verbose("%%", late ? "late " : "", TPeerCacheMessageToText(message));
   if (message.kind == pcfPing) SendFrame(MessageInit(pcfPong, message.seq), message, sender);

@@ -6,7 +6,27 @@
 namespace zorv::py::wua {
 namespace {
 
-// Calls the stored callable, which may replace itself meanwhile. An error is printed, and gives no object.
+// A handler's own share of the callable that it was made with, which a later one in the slot leaves be: so a
+// run's database and repository keep theirs to the run's end. The last share lets go with the lock held.
+class TCallable {
+ public:
+  explicit TCallable(PyObject* object) : object_(PyRef::Borrow(object)) {}
+  TCallable(const TCallable&) = delete;
+  TCallable& operator=(const TCallable&) = delete;
+  ~TCallable() {
+    const THeldLock lock;
+    object_ = {};
+  }
+
+  const PyRef& Get() const { return object_; }
+
+ private:
+  PyRef object_;
+};
+
+using TSharedCallable = std::shared_ptr<const TCallable>;
+
+// Calls the callable, which may replace itself meanwhile. An error is printed, and gives no object.
 template <class... Arguments>
 PyRef TryCall(const PyRef& stored, const Arguments&... arguments) {
   if (!stored) return None();
@@ -19,10 +39,10 @@ PyRef TryCall(const PyRef& stored, const Arguments&... arguments) {
 }
 
 // For the events whose answer does not count.
-auto Notifier(const PyRef& stored) {
-  return [&stored](const auto&... arguments) {
+auto Notifier(const TSharedCallable& callable) {
+  return [callable](const auto&... arguments) {
     const THeldLock lock;
-    TryCall(stored, arguments...);
+    TryCall(callable->Get(), arguments...);
   };
 }
 
@@ -41,8 +61,8 @@ bool TakeItem(PyObject* list, Py_ssize_t index, std::string& text) {
   return true;
 }
 
-// Stores the argument in its slot, and lets `wire` set the event: to the trampoline that `make` gives for the
-// slot, or to none.
+// Stores the argument in its slot, and lets `wire` set the event: to the trampoline that `make` gives for it,
+// or to none.
 template <class Event, class Make, class Wire>
 PyRef SetCallback(const TArguments& call, TArguments::TFormat<PyObject*> format, PyRef TCallbacksProxy::*slot,
                   Make make, Wire wire) {
@@ -51,7 +71,8 @@ PyRef SetCallback(const TArguments& call, TArguments::TFormat<PyObject*> format,
   if (callback != Py_None && !PyCallable_Check(callback)) throw EError("Callback must be None or callable");
   const auto thread = ZorvWuaForThread();
   PyRef& stored = thread->callbacks.*slot;
-  wire(thread->client, callback == Py_None ? Event() : Event(make(stored)));
+  wire(thread->client,
+       callback == Py_None ? Event() : Event(make(std::make_shared<const TCallable>(callback))));
   stored = callback == Py_None ? PyRef() : PyRef::Borrow(callback);
   return None();
 }
@@ -71,44 +92,45 @@ PyRef GetSearchProgressCallback(const TArguments& call) {
 }
 
 PyRef SetSearchProgressCallback(const TArguments& call) {
-  return SetEvent(call,
-                  "O:set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None",
-                  &TCallbacksProxy::search_progress, &TZorvWUA::on_search_progress, [](const PyRef& stored) {
-                    return [&stored](auto... progress) { return AskToStop(stored, true, progress...); };
-                  });
+  return SetEvent(
+      call, "O:set_search_progress_callback(callback: Callable[[float, int, bool], bool]) -> None",
+      &TCallbacksProxy::search_progress, &TZorvWUA::on_search_progress, [](const TSharedCallable& callable) {
+        return [callable](auto... progress) { return AskToStop(callable->Get(), true, progress...); };
+      });
 }
 
 PyRef SetInstallProgressCallback(const TArguments& call) {
-  return SetEvent(
-      call, "O:set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None",
-      &TCallbacksProxy::install_progress, &TZorvWUA::on_install_progress, [](const PyRef& stored) {
-        return [&stored](int index, int count, int percent, int total) {
-          ZorvwuaLog().Log(sllDebug, "Install progress Py callback % (over %) %%/%%", index, count, percent,
-                           "%", total, "%");
-          return AskToStop(stored, false, index, count, percent, total);
-        };
-      });
+  return SetEvent(call,
+                  "O:set_install_progress_callback(callback: Callable[[int, int, int, int], bool]) -> None",
+                  &TCallbacksProxy::install_progress, &TZorvWUA::on_install_progress,
+                  [](const TSharedCallable& callable) {
+                    return [callable](int index, int count, int percent, int total) {
+                      ZorvwuaLog().Log(sllDebug, "Install progress Py callback % (over %) %%/%%", index,
+                                       count, percent, "%", total, "%");
+                      return AskToStop(callable->Get(), false, index, count, percent, total);
+                    };
+                  });
 }
 
 PyRef SetUpdateServerStatusCallback(const TArguments& call) {
   return SetEvent(call, "O:set_update_server_status_callback(callback: Callable[[bool], None]) -> None",
                   &TCallbacksProxy::server_status, &TZorvWUA::on_update_server_status,
-                  [](const PyRef& stored) {
-                    return [&stored](bool force) {
+                  [](const TSharedCallable& callable) {
+                    return [callable](bool force) {
                       const auto state = reinterpret_cast<uintptr_t>(PyGILState_GetThisThreadState());
                       ZorvwuaLog().Log(sllDebug, "Enter UpdateServerStatus SaveThreadState: %", state);
-                      Notifier(stored)(force);
+                      Notifier(callable)(force);
                       ZorvwuaLog().Log(sllDebug, "Exit UpdateServerStatus SaveThreadState: %", state);
                     };
                   });
 }
 
 PyRef SetOnGetRepoUrl(const TArguments& call) {
-  const auto make = [](const PyRef& stored) {
-    return [&stored](TZorvRepo& repo, std::string& url, std::string& proxy) {
+  const auto make = [](const TSharedCallable& callable) {
+    return [callable](TZorvRepo& repo, std::string& url, std::string& proxy) {
       const std::string name = repo.GetName();
       const THeldLock lock;
-      const PyRef answer = TryCall(stored, name, url);
+      const PyRef answer = TryCall(callable->Get(), name, url);
       if (!answer || !PyList_Check(answer.Get())) return false;
       const bool url_changed = TakeItem(answer.Get(), 0, url);
       return TakeItem(answer.Get(), 1, proxy) || url_changed;
@@ -120,10 +142,10 @@ PyRef SetOnGetRepoUrl(const TArguments& call) {
 
 PyRef SetOnOverrideDownloadUrls(const TArguments& call) {
   return SetEvent(call, "O:", &TCallbacksProxy::download_urls, &TZorvWUA::on_override_download_urls,
-                  [](const PyRef& stored) {
-                    return [&stored](const TJson& record, const TStrings& urls) {
+                  [](const TSharedCallable& callable) {
+                    return [callable](const TJson& record, const TStrings& urls) {
                       const THeldLock lock;
-                      const PyRef answer = TryCall(stored, record, urls);
+                      const PyRef answer = TryCall(callable->Get(), record, urls);
                       return IsAbsent(answer.Get()) ? urls
                                                     : WithoutNullCharacter(RawUtf8ArrayFromPy(answer.Get()));
                     };

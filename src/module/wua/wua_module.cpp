@@ -51,8 +51,7 @@ PyRef UpdateFromZorv(const TArguments& call) {
   client.SetBaseDir(base);
   client.SetDBPath(db);
   client.SetPersistentDir(persistent);
-  client.enabled = CheckPython(PyObject_IsTrue(agent.GetAttrObject("zorvwua_enabled").GetPyObject())) != 0;
-  client.ResetParamsAndRules();
+  client.SetEnabled(CheckPython(PyObject_IsTrue(agent.GetAttrObject("zorvwua_enabled").GetPyObject())) != 0);
   return None();
 }
 

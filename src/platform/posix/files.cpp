@@ -89,7 +89,7 @@ auto Checked(std::string_view action, const std::string& path, Call call) {
 }  // namespace
 
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
-  const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
+  const mode_t permissions = access == TAccess::Default ? 0666 : 0600;
   const int flags = OpenFlags(mode) | O_CLOEXEC | (links == TLinks::Keep ? O_NOFOLLOW : 0);
   handle_ = Checked("Unable to open", path_, [&] { return open(path_.c_str(), flags, permissions); });
   // Emptying a file that is empty already would still make ext4 write all that follows at its close.
@@ -130,7 +130,7 @@ TFile TFile::Reopen() const {
 
 TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
     : path_(folder.PathOf(name)) {
-  const mode_t permissions = access == TAccess::OwnerOnly ? 0600 : 0666;
+  const mode_t permissions = access == TAccess::Default ? 0666 : 0600;
   const std::string own_name(name);
   handle_ = Checked("Unable to open", path_, [&] {
     return openat(static_cast<int>(folder.Handle()), own_name.c_str(),
@@ -256,7 +256,7 @@ int64_t FreeDiskSpace(const std::string& folder) {
 }
 
 bool CreateFolder(const std::string& path, TAccess access) {
-  if (mkdir(path.c_str(), access == TAccess::OwnerOnly ? 0700 : 0777) == 0) return true;
+  if (mkdir(path.c_str(), access == TAccess::Default ? 0777 : 0700) == 0) return true;
   if (errno != EEXIST) ThrowLastSystemError("Unable to create folder", path);
   return false;
 }

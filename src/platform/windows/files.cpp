@@ -12,7 +12,9 @@
 #include "base/format.h"
 #include "base/text.h"
 #include "platform/account.h"
+#include "platform/entry_rules.h"
 #include "platform/paths.h"
+#include "platform/windows/open_entries.h"
 
 namespace zorv {
 namespace {
@@ -45,16 +47,15 @@ TOpenFlags OpenFlags(TOpenMode mode) {
   }
 }
 
-// Where the system finds an open file or folder, links and junctions resolved; empty when it cannot tell.
-std::string FinalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (size == 0) return {};
-    if (size < path.size()) return FromWide(path.substr(0, size));
-    path.resize(size);
+// The same, for a name in an open folder.
+ULONG RelativeDisposition(TOpenMode mode) {
+  switch (mode) {
+    case TOpenMode::Read: return FILE_OPEN;
+    case TOpenMode::Update:
+    case TOpenMode::Append: return FILE_OPEN_IF;
+    case TOpenMode::Overwrite: return FILE_OVERWRITE_IF;
+    default: return FILE_CREATE;
   }
-  return {};
 }
 
 // Opens a file or a folder for anything but its content.
@@ -75,13 +76,8 @@ bool LeadsTo(const std::string& path, HANDLE file) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-// Links and junctions stand for another name. Other reparse points, such as deduplicated files, are what they
-// seem.
 TFileStatus ToStatus(DWORD attributes, DWORD reparse_tag, uint64_t size, uint64_t modified) {
-  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
-  return {.kind = link                                    ? TFileKind::Link
-                  : attributes & FILE_ATTRIBUTE_DIRECTORY ? TFileKind::Folder
-                                                          : TFileKind::File,
+  return {.kind = KindOfEntry(attributes, reparse_tag),
           .size = static_cast<int64_t>(size),
           .modified = TDateTime::FromFileTime(modified),
           .is_system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
@@ -93,11 +89,13 @@ TFileStatus ToStatus(const Information& info, DWORD reparse_tag) {
                   Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
 }
 
-// A folder's listing gives the reparse tag in place of the size of extended attributes.
-TFileStatus ToStatus(const FILE_ID_BOTH_DIR_INFO& info) {
+// A folder's listing gives the reparse tag in place of the size of extended attributes, and the id only in
+// some of its classes.
+template <class Listed>
+TFileStatus ToStatus(const Listed& info) {
   TFileStatus status =
       ToStatus(info.FileAttributes, info.EaSize, info.EndOfFile.QuadPart, info.LastWriteTime.QuadPart);
-  status.id = static_cast<uint64_t>(info.FileId.QuadPart);
+  if constexpr (requires { info.FileId; }) status.id = static_cast<uint64_t>(info.FileId.QuadPart);
   status.changed = static_cast<uint64_t>(info.ChangeTime.QuadPart);
   return status;
 }
@@ -232,47 +230,69 @@ bool Remove(const std::string& path, decltype(DeleteFileW) remove) {
 
 constexpr DWORD kFolderRights = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 
-// A folder itself: neither a link to one nor any other reparse point.
+// A folder itself, or a reparse point that stands for no other name, such as a cloud placeholder.
 bool IsPlainFolder(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return GetFileInformationByHandle(handle, &info) &&
-         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-             FILE_ATTRIBUTE_DIRECTORY;
+  return StatusOf(handle, TLinks::Keep).value_or(TFileStatus()).kind == TFileKind::Folder;
 }
 
-// An entry of an open folder, reached through that folder's handle, and itself even if it is a reparse point.
-// Win32 has no such call.
-THandle OpenEntryOf(HANDLE folder, const std::string& name, ACCESS_MASK rights, ULONG options = 0) {
-  std::wstring wide = ToWide(name);
-  if (wide.size() >= UNICODE_STRING_MAX_CHARS) {
+// How an entry is opened through its folder's handle. It is always the entry itself, even a reparse point.
+struct TRelativeOpen {
+  ACCESS_MASK rights;
+  ULONG share = kShareAll;
+  ULONG disposition = FILE_OPEN;
+  ULONG options = FILE_OPEN_FOR_BACKUP_INTENT;
+  PSECURITY_DESCRIPTOR security = nullptr;  // of what it creates; else it inherits from the folder
+};
+
+// Win32 has no such call. The empty name is the folder itself.
+THandle OpenRelative(HANDLE folder, std::wstring name, const TRelativeOpen& open) {
+  if (name.size() >= UNICODE_STRING_MAX_CHARS) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return {};
   }
-  UNICODE_STRING text{.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
-                      .MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
-                      .Buffer = wide.data()};
+  UNICODE_STRING text{.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      .MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      .Buffer = name.data()};
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, open.security);
   IO_STATUS_BLOCK status{};
   HANDLE entry = nullptr;
   const NTSTATUS result = NtCreateFile(
-      &entry, rights | SYNCHRONIZE, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN,
-      options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr,
-      0);
+      &entry, open.rights | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, open.share,
+      open.disposition, open.options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (result < 0) {
-    SetLastError(RtlNtStatusToDosError(result));
+    // As CreateFileW tells it.
+    constexpr auto kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
+    SetLastError(result == kNameCollision ? ERROR_FILE_EXISTS : RtlNtStatusToDosError(result));
     return {};
   }
   return THandle(entry);
 }
+
+// An entry of an open folder, by a name of its own: never the folder itself.
+THandle OpenEntryOf(HANDLE folder, const std::string& name, const TRelativeOpen& open) {
+  if (name.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return {};
+  }
+  return OpenRelative(folder, ToWide(name), open);
+}
+
+// The same file or folder once more, with other rights. No name is looked up.
+THandle OpenItself(HANDLE entry, ACCESS_MASK rights) { return OpenRelative(entry, {}, {.rights = rights}); }
 
 BOOL SetDeletion(HANDLE entry) {
   FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
   return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// Through the entry's own handle. As on POSIX, being read-only does not protect from removal.
-bool DeleteOpenEntry(HANDLE entry) {
+// The removal that takes the name away at once, even while others have the file open, which the headers of
+// the build leave out: FileDispositionInformationEx with DELETE, POSIX_SEMANTICS and
+// IGNORE_READONLY_ATTRIBUTE.
+constexpr auto kDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
+constexpr ULONG kDeleteLikePosix = 0x1 | 0x2 | 0x10;
+
+bool DeleteOnLastClose(HANDLE entry) {
   if (SetDeletion(entry)) return true;
   FILE_BASIC_INFO basic{};
   if (GetLastError() != ERROR_ACCESS_DENIED ||
@@ -292,7 +312,54 @@ bool DeleteOpenEntry(HANDLE entry) {
   return false;
 }
 
+// Both classes of a listing: the first call restarts at the folder's start, the others go on.
+// Nothing when it fails, with the system's error.
+template <class Information>
+std::optional<std::vector<TFolderEntry>> ReadListing(HANDLE folder, FILE_INFO_BY_HANDLE_CLASS restart,
+                                                     FILE_INFO_BY_HANDLE_CLASS next) {
+  std::vector<TFolderEntry> entries;
+  std::vector<LONGLONG> buffer((64 << 10) / sizeof(LONGLONG));
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  for (auto kind = restart; GetFileInformationByHandleEx(folder, kind, buffer.data(), size); kind = next) {
+    for (const char* at = reinterpret_cast<const char*>(buffer.data());;) {
+      const auto& info = *reinterpret_cast<const Information*>(at);
+      std::string name = FromWide({info.FileName, info.FileNameLength / sizeof(WCHAR)});
+      if (!TextInList(name, {".", ".."})) entries.push_back({std::move(name), ToStatus(info)});
+      if (info.NextEntryOffset == 0) break;
+      at += info.NextEntryOffset;
+    }
+  }
+  if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
+  return entries;
+}
+
 }  // namespace
+
+bool DeleteOpenEntry(HANDLE entry, TDeletion deletion) {
+  if (deletion == TDeletion::OnLastClose) return DeleteOnLastClose(entry);
+  ULONG disposition = kDeleteLikePosix;
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result =
+      NtSetInformationFile(entry, &status, &disposition, sizeof disposition, kDispositionInformationEx);
+  if (result < 0) SetLastError(RtlNtStatusToDosError(result));
+  return result >= 0;
+}
+
+bool DeleteOpenEntry(HANDLE entry) {
+  return DeleteOpenEntry(entry, TDeletion::AtOnce) ||
+         (LacksInformationClass(GetLastError()) && DeleteOpenEntry(entry, TDeletion::OnLastClose));
+}
+
+std::vector<TFolderEntry> ListOpenFolder(HANDLE folder, const std::string& path, TListing listing) {
+  std::optional<std::vector<TFolderEntry>> entries =
+      listing == TListing::WithIds
+          ? ReadListing<FILE_ID_BOTH_DIR_INFO>(folder, FileIdBothDirectoryRestartInfo,
+                                               FileIdBothDirectoryInfo)
+          : ReadListing<FILE_FULL_DIR_INFO>(folder, FileFullDirectoryRestartInfo, FileFullDirectoryInfo);
+  if (!entries) ThrowLastSystemError("Unable to list", path);
+  std::ranges::sort(*entries, {}, &TFolderEntry::name);
+  return std::move(*entries);
+}
 
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
   const TOpenFlags open = OpenFlags(mode);
@@ -349,20 +416,15 @@ TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, T
   // by then, and remove it again.
   if (mode == TOpenMode::CreateNew) open.rights |= WRITE_DAC | WRITE_OWNER | DELETE;
   TSecurity security(access);
-  THandle file(CreateFileW(ToWidePath(path_).c_str(), open.rights, kShareAll, security.Attributes(),
-                           open.disposition, open.flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // Through the folder's handle, so that no junction set since on a folder of the path can lead elsewhere.
+  THandle file = OpenEntryOf(Native(folder.Handle()), std::string(name),
+                             {.rights = open.rights,
+                              .disposition = RelativeDisposition(mode),
+                              .options = FILE_NON_DIRECTORY_FILE,
+                              .security = security.Attributes()->lpSecurityDescriptor});
   Check(bool(file), "Unable to open", path_);
   if (StatusOf(file.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::File)
     throw EError(Format("Unable to open %: it is a link or a folder", path_));
-  // The name was taken by its whole path, through folders that one who may write to them could have turned
-  // into junctions since they were opened.
-  if (!SameText(WithTrailingSeparator(ParentPath(FinalPath(file.Get()))),
-                WithTrailingSeparator(FinalPath(Native(folder.Handle()))))) {
-    FILE_DISPOSITION_INFO removal{TRUE};
-    if (mode == TOpenMode::CreateNew)
-      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &removal, sizeof removal);
-    throw EError(Format("Unable to open %: a folder on the way was replaced meanwhile", path_));
-  }
   handle_ = reinterpret_cast<intptr_t>(file.Release());
 }
 
@@ -518,12 +580,27 @@ namespace {
 // Others may read and write in a folder that is held, but not rename it nor remove it.
 constexpr DWORD kShareButDeletion = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// A hold needs one right of the reading kind, without which sharing does not apply: passing through is all
+// that some drop folders grant, such as the system's temporary folder, and listing all that others do. The
+// system grants all rights asked for or none, so the others are asked for where they are needed.
+template <class Open>
+THandle HoldFolder(const Open& open) {
+  THandle folder;
+  for (const DWORD right : {FILE_TRAVERSE, FILE_LIST_DIRECTORY}) {
+    folder = open(right | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+    if (folder || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  return folder;
+}
+
 // Nothing when the path is no folder, or a link or junction while links are kept.
 intptr_t OpenFolderHandle(const std::string& path, TLinks links) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  THandle folder(CreateFileW(ToWidePath(path.empty() ? "." : path).c_str(),
-                             FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                             kShareButDeletion, nullptr, OPEN_EXISTING, flags, nullptr));
+  const std::wstring wide = ToWidePath(path.empty() ? "." : path);
+  THandle folder = HoldFolder([&](DWORD rights) {
+    return THandle(
+        CreateFileW(wide.c_str(), rights, kShareButDeletion, nullptr, OPEN_EXISTING, flags, nullptr));
+  });
   Check(bool(folder), "Unable to open", path);
   if (StatusOf(folder.Get(), links).value_or(TFileStatus()).kind != TFileKind::Folder)
     throw EError(Format("Unable to open folder %: it is a link or a file", path));
@@ -537,8 +614,8 @@ std::string SidText(PSID sid) {
 
 }  // namespace
 
-// Below a held folder a name is taken by its whole path. Each folder on the way was opened without following
-// a reparse point, the one held cannot be renamed meanwhile, and a file opened in it is checked to lie there.
+// Below a held folder a name is taken through the folder's handle, without following a reparse point, and the
+// folder held cannot be renamed meanwhile.
 TOpenFolder::TOpenFolder(std::string path, TLinks links)
     : path_(std::move(path)), handle_(OpenFolderHandle(path_, links)) {}
 
@@ -554,16 +631,26 @@ TOpenFolder TOpenFolder::Duplicate() const {
   return {path_, reinterpret_cast<intptr_t>(copy)};
 }
 
+// Made and opened through this folder's handle: a junction that another sets on a folder of the path since it
+// was made leads nothing elsewhere.
 TOpenFolder TOpenFolder::Child(std::string_view name) const {
   std::string path = PathOf(name);
-  if (!CreateDirectoryW(ToWidePath(path).c_str(), nullptr))
-    Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
-  const intptr_t child = OpenFolderHandle(path, TLinks::Keep);
-  return {std::move(path), child};
+  THandle child = HoldFolder([&](DWORD rights) {
+    return OpenEntryOf(Native(handle_), std::string(name),
+                       {.rights = rights,
+                        .share = kShareButDeletion,
+                        .disposition = FILE_OPEN_IF,
+                        .options = FILE_DIRECTORY_FILE});
+  });
+  if (!child && GetLastError() != ERROR_DIRECTORY) ThrowLastSystemError("Unable to create folder", path);
+  if (!child || zorv::StatusOf(child.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::Folder)
+    throw EError(Format("Unable to open folder %: it is a link or a file", path));
+  return {std::move(path), reinterpret_cast<intptr_t>(child.Release())};
 }
 
 std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
-  return FileStatus(PathOf(name), TLinks::Keep);
+  const THandle entry = OpenEntryOf(Native(handle_), std::string(name), {.rights = FILE_READ_ATTRIBUTES});
+  return entry ? zorv::StatusOf(entry.Get(), TLinks::Keep) : std::nullopt;
 }
 
 void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
@@ -571,10 +658,12 @@ void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) co
 }
 
 bool TOpenFolder::IsOwnedByThisAccount() const {
+  const THandle own = OpenItself(Native(handle_), READ_CONTROL);
+  if (!own) ThrowLastSystemError("Unable to examine", path_);
   PSID owner = nullptr;
   TLocalMemory<void> descriptor;
-  const DWORD error = GetSecurityInfo(Native(handle_), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                      nullptr, nullptr, nullptr, descriptor.Receive());
+  const DWORD error = GetSecurityInfo(own.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                      nullptr, nullptr, descriptor.Receive());
   if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path_, error);
   return TextInList(SidText(owner), {GetCurrentUserSid(), "S-1-5-18", "S-1-5-32-544"});
 }
@@ -604,34 +693,28 @@ std::optional<TOpenFolder> TOpenFolder::Open(const std::string& path) {
 }
 
 std::optional<TOpenFolder> TOpenFolder::OpenFolder(const std::string& name) const {
-  THandle folder = OpenEntryOf(Native(handle_), name, kFolderRights, FILE_DIRECTORY_FILE);
+  THandle folder =
+      OpenEntryOf(Native(handle_), name,
+                  {.rights = kFolderRights, .options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT});
   if (!folder || !IsPlainFolder(folder.Get())) return std::nullopt;
   return TOpenFolder(JoinPath({path_, name}), reinterpret_cast<intptr_t>(folder.Release()));
 }
 
+// Through a handle of its own, since the hold may lack the right to list, and its copies share a position.
 std::vector<TFolderEntry> TOpenFolder::List() const {
-  std::vector<LONGLONG> buffer((64 << 10) / sizeof(LONGLONG));
-  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
-  std::vector<TFolderEntry> entries;
-  for (auto kind = FileIdBothDirectoryRestartInfo;
-       GetFileInformationByHandleEx(Native(handle_), kind, buffer.data(), size);
-       kind = FileIdBothDirectoryInfo) {
-    for (const char* at = reinterpret_cast<const char*>(buffer.data());;) {
-      const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-      std::string name = FromWide({info.FileName, info.FileNameLength / sizeof(WCHAR)});
-      if (!TextInList(name, {".", ".."})) entries.push_back({std::move(name), ToStatus(info)});
-      if (info.NextEntryOffset == 0) break;
-      at += info.NextEntryOffset;
-    }
+  const THandle folder = OpenItself(Native(handle_), FILE_LIST_DIRECTORY);
+  if (!folder) ThrowLastSystemError("Unable to list", path_);
+  try {
+    return ListOpenFolder(folder.Get(), path_, TListing::WithIds);
+  } catch (const ESystemError& error) {
+    if (!LacksInformationClass(error.Code())) throw;
   }
-  Check(GetLastError() == ERROR_NO_MORE_FILES, "Unable to list", path_);
-  std::ranges::sort(entries, {}, &TFolderEntry::name);
-  return entries;
+  return ListOpenFolder(folder.Get(), path_, TListing::Plain);
 }
 
 bool TOpenFolder::Remove(std::string_view name) const {
-  const THandle entry =
-      OpenEntryOf(Native(handle_), std::string(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  const THandle entry = OpenEntryOf(Native(handle_), std::string(name),
+                                    {.rights = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES});
   return entry && DeleteOpenEntry(entry.Get());
 }
 

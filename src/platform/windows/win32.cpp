@@ -25,10 +25,12 @@ FARPROC FindKernelAddress(const char* name) {
 }
 
 TSecurity::TSecurity(TAccess access) {
-  if (access == TAccess::OwnerOnly &&
-      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)", GetCurrentUserSid())).c_str(), SDDL_REVISION_1,
-          descriptor_.Receive(), nullptr)) {
+  if (access == TAccess::Default) return;
+  // The administrators keep what they had by inheritance before: full control.
+  const std::string administrators = access == TAccess::OwnerAndAdministrators ? "(A;OICI;FA;;;BA)" : "";
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          ToWide(Format("D:P(A;OICI;FA;;;%)(A;OICI;FA;;;SY)%", GetCurrentUserSid(), administrators)).c_str(),
+          SDDL_REVISION_1, descriptor_.Receive(), nullptr)) {
     throw ESystemError("Unable to restrict the access to a file");
   }
   attributes_.lpSecurityDescriptor = descriptor_.Get();

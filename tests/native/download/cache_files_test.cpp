@@ -10,7 +10,8 @@ namespace zorv {
 namespace {
 
 // Every user may create folders in the system's temporary folder and in the common application data, so the
-// default folders, and the permanent cache's sub-folders, are made for this account alone.
+// default folders, and the permanent cache's sub-folders, are made for this account and the administrators
+// alone.
 TEST(CacheFiles, TheDefaultFoldersAreTheirOwnersAlone) {
   WithOwnProgramData([](const std::string& program) {
     const TScratchFolder folder;
@@ -29,7 +30,7 @@ TEST(CacheFiles, TheDefaultFoldersAreTheirOwnersAlone) {
     const std::string permanent = JoinPath({program, "permcache"});
     EXPECT_EQ(cache.PathFor(digest, true), JoinPath({permanent, "a", CachedFileName(digest)}));
     for (const std::string& made : {temp, permanent, JoinPath({permanent, "a"})})
-      EXPECT_TRUE(IsOwnerOnly(made)) << made;
+      EXPECT_TRUE(IsOwnerOnly(made, TAccess::OwnerAndAdministrators)) << made;
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "native/testing.h"
+#include "platform/entry_rules.h"
 #include "platform/paths.h"
 
 namespace zorv {
@@ -209,6 +210,10 @@ TEST(Files, AnOpenFolderTakesOneNameAtATime) {
   EXPECT_EQ(ListFolder(child.Path()).size(), 1u);
   EXPECT_TRUE(child.Remove("new"));
   EXPECT_FALSE(child.Remove("new"));
+  // No name is no entry: never the folder itself.
+  EXPECT_FALSE(child.Remove(""));
+  EXPECT_FALSE(child.StatusOf(""));
+  EXPECT_TRUE(FolderExists(child.Path()));
 }
 
 TEST(Files, AnOpenFolderListsAndRemovesWhatItHolds) {
@@ -245,6 +250,35 @@ TEST(Files, AnOpenFolderListsAndRemovesWhatItHolds) {
   EXPECT_FALSE(many->Remove(listed.front().name));
   many.reset();
   EXPECT_EQ(ListFolder(folder / "many").size(), 599u);
+}
+
+// Windows' reparse points: only those that stand for another name are links. The others are entered and
+// removed as what they seem.
+TEST(Files, AReparsePointIsALinkOnlyWhenItStandsForAnotherName) {
+  constexpr uint32_t kFolder = 0x10, kReparsePoint = 0x400, kArchive = 0x20;
+  const std::tuple<const char*, uint32_t, uint32_t, TFileKind> cases[] = {
+      {"symbolic link", kReparsePoint, 0xA000000C, TFileKind::Link},
+      {"junction", kFolder | kReparsePoint, 0xA0000003, TFileKind::Link},
+      {"folder link", kFolder | kReparsePoint, 0xA000000C, TFileKind::Link},
+      {"cloud placeholder", kFolder | kReparsePoint, 0x9000101A, TFileKind::Folder},
+      {"OneDrive folder", kFolder | kReparsePoint, 0x80000021, TFileKind::Folder},
+      {"projected folder", kFolder | kReparsePoint, 0x9000001C, TFileKind::Folder},
+      {"deduplicated file", kArchive | kReparsePoint, 0x80000013, TFileKind::File},
+      {"Unix socket", kReparsePoint, 0x80000023, TFileKind::File},
+      {"plain folder", kFolder, 0, TFileKind::Folder},
+      // A listing gives the size of extended attributes in the tag's place when there is no reparse point.
+      {"file with extended attributes", kArchive, 0xA000000C, TFileKind::File},
+  };
+  for (const auto& [name, attributes, tag, kind] : cases)
+    EXPECT_EQ(KindOfEntry(attributes, tag), kind) << name;
+}
+
+// Only a system or volume that lacks the newer way falls back to the older one; a refusal stays one.
+TEST(Files, OnlyAMissingInformationClassFallsBack) {
+  for (const uint32_t missing : {1u, 50u, 87u}) EXPECT_TRUE(LacksInformationClass(missing)) << missing;
+  // Denied, shared, not empty, not found, write-protected.
+  for (const uint32_t refusal : {5u, 32u, 145u, 2u, 19u})
+    EXPECT_FALSE(LacksInformationClass(refusal)) << refusal;
 }
 
 TEST(Paths, JoinAndSplit) {

@@ -1,5 +1,6 @@
 import pytest
 import zorvlicences as z
+from support.lan import Lan
 
 
 @pytest.fixture
@@ -22,3 +23,10 @@ def road(request):
 def target(tmp_path):
     (tmp_path / "téléchargé").mkdir()
     return tmp_path / "téléchargé" / "file.bin"
+
+
+@pytest.fixture
+def lan(tmp_path):
+    """A private network with nginx as origin; see support.lan."""
+    with Lan(tmp_path) as network:
+        yield network

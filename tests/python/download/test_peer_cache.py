@@ -2,7 +2,6 @@
 
 import base64
 import os
-import subprocess
 import sys
 import textwrap
 import time
@@ -10,36 +9,11 @@ import time
 import pytest
 import zorvlicences as z
 from support import raises
-from support.lan import ORIGIN, SECRET, Lan, wait_until
+from support.lan import ORIGIN, SECRET, curl, curl_begin, curl_end, direct_args, wait_until
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
 PLAIN = ["pcoTryLastPeer", "pcoTryAllPeers", "pcoNoBanIP", "pcoHttpDirect"]
-
-
-@pytest.fixture
-def lan(tmp_path):
-    with Lan(tmp_path) as network:
-        yield network
-
-
-def curl(machine, direct, *options):
-    """The exit code, the status and the body."""
-    return curl_end(curl_begin(machine, direct, *options))
-
-
-def curl_begin(machine, direct, *options):
-    command = ["curl", "-sk", "--noproxy", "*", "-w", "%{http_code}", "-H", direct["direct_bearer"], *options]
-    return subprocess.Popen([*machine.enter, *command, direct["direct_uri"]], stdout=subprocess.PIPE)
-
-
-def curl_end(reader):
-    body = reader.communicate(timeout=120)[0]
-    return reader.returncode, int(body[-3:] or 0), body[:-3]
-
-
-def direct_args(agent, file, options=""):
-    return agent(f"z.localpeercache_args({file.url!r}, {file.digest!r}, {options})")
 
 
 def test_a_file_leaves_the_origin_once(lan):
@@ -248,8 +222,10 @@ def test_a_direct_reader_gets_no_byte_that_the_digest_has_not_vouched_for(lan, k
     assert ("wgsResume" in agent.finish(file)) == bool(kept)
 
 
-def test_readers_move_to_the_cached_copy_when_the_caller_has_the_file(lan):
-    agent, file = lan.agent(), lan.publish("slow-handed-over", 2 << 20)
+# Without room in the cache there is no verified copy to move to.
+@pytest.mark.parametrize("room", [True, False])
+def test_readers_move_to_a_verified_copy_or_end_when_the_caller_has_the_file(lan, room):
+    agent, file = lan.agent(**({} if room else {"CacheTempMaxMB": 1})), lan.publish("slow-handed-over", 2 << 20)
     direct = direct_args(agent, file)
     agent.begin(file)
     wait_until(lambda: agent.has_begun(file))
@@ -258,7 +234,12 @@ def test_readers_move_to_the_cached_copy_when_the_caller_has_the_file(lan):
     # The caller may do what it likes with its file, once the download has returned it.
     with open(agent.folder / file.name, "r+b") as handed_over:
         handed_over.write(bytes(len(file.content)))
-    assert curl_end(reader) == (0, 200, file.content)
+    code, status, body = curl_end(reader)
+    if room:
+        assert (code, status, body) == (0, 200, file.content)
+    else:
+        assert code == 18 and status == 200 and 0 < len(body) < len(file.content)
+        assert body == file.content[: len(body)] and not agent.cached(file).exists()
 
 
 def test_the_local_hop(lan):
@@ -320,6 +301,34 @@ def test_abuse_leaves_the_agent_serving(lan):
     second.fetch(file)
     assert lan.downloaders(file) == [first.ip]
     assert first("z.peercache_free()")
+
+
+IDLE = """
+import socket, sys, time
+connections = [socket.create_connection((sys.argv[1], 8099)) for _ in range(int(sys.argv[2]))]
+print("connected", flush=True)
+start = time.monotonic()
+for connection in connections:
+    connection.settimeout(max(0.1, 20 - (time.monotonic() - start)))
+    try:
+        assert connection.recv(1) == b""
+    except (TimeoutError, ConnectionError):
+        pass
+print(f"{time.monotonic() - start:.1f}", flush=True)
+"""
+
+
+def test_idle_connections_are_no_load_and_soon_closed(lan):
+    first, second, file = lan.agent(), lan.agent(), lan.publish("a")
+    first.fetch(file)
+    machine = lan.machine()
+    idle = machine.keep([*machine.enter, sys.executable, "-c", IDLE, first.ip, "40"])
+    assert idle.stdout.readline() == "connected\n"
+    assert "wgsAlternateGet" in second.fetch(file)
+    assert lan.downloaders(file) == [first.ip]
+    closed_after = float(idle.stdout.readline())
+    print(f"idle connections closed after {closed_after} s")
+    assert closed_after < 10
 
 
 def test_start_rekey_and_free_leave_nothing_behind(lan):

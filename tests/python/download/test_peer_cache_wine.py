@@ -1,5 +1,6 @@
 import pytest
 from support import wine
+from support.hostile_peer import HostilePeer
 from support.lan import Lan
 
 pytestmark = pytest.mark.drives_wine
@@ -21,3 +22,14 @@ def test_the_windows_agent_and_the_linux_agent_serve_each_other(tmp_path):
             assert lan.downloaders(file) == [giver.ip] and taker.cached(file).exists()
         windows.process.stdin.close()
         assert windows.process.wait(60) == 0
+
+
+@pytest.mark.parametrize("behaviour", ["endless", "wrong"])
+def test_the_windows_agent_bans_a_peer_that_sends_what_was_not_asked(tmp_path, behaviour):
+    with Lan(tmp_path) as lan:
+        hostile, windows = HostilePeer(lan, behaviour), lan.agent(wine)
+        files = [lan.publish(name) for name in "ab"]
+        steps = [windows.fetch(file, "download_timeout=60") for file in files]
+        assert {"wgsAlternateGet", "wgsGet"} <= set(steps[0]) and "wgsAlternateGet" not in steps[1]
+        assert hostile.asked_by() == [windows.ip]
+        assert [lan.downloaders(file) for file in files] == [[windows.ip]] * 2

@@ -145,14 +145,14 @@ CHECKED = SERVED + r"""
 
 
 LOCKED = SERVED + r"""
-    from update_agent import CatalogueDateLock
+    from update_agent import DatabaseLock
 
     publish(b"catalogue")
     configure(wua, folder, f"http://{address}/zorv")
     wua.scan_updates_status()
     before = wua.stored_zorvwua_status()["status"]
     publish(b"newer")
-    lock = CatalogueDateLock(folder / "local.db")
+    lock = DatabaseLock(folder / "local.db")
     wua.set_on_wua_step(lock)
     try:
         wua.install_updates()
@@ -160,6 +160,31 @@ LOCKED = SERVED + r"""
     except Exception as error:
         assert str(error) == f"Unable to write to the database {folder / 'local.db'}: database is locked", error
     assert lock.close() == 0 and wua.stored_zorvwua_status()["status"] == before
+    assert (folder / "private/cache/wua/wsusscn2.cab").read_bytes() == b"catalogue"
+"""
+
+
+VERSIONS = SERVED + r"""
+    from update_agent import Update, settings_text
+
+    publish(b"catalogue")
+    agent.updates, repo = [Update("a", "1"), Update("b", "2")], f"http://{address}/zorv"
+    configure(wua, folder, repo, default_allow=0, allowed_kbs="KB1")
+    wua.summary_status()
+    ini.write_text(settings_text(repo, default_allow=1, forbidden_kbs="KB2"))
+    counters = wua.scan_updates_status()
+    assert counters["pending"] == 1 and not agent.updates[0].IsHidden and agent.updates[1].IsHidden, counters
+    writes = []
+
+    def handler(step, message):
+        if message == "Merging installation history into scan results.":
+            wua.set_on_zorvdb_setparam(lambda *write: writes.append(write))
+
+    wua.set_on_wua_step(handler)
+    wua.scan_updates_status()
+    assert writes == [] and wua.stored_zorvwua_status()["status"] == "PENDING_UPDATES", writes
+    wua.scan_updates_status()
+    assert ("zorvwua.status", "SCANNING") in writes, writes
 """
 
 
@@ -169,6 +194,7 @@ LOCKED = SERVED + r"""
         pytest.param(RELOAD, id="a reload takes effect at the next run"),
         pytest.param(CHECKED, id="a catalogue from the repository is checked whatever a reload says"),
         pytest.param(LOCKED, id="a run gives up on a locked database once"),
+        pytest.param(VERSIONS, id="a run reads its settings and opens its database once"),
     ],
 )
 def test_a_run_keeps_the_settings_that_it_started_with(script):

@@ -8,6 +8,8 @@ import http.server
 import json
 import os
 import sqlite3
+import subprocess
+import sys
 import threading
 import time
 import urllib.parse
@@ -15,7 +17,18 @@ import urllib.parse
 import pytest
 import scripted_wua as wua
 from support import raises
-from support.update_agent import CHANGED, FAILED, Agent, CatalogueDateLock, Object, Update, configure, settings_of
+from support.update_agent import (
+    CHANGED,
+    FAILED,
+    Agent,
+    DatabaseLock,
+    Object,
+    Update,
+    configure,
+    settings_of,
+    settings_text,
+    stored_names,
+)
 
 pytestmark = pytest.mark.linux_only("the module with the scripted host is built for Linux")
 
@@ -256,14 +269,17 @@ def test_search_reports_progress_and_can_be_stopped(host, mirror):
     assert host.job.aborted and host.job.cleaned and outcome() == ("ERROR", "Stop requested")
 
 
-@pytest.mark.parametrize("fault", ["digest", "signature", "gone"])
+@pytest.mark.parametrize("fault", ["digest", "line break", "signature", "gone"])
 def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault):
     steps = mirror.setup()
     wua.scan_updates_status()
     assert steps.count("wsusscn2.cab file unchanged") == 1
     mirror.publish("wsusscn2.cab", b"a newer catalogue")
+    digest = hashlib.sha1(b"a newer catalogue").hexdigest()
     if fault == "digest":
         (mirror.folder / "wsusscn2.cab.sha1").write_text("0" * 40)
+    elif fault == "line break":
+        (mirror.folder / "wsusscn2.cab.sha1").write_text(digest + "\n")
     elif fault == "gone":
         (mirror.folder / "wsusscn2.cab").unlink()
     else:
@@ -271,6 +287,8 @@ def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault)
         (tmp_path / "utils/signtool.exe").symlink_to("/bin/false")
     wua.scan_updates_status()
     assert host.catalogue == b"catalogue" and os.listdir(mirror.cache) == ["wsusscn2.cab"]
+    if fault == "line break":
+        assert any(step.endswith(f'wsusscn2.cab.sha1 is not sha1: "{digest}\\n")') for step in steps), steps
 
 
 def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
@@ -473,15 +491,149 @@ def test_a_run_gives_up_on_a_locked_database_once(host, mirror, tmp_path, run):
     wua.scan_updates_status()
     before = outcome()
     mirror.publish("wsusscn2.cab", b"newer")
-    lock = CatalogueDateLock(tmp_path / "local.db")
+    lock = DatabaseLock(tmp_path / "local.db")
     wua.set_on_wua_step(lock)
     try:
         with raises(f"Unable to write to the database {tmp_path / 'local.db'}: database is locked"):
             run()
     finally:
         assert lock.close() == 0
-    assert outcome() == before
+    assert outcome() == before and (mirror.cache / "wsusscn2.cab").read_bytes() == b"catalogue"
     assert "Unable to refresh wsusscan cab, using old one. (Error: Unable to write to the database" in "".join(lock.steps)
+
+
+@pytest.mark.parametrize("run, notices", [(wua.scan_updates_status, 2), (wua.install_updates, 3)])
+def test_the_server_hears_of_the_end_of_a_run_that_the_database_stopped(host, mirror, tmp_path, run, notices):
+    host.updates, seen = [Update("a")], []
+    mirror.setup()
+    lock = DatabaseLock(tmp_path / "local.db", "ServerSelection: ", "Updating workstation status")
+    wua.set_on_wua_step(lock)
+    wua.set_update_server_status_callback(seen.append)
+    try:
+        with raises(f"Unable to write to the database {tmp_path / 'local.db'}: database is locked"):
+            run()
+    finally:
+        assert lock.close() == 0
+    assert seen == [False] * notices
+
+
+def test_a_run_reads_its_settings_once_where_it_starts(host, mirror, tmp_path):
+    host.updates = [Update("a", "1"), Update("b", "2")]
+    mirror.setup(default_allow=0, allowed_kbs="KB1")
+    assert wua.summary_status()["settings"]["default_allow"] is False
+    repo = f"http://{mirror.address}/zorv"
+    (tmp_path / "agent.ini").write_text(settings_text(repo, default_allow=1, forbidden_kbs="KB2"))
+    assert wua.scan_updates_status()["pending"] == 1
+    assert [each.IsHidden for each in host.updates] == [False, True]
+
+
+# Puts each of the given files in the place of the first, whole, in turn, until it is ended.
+SWAPPER = """
+import os, shutil, sys, time
+target, versions = sys.argv[1], sys.argv[2:]
+started = False
+while True:
+    for version in versions:
+        shutil.copyfile(version, target + ".new")
+        os.replace(target + ".new", target)
+        started = started or print("swapping", flush=True) or True
+        time.sleep(0.01)
+"""
+
+
+def test_no_run_decides_with_parts_of_two_versions_of_the_settings(host, mirror, tmp_path):
+    """Each version has its repository, catalogue, cache folder and rules; a run that mixed two would show both updates
+    or none, or hand the agent a catalogue from the other version's cache folder."""
+    host.updates = [Update("a", "1"), Update("b", "2")]
+    mirror.setup()
+    versions, shown_by_catalogue = [], {}
+    # Of two sizes, so that each is new to the other's cache folder.
+    for name, content, shown, rules in [
+        ("one", b"catalogue one", "a", {"default_allow": 0, "allowed_kbs": "KB1"}),
+        ("two", b"the catalogue of version two", "b", {"default_allow": 1, "forbidden_kbs": "KB1"}),
+    ]:
+        served = mirror.folder.parent / name / "zorvwua"
+        served.mkdir(parents=True)
+        (served / "wsusscn2.cab").write_bytes(content)
+        (served / "wsusscn2.cab.sha1").write_text(hashlib.sha1(content).hexdigest())
+        shown_by_catalogue[content] = shown
+        repo, cache = f"http://{mirror.address}/{name}/zorv", {"wua_cache_dir": tmp_path / name}
+        (tmp_path / f"{name}.ini").write_text(settings_text(repo, cache, **rules))
+        versions.append(str(tmp_path / f"{name}.ini"))
+    command = [sys.executable, "-c", SWAPPER, str(tmp_path / "agent.ini"), *versions]
+    swapper = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    decisions = []
+    try:
+        assert swapper.stdout.readline() == "swapping\n"
+        for _ in range(100):
+            wua.update_from_zorv(settings_of(tmp_path))
+            wua.summary_status()
+            wua.scan_updates_status()
+            shown = "".join(each.Identity.UpdateID for each in host.updates if not each.IsHidden)
+            decisions.append((host.catalogue, shown))
+    finally:
+        swapper.kill()
+        swapper.wait()
+    mixed = [decision for decision in decisions if shown_by_catalogue.get(decision[0]) != decision[1]]
+    assert mixed == [] and {shown for _, shown in decisions} == {"a", "b"}
+
+
+@pytest.mark.parametrize("before", [False, True])
+def test_a_database_handler_set_during_a_run_takes_effect_when_it_ends(host, mirror, before):
+    host.updates, steps, writes = [Update("a")], mirror.setup(), {"before": [], "during": []}
+    if before:
+        wua.set_on_zorvdb_setparam(lambda name, value: writes["before"].append(name))
+
+    def step(name, message):
+        steps.append(message)
+        if message == "Merging installation history into scan results.":
+            wua.set_on_zorvdb_setparam(lambda name, value: writes["during"].append((name, value)))
+
+    wua.set_on_wua_step(step)
+    wua.scan_updates_status()
+    assert writes["during"] == []
+    if before:
+        assert writes["before"][-1] == "zorvwua.simple.list" and outcome()[0] == ""
+    else:
+        assert outcome()[0] == "PENDING_UPDATES"
+    wua.scan_updates_status()
+    assert ("zorvwua.status", "SCANNING") in writes["during"] and ("zorvwua.status", "PENDING_UPDATES") in writes["during"]
+
+
+def test_a_repository_callable_set_during_a_run_takes_effect_when_it_ends(host, mirror, tmp_path):
+    host.updates, asked = [Update("a", urls=[mirror.publish("a.cab", b"a")])], []
+    steps, served = mirror.setup(), f"http://{mirror.address}/zorvwua"
+
+    def switch(step, message):
+        steps.append(message)
+        if message == "Merging installation history into scan results.":
+            wua.set_on_get_repo_url(lambda name, url: asked.append(url) or ["http://127.0.0.1:1/zorv"])
+
+    wua.set_on_get_repo_url(lambda name, url: [served])
+    wua.set_on_wua_step(switch)
+    assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"a"] and asked == [], steps
+    assert wua.download_updates() == [] and asked
+
+
+def test_another_installation_named_during_a_run_takes_over_when_it_ends(host, mirror, tmp_path):
+    other = tmp_path / "other"
+    other.mkdir()
+    configure(wua, other, scan_service="WU")
+    host.updates, steps = [Update("a")], mirror.setup()
+
+    def switch(step, message):
+        steps.append(message)
+        if message == "Merging installation history into scan results.":
+            wua.update_from_zorv(settings_of(other))
+
+    wua.set_on_wua_step(switch)
+    assert wua.install_updates() == ["a_1"] and host.updates[0].IsInstalled
+    assert stored_names(other) == set() and wua.stored_zorvwua_status()["last_install_batch"] is None
+    with contextlib.closing(sqlite3.connect(tmp_path / "local.db")) as database:
+        query = "select value from zorv_params where name = 'zorvwua.last_install_batch'"
+        assert json.loads(database.execute(query).fetchone()[0]) == ["a_1"]
+    wua.scan_updates_status()
+    assert "zorvwua.status" in stored_names(other) and host.searcher.ServerSelection == 2
 
 
 @pytest.mark.parametrize(

@@ -1,6 +1,7 @@
 """What the shipped submodule does without an update agent."""
 
 import contextlib
+import http.server
 import json
 import socket
 import sqlite3
@@ -122,3 +123,28 @@ def test_work_that_needs_windows_is_never_reported_as_done(tmp_path):
         assert (status["status"], status["last_error"], status["last_install_date"]) == ("ERROR", NOT_AVAILABLE, None)
     wua.apply_zorvwua_settings_to_host()
     assert steps[-1] == "Unable to set zorvwua policies: " + NOT_AVAILABLE
+
+
+@pytest.mark.linux_only("Windows has the agent")
+def test_a_scan_asks_for_the_agent_before_it_fetches_the_catalogue(tmp_path):
+    requests = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            requests.append(self.path)
+            self.send_response(200)
+            self.send_header("Content-Length", "9")
+            self.end_headers()
+            self.wfile.write(b"catalogue")
+
+        do_HEAD = do_GET
+
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler) as server:
+        threading.Thread(target=server.serve_forever, args=[0.01]).start()
+        try:
+            configure(wua, tmp_path, f"http://127.0.0.1:{server.server_port}/zorv")
+            with raises(NOT_AVAILABLE):
+                wua.scan_updates_status()
+        finally:
+            server.shutdown()
+    assert requests == []

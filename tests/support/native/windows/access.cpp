@@ -5,6 +5,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/text.h"
 #include "platform/account.h"
 #include "platform/files.h"
@@ -12,7 +15,7 @@
 namespace zorv {
 
 // Wine makes the list up from the folder's Unix mode, so that the list's protection shows on Windows alone.
-bool IsOwnerOnly(const std::string& path) {
+bool IsOwnerOnly(const std::string& path, TAccess access) {
   const std::optional<TOpenFolder> folder = TOpenFolder::Open(path);
   ACL* rights = nullptr;
   TLocalMemory<void> descriptor;
@@ -22,13 +25,15 @@ bool IsOwnerOnly(const std::string& path) {
       !rights || rights->AceCount == 0) {
     return false;
   }
+  std::vector<std::string> admitted = {GetCurrentUserSid(), "S-1-5-18"};
+  if (access == TAccess::OwnerAndAdministrators) admitted.push_back("S-1-5-32-544");
   void* entry = nullptr;
   for (DWORD index = 0; index < rights->AceCount && GetAce(rights, index, &entry); ++index) {
     auto& grant = *static_cast<ACCESS_ALLOWED_ACE*>(entry);
     TLocalMemory<wchar_t> sid;
     if (grant.Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
         !ConvertSidToStringSidW(&grant.SidStart, sid.Receive()) ||
-        !TextInList(FromWide(sid.Get()), {GetCurrentUserSid(), "S-1-5-18"})) {
+        std::ranges::find(admitted, FromWide(sid.Get())) == admitted.end()) {
       return false;
     }
   }

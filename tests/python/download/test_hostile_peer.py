@@ -1,0 +1,73 @@
+"""Real agents beside a peer that has the secret, answers every look-up first and then misbehaves."""
+
+import time
+
+import pytest
+from support.hostile_peer import HostilePeer
+from support.lan import curl, direct_args
+
+pytestmark = pytest.mark.linux_only("needs network namespaces")
+
+# An address of the network that nobody holds.
+SILENT = "10.77.0.250"
+
+
+def timed_fetch(agent, file, options=""):
+    """The seconds to the right file, and the steps."""
+    start = time.monotonic()
+    steps = agent.fetch(file, options)
+    seconds = time.monotonic() - start
+    print(f"{agent.ip} {file.name}: {seconds:.2f} s")
+    return seconds, steps
+
+
+# A drip would hold the download until the time-out without the least rate.
+@pytest.mark.parametrize("behaviour", ["endless", "unbounded", "drip-head", "drip-body"])
+def test_a_peer_is_held_to_what_it_was_asked(lan, behaviour):
+    hostile, agent = HostilePeer(lan, behaviour), lan.agent()
+    files = [lan.publish(name) for name in "ab"]
+    seconds, steps = timed_fetch(agent, files[0], "download_timeout=60")
+    assert {"wgsAlternateGet", "wgsAlternateFailed", "wgsGet"} <= set(steps)
+    assert seconds < (20 if behaviour.startswith("drip") else 5)
+    # Banned: its answers are no longer heard.
+    assert "wgsAlternateGet" not in timed_fetch(agent, files[1])[1]
+    assert hostile.asked_by() == [agent.ip] and len(hostile.looked_up_by()) == 2
+    assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 2
+
+
+def test_a_peer_whose_bytes_are_wrong_is_banned(lan):
+    hostile = HostilePeer(lan, "wrong")
+    first, second = lan.agent(), lan.agent(BroadcastMaxResponses=2)
+    files = [lan.publish(name) for name in "abc"]
+    for file in files:
+        timed_fetch(first, file)
+    steps = [timed_fetch(second, file)[1] for file in files]
+    # The first download of each agent takes the wrong bytes once; then the LAN serves it.
+    assert "wgsAlternateReset" in steps[0]
+    assert all({"wgsAlternateSuccess"} <= set(each) and "wgsAlternateReset" not in each for each in steps[1:])
+    assert hostile.asked_by() == [first.ip, second.ip]
+    assert [lan.downloaders(file) for file in files] == [[first.ip, second.ip], [first.ip], [first.ip]]
+
+
+def test_a_banned_address_stays_out_when_another_machine_names_it(lan):
+    hostile, agent = HostilePeer(lan, named=SILENT), lan.agent()
+    files = [lan.publish(name) for name in "abc"]
+    timings = [timed_fetch(agent, file) for file in files]
+    assert "wgsAlternateGet" in timings[0][1]
+    assert all("wgsAlternateGet" not in steps and seconds < 2.5 for seconds, steps in timings[1:])
+    assert len(hostile.looked_up_by()) == 3 and hostile.asked_by() == []
+    assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 3
+
+
+def test_a_dripping_peer_holds_a_direct_download_seconds(lan):
+    hostile, agent, file = HostilePeer(lan, "drip-body"), lan.agent(), lan.publish("a")
+    direct = direct_args(agent, file)
+    start = time.monotonic()
+    # Its first bytes were wrong, so the reader who had them ends, and the peer is banned.
+    assert curl(agent.machine, direct, "-m", "40")[0] == 18
+    seconds = time.monotonic() - start
+    print(f"direct reader ended after {seconds:.2f} s")
+    assert seconds < 20
+    assert curl(agent.machine, direct) == (0, 200, file.content)
+    assert hostile.asked_by() == [agent.ip, agent.ip]  # HEAD, then GET
+    assert lan.downloaders(file) == [agent.ip, agent.ip]
