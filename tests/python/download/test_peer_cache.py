@@ -2,6 +2,7 @@
 
 import base64
 import os
+import subprocess
 import sys
 import textwrap
 import time

@@ -7,10 +7,9 @@ import types
 import pytest
 import zorvlicences as z
 from support import certificates, raises, run_python
-from support.update_agent import configure, settings_of
+from support.update_agent import settings_of
 
 CERTIFICATE = certificates.path("client.crt")
-LINUX = pytest.mark.linux_only("the Windows DLL would ask the system's update agent")
 KEY = certificates.path("client.key")
 
 
@@ -61,26 +60,12 @@ CALLERS = [
         pytest.param(lambda ini, text, name=name: z.zorvwua.update_from_zorv(agent(ini, **{name: text})), id=f"wua-{name}")
         for name in ["config_filename", "zorv_base_dir", "dbpath", "persistent_root_dir"]
     ],
-    # The scripted agent's tests have the answer of set_on_override_download_urls, which needs updates to download.
-    *[
-        pytest.param(lambda ini, text, answer=answer: update_with_repository(ini, answer(text)), id=f"wua-repo-{name}", marks=LINUX)
-        for name, answer in [("url", lambda text: [text]), ("proxy", lambda text: [None, text])]
-    ],
+    # tests/python/winupdate/test_scripted_agent.py has the answers of the callables, which need an update run.
 ]
 
 
 def agent(ini, **changed):
     return types.SimpleNamespace(**{**vars(settings_of(pathlib.Path(ini).parent)), **changed})
-
-
-def update_with_repository(ini, answer):
-    """A run asks for the repository before it needs the update agent."""
-    configure(z.zorvwua, pathlib.Path(ini).parent, "http://127.0.0.1:1/zorv", default_allow=1)
-    z.zorvwua.set_on_get_repo_url(lambda name, url: answer)
-    try:
-        z.zorvwua.scan_updates_status()
-    finally:
-        z.zorvwua.set_on_get_repo_url(None)
 
 
 @pytest.mark.parametrize("call", CALLERS)
