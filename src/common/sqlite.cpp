@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/encoding.h"
+#include "base/format.h"
 #include "base/owners.h"
 #include "common/base_dir.h"
 #include "platform/files.h"
@@ -71,7 +72,7 @@ TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
   const std::string place = TOpenFolder::PlaceOf(path).Path();
   const int status = sqlite3_open_v2(place.c_str(), &connection, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   connection_.reset(connection);
-  Check(status);
+  if (status != SQLITE_OK) throw ESqliteError(Format("% %", sqlite3_errmsg(connection), path));
   Check(sqlite3_busy_handler(connection, WaitForLock, nullptr));
   if (read_only) Execute("pragma query_only=1");
 }

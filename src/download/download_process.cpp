@@ -97,7 +97,8 @@ TRunningPeerCache TMGetProcess::StartPeerCache() {
     setup_.secret = setup_.PlainSecret();
     peer_cache_ = options_.create_peer_cache(setup_);
   } catch (const std::exception& error) {
-    log.Log(sllDebug, "StartPeerCache raised %: will retry next time", ErrorClassName(error));
+    log.Log(sllDebug, "StartPeerCache raised % (%): will retry next time", ErrorClassName(error),
+            error.what());
   }
   return peer_cache_;
 }

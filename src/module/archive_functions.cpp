@@ -1,5 +1,6 @@
 #include "archive/sevenzip.h"
 #include "archive/unzip.h"
+#include "base/format.h"
 #include "common/base_dir.h"
 #include "module/functions.h"
 #include "platform/files.h"
@@ -28,9 +29,10 @@ PyRef SevenzipExtractAll(const TArguments& call) {
       "None\r\nExtract all from a compressed file (windows only)",
       {"file_to_extract", "target", "sevenzip_dll_path"}, archive, target, library);
   if (archive.empty()) throw EError("file_to_extract can not be empty");
-  if (!FileExists(archive)) throw EError("No file found at file_to_extract");
-  if (!target.empty() && !FolderExists(target)) throw EError("No folder found at target");
-  if (!library.empty() && !FileExists(library)) throw EError("No dll file found at sevenzip_dll_path");
+  if (!FileExists(archive)) throw EError(Format("No file found at file_to_extract %", archive));
+  if (!target.empty() && !FolderExists(target)) throw EError(Format("No folder found at target %", target));
+  if (!library.empty() && !FileExists(library))
+    throw EError(Format("No dll file found at sevenzip_dll_path %", library));
   if (library.empty()) library = JoinPath({zorv::GetZorvBaseDir(), "DLLs", "7z-x86.dll"});
   const T7zTarget kind = target.empty() ? T7zTarget::Default : T7zTarget::Given;
   if (target.empty()) {

@@ -51,7 +51,7 @@ TOnStreamProgress PrintHook(PyObject* callback) {
 
 std::string CaBundleSetting(PyObject* verify_cert) {
   if (IsAbsent(verify_cert)) return "1";
-  if (PyUnicode_Check(verify_cert)) return StringFromPy(verify_cert);
+  if (PyUnicode_Check(verify_cert)) return CStringFromPy(verify_cert);
   return BooleanFromPy(verify_cert) ? "1" : "0";
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::string CarriedText(const TBuffer& path) {
   try {
-    return UnescapeZeroBytes(FindStuffExeCertificate(std::string(path.Bytes())));
+    return UnescapeZeroBytes(FindStuffExeCertificate(CStringFromBytes(path.Bytes())));
   } catch (const EUnsignedExe&) {
     return "";
   }
@@ -21,8 +21,8 @@ PyRef StuffExeCertificate(const TArguments& call) {
   TBuffer source, target, data;
   call.Parse("s*s*s*:stuff_exe_certificate(filename:str, stuffed_filename:str, data:bytes)->bool", source,
              target, data);
-  const std::string new_file(target.Bytes());
-  zorv::StuffExeCertificate(std::string(source.Bytes()), new_file, UnescapeZeroBytes(data.Bytes()));
+  const std::string new_file = CStringFromBytes(target.Bytes());
+  zorv::StuffExeCertificate(CStringFromBytes(source.Bytes()), new_file, UnescapeZeroBytes(data.Bytes()));
   if (FileStatus(new_file).value_or(TFileStatus()).size == 0) {
     throw EError("Target file is empty. Something went wrong. Perhaps the source file is not signed.");
   }

@@ -18,7 +18,7 @@ void ReadVerification(PyObject* ca_certificate_file, TNetTlsContext& tls) {
   if (!ca_certificate_file) return;
   tls.ignore_certificate_errors = ca_certificate_file == Py_False;
   if (!PyUnicode_Check(ca_certificate_file)) return;
-  const std::string text = StringFromPy(ca_certificate_file);
+  const std::string text = CStringFromPy(ca_certificate_file);
   tls.ignore_certificate_errors = IsFalseText(text);
   if (!IsFalseText(text)) tls.ca_certificates_file = IsTrueText(text) ? GetSystemCABundlePath() : text;
 }

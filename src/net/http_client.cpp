@@ -107,20 +107,28 @@ THttpResponse THttpClientSocket::FollowRedirections(const THttpRequest& request)
     if (options_.on_log) {
       options_.on_log(Format("% %/%: %", current.method, target.Origin(), target.Path(), response.status));
     }
-    if (!IsRedirection(response.status) || !response.headers.Has("Location") ||
-        std::ssize(redirections) >= options_.redirect_max) {
+    const auto answer = [&] {
       response.url = url;
       response.redirections = std::move(redirections);
-      return response;
+      return std::move(response);
+    };
+    if (!IsRedirection(response.status) || !response.headers.Has("Location") ||
+        std::ssize(redirections) >= options_.redirect_max) {
+      return answer();
     }
     const std::optional<TUri> next = target.Resolve(response.headers["Location"]);
     if (!next || !TextInList(next->scheme, {"http", "https"})) {
       throw EHttpSocket(
           Format("Cannot follow the redirection to %", MaskUrlPassword(response.headers["Location"])));
     }
+    const bool turns_to_get = response.status == 303 ? !TextInList(current.method, {"GET", "HEAD"})
+                                                     : response.status < 303 && current.method == "POST";
+    // A body, such as a password, goes only to the origin that it was meant for: not to another host, nor
+    // from https to plain http. The caller gets the redirection itself.
+    const bool has_body = !current.content.empty() || current.body;
+    if (has_body && !turns_to_get && next->Origin() != target.Origin()) return answer();
     redirections.push_back({std::exchange(target, *next), std::move(response.headers), *next});
-    if (response.status == 303 ? !TextInList(current.method, {"GET", "HEAD"})
-                               : response.status < 303 && current.method == "POST") {
+    if (turns_to_get) {
       as_get = {.headers = request.headers, .keep_alive = request.keep_alive, .sink = request.sink};
     }
   }

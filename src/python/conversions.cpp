@@ -111,13 +111,16 @@ const std::string& WithoutNullCharacter(const std::string& text) {
   return text;
 }
 
-std::string CStringFromPy(PyObject* object) { return WithoutNullCharacter(StringFromPy(object)); }
-
-TStrings CStringArrayFromPy(PyObject* object) {
-  TStrings texts = StringArrayFromPy(object);
+const TStrings& WithoutNullCharacter(const TStrings& texts) {
   for (const std::string& text : texts) WithoutNullCharacter(text);
   return texts;
 }
+
+std::string CStringFromPy(PyObject* object) { return WithoutNullCharacter(StringFromPy(object)); }
+
+std::string CStringFromBytes(std::string_view bytes) { return WithoutNullCharacter(std::string(bytes)); }
+
+TStrings CStringArrayFromPy(PyObject* object) { return WithoutNullCharacter(StringArrayFromPy(object)); }
 
 std::vector<int64_t> Int64ArrayFromPy(PyObject* object) {
   std::vector<int64_t> numbers;

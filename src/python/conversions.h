@@ -57,7 +57,10 @@ TStrings RawUtf8ArrayFromPy(PyObject* object);
 // For texts that become paths or C strings, which the system would read only up to a null character: one
 // that holds it raises ValueError, as the interpreter's own argument parser does.
 const std::string& WithoutNullCharacter(const std::string& text);
+const TStrings& WithoutNullCharacter(const TStrings& texts);
 std::string CStringFromPy(PyObject* object);
+// The bytes of a buffer argument, such as a name given as "s*".
+std::string CStringFromBytes(std::string_view bytes);
 TStrings CStringArrayFromPy(PyObject* object);
 std::vector<int64_t> Int64ArrayFromPy(PyObject* object);
 

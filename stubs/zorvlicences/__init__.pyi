@@ -47,7 +47,8 @@ def apply_json_config_by_config_name(
 ) -> bool:
     """Writes one configuration of a JSON array into an ini file. Raises without config_name."""
 def install_json_config(json_config_data: _Data, config_name: str | None = None, priority: int = -1) -> str:
-    """Installs a configuration and its certificates. Gives its path; "" when the earlier one is still there."""
+    """Installs a configuration and its certificates. Gives its path; "" when nothing was written, for want of a
+    name or because the file could not be written (the log says why): the earlier one is then still there."""
 def install_json_config_certificates(
     json_config_data: _Data, config_name: str | None = None, authorized_certs_dir: str | None = None,
 ) -> list[str]:

@@ -4,10 +4,15 @@ import pytest
 from support import run_python
 
 ROOT = pathlib.Path(__file__).parents[2]
-EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
+# The openssl program makes their certificates, and Windows has none.
+WITH_OPENSSL = {"sign_package.py"}
+EXAMPLES = [
+    pytest.param(path, id=path.name, marks=[pytest.mark.linux_only("the openssl program")] * (path.name in WITH_OPENSSL))
+    for path in sorted((ROOT / "examples").glob("*.py"))
+]
 
 
-@pytest.mark.parametrize("example", EXAMPLES, ids=lambda path: path.name)
+@pytest.mark.parametrize("example", EXAMPLES)
 def test_example_runs(example):
     assert run_python("import runpy, sys; runpy.run_path(sys.argv[1], run_name='__main__')", example).stdout
 

@@ -64,7 +64,11 @@ def _log_in(request):
 
 
 def management_server(request):
+    """Under "/moved/STATUS/TARGET/", every request is redirected to TARGET, quoted whole in that segment."""
     action, query = _route(request)
+    if request.path.startswith("/moved/"):
+        status, target = request.path.split("/")[2:4]
+        return answer(int(status), b"", f"Location: {urllib.parse.unquote(target)}")
     authorization = request.headers["Authorization"]
     if action == "login":
         return _log_in(request)

@@ -48,10 +48,12 @@ TStrings List(TLdapClient& client, TObjectFilter kind, std::string terms, const 
                          {attribute}};
   TStrings values, names;
   const bool whole = client.SearchPages(query, kPageSize, [&] {
+    const size_t named = names.size();
     const TStrings page =
         client.SearchResult().ExtractAttributeValues(attribute, listing.object_names ? &names : nullptr);
     values.insert(values.end(), page.begin(), page.end());
-    return true;
+    return TLdapClient::TPageUse{.kept = TLdapClient::HeldSize(page) +
+                                         TLdapClient::HeldSize(std::span(names).subspan(named))};
   });
   if (listing.object_names) *listing.object_names = whole ? names : TStrings();
   return whole ? values : TStrings();

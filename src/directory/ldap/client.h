@@ -79,9 +79,17 @@ class TLdapClient : public TLdapConnection {
   void SearchBegin(int32_t page_size);
   void SearchEnd();
   int64_t SearchPageCount() const { return page_count_; }  // the entries so far
-  // Does all that, until `on_page` answers false. False when a page has failed, or when the server goes on
-  // sending pages without entries, or more entries than one search may hold.
-  bool SearchPages(const TLdapQuery& query, int32_t page_size, const std::function<bool()>& on_page);
+  // What a caller made of a page. One that uses each page up says what it keeps of it: the rest of the page
+  // counts toward the search's bound of memory only while it is in hand.
+  struct TPageUse {
+    bool go_on = true;
+    std::optional<size_t> kept;  // none: the caller keeps the whole page
+  };
+  // Does all that, until `on_page` answers that it is done. False when a page has failed, or when the server
+  // goes on sending pages that bring nothing new, or more than one search may hold.
+  bool SearchPages(const TLdapQuery& query, int32_t page_size, const std::function<TPageUse()>& on_page);
+  // What texts that a caller keeps of a page count toward that bound.
+  static size_t HeldSize(std::span<const std::string> texts);
 
   // Attributes that arrive in ranges between these are completed at the end, in SearchResult. False when one
   // could not be, or its values go on for longer than any directory's.

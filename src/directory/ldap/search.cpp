@@ -14,9 +14,10 @@ constexpr int32_t kSmallestPage = 100;
 // Each name and value is counted with what it costs beside its bytes.
 constexpr int64_t kMaxHeldSize = 256 << 20;
 constexpr size_t kHeldItemCost = 64;
-// No directory sends as many pages in a row without an entry, nor the values of one attribute in as many
-// rounds (the default round is 1500 values), while a server that does can keep a search going for ever.
-constexpr int kMaxEmptyPages = 1000;
+// No directory sends as many pages that bring nothing new to one search, nor the values of one attribute in
+// as many rounds (the default round is 1500 values), while a server that does can keep a search going for
+// ever: between pages that bring something, or with entries that its caller has no use for.
+constexpr int kMaxIdlePages = 1000;
 constexpr int kMaxRangeRounds = 10000;
 
 // Gives a variable another value until the scope ends.
@@ -40,16 +41,20 @@ std::string Controls(const TLdapSearchSettings& search) {
   return controls.empty() ? "" : Ber(BerConstructed(0), {controls});
 }
 
-size_t HeldSize(const TLdapResult& entry) {
+size_t EntrySize(const TLdapResult& entry) {
   size_t size = entry.object_name.size() + kHeldItemCost;
-  for (const TLdapAttribute& attribute : entry.attributes) {
-    size += attribute.name.size() + kHeldItemCost;
-    for (const std::string& value : attribute.values) size += value.size() + kHeldItemCost;
-  }
+  for (const TLdapAttribute& attribute : entry.attributes)
+    size += attribute.name.size() + kHeldItemCost + TLdapClient::HeldSize(attribute.values);
   return size;
 }
 
 }  // namespace
+
+size_t TLdapClient::HeldSize(std::span<const std::string> texts) {
+  size_t size = 0;
+  for (const std::string& text : texts) size += text.size() + kHeldItemCost;
+  return size;
+}
 
 bool TLdapClient::Search(const TLdapQuery& query) {
   search_result_ = {};
@@ -87,7 +92,7 @@ bool TLdapClient::ReceiveEntries() try {
     TLdapMessage message = ReceiveResponse();
     switch (message.operation) {
       case kSearchResultEntry:
-        if (!Hold(HeldSize(search_result_.Add(TLdapResult::Parse(message.content))))) return false;
+        if (!Hold(EntrySize(search_result_.Add(TLdapResult::Parse(message.content))))) return false;
         break;
       case kSearchResultReference:
         while (!message.content.AtEnd()) {
@@ -154,18 +159,21 @@ void TLdapClient::SearchEnd() {
 }
 
 bool TLdapClient::SearchPages(const TLdapQuery& query, int32_t page_size,
-                              const std::function<bool()>& on_page) {
+                              const std::function<TPageUse()>& on_page) {
   const THeldCount held(*this);
   SearchBegin(page_size);
   const TScopeExit end([&] { SearchEnd(); });
-  for (int empty_pages = 0;;) {
+  for (int idle_pages = 0;;) {
+    const int64_t held_before = held_size_;
     if (!Search(query)) return false;
     // Asking with the same cookie again would never end.
     if (!search.cookie.empty() && !cookie_received_) return Fail("Search: a page came without its cookie");
-    empty_pages = search_result_.items.empty() ? empty_pages + 1 : 0;
-    if (!on_page() || search.cookie.empty()) return true;
-    if (empty_pages == kMaxEmptyPages)
-      return Fail(Format("Search: % pages in a row came without an entry", kMaxEmptyPages));
+    const TPageUse use = on_page();
+    if (use.kept) held_size_ = held_before + static_cast<int64_t>(*use.kept);
+    if (use.kept ? *use.kept == 0 : search_result_.items.empty()) ++idle_pages;
+    if (!use.go_on || search.cookie.empty()) return true;
+    if (idle_pages == kMaxIdlePages)
+      return Fail(Format("Search: % pages of the answer brought nothing new", kMaxIdlePages));
   }
 }
 
@@ -263,7 +271,7 @@ std::optional<TJson> TLdapClient::SearchAllDocRaw(const TLdapQuery& query, const
   bool success = SearchPages(request, std::max(options.per_page, kSmallestPage), [&] {
     document.Append(search_result_);
     received += search_result_.received;
-    return options.max_count <= 0 || page_count_ <= options.max_count;
+    return TPageUse{.go_on = options.max_count <= 0 || page_count_ <= options.max_count};
   });
   if (success && with_ranges) {
     const auto ranges = CompleteRanges();

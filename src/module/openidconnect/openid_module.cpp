@@ -9,6 +9,22 @@ namespace {
 constexpr const char* kConfigKeys[] = {"scope",      "issuer",           "client_id",        "client_secret",
                                        "http_proxy", "callback_timeout", "useragent_message"};
 
+// The settings that become hosts or paths; the others stay values.
+constexpr std::string_view kNameSettings[] = {"issuer",
+                                              "redirect_uri",
+                                              "authorization_endpoint",
+                                              "token_endpoint",
+                                              "userinfo_endpoint",
+                                              "introspection_endpoint",
+                                              "end_session_endpoint",
+                                              "http_proxy",
+                                              "verify_cert"};
+
+const TJson& CheckedSetting(std::string_view name, const TJson& value) {
+  if (TextInListIgnoreCase(name, kNameSettings)) WithoutNullCharacter(value.AsText());
+  return value;
+}
+
 PyRef CodeToPy(const std::optional<TSecret>& code) { return code ? StringToPy(code->Reveal()) : None(); }
 
 // Every call keeps the interpreter lock, also while it waits for the browser.
@@ -28,6 +44,7 @@ class TPyOpenIdConnectClient {
   void SetConfig(PyObject* value) {
     const TJson config = PyObjectToVariant(value);
     if (!config.IsObject()) throw EInvalidArgument("config must be a dict");
+    for (const auto& [name, setting] : config.Members()) CheckedSetting(name, setting);
     Client().settings.LoadFromJson(config.Members());
   }
 
@@ -67,8 +84,7 @@ class TPyOpenIdConnectClient {
   bool SetSetting(PyObject* name, PyObject* value) {
     const std::string text = StringFromPy(name);
     if (!TOpenIdSettings::IsSetting(text)) return false;
-    const TJson converted = PyObjectToVariant(value);
-    Client().settings.Set(text, converted);
+    Client().settings.Set(text, CheckedSetting(text, PyObjectToVariant(value)));
     return true;
   }
 

@@ -69,6 +69,12 @@ void FieldFromPy(PyObject* value, T& field) {
   }
 }
 
+// For a field that becomes a path, a host or a C string, which would be cut at a null character.
+template <class T>
+void CTextFromPy(PyObject* value, T& field) {
+  field = T(CStringFromPy(value));
+}
+
 template <class Record>
 struct TMember {
   using TGet = std::function<PyRef(Record&)>;

@@ -18,7 +18,8 @@ void Coerce(PyObject* value, T& setting) {
       throw EConvertError("Could not convert the value to an integer");
     setting = static_cast<T>(*number);
   } else {
-    setting = T(variant.AsText());
+    // Every text setting becomes a host, a name or a password on the wire, as C strings.
+    setting = T(WithoutNullCharacter(variant.AsText()));
   }
 }
 

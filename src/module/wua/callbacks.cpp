@@ -57,7 +57,7 @@ bool AskToStop(const PyRef& stored, bool when_it_raises, auto... arguments) {
 
 bool TakeItem(PyObject* list, Py_ssize_t index, std::string& text) {
   if (index >= PyList_Size(list) || PyList_GetItem(list, index) == Py_None) return false;
-  text = StringFromPy(PyList_GetItem(list, index));
+  text = CStringFromPy(PyList_GetItem(list, index));
   return true;
 }
 
@@ -146,7 +146,8 @@ PyRef SetOnOverrideDownloadUrls(const TArguments& call) {
                     return [callable](const TJson& record, const TStrings& urls) {
                       const THeldLock lock;
                       const PyRef answer = TryCall(callable->Get(), record, urls);
-                      return IsAbsent(answer.Get()) ? urls : RawUtf8ArrayFromPy(answer.Get());
+                      return IsAbsent(answer.Get()) ? urls
+                                                    : WithoutNullCharacter(RawUtf8ArrayFromPy(answer.Get()));
                     };
                   });
 }

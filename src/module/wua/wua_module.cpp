@@ -43,10 +43,14 @@ PyRef UpdateFromZorv(const TArguments& call) {
   const TPythonClass agent(object);
   const auto thread = ZorvWuaForThread();
   TZorvWUA& client = thread->client;
-  client.SetIniFileName(agent.GetAttrString("config_filename"));
-  client.SetBaseDir(agent.GetAttrString("zorv_base_dir"));
-  client.SetDBPath(agent.GetAttrString("dbpath"));
-  client.SetPersistentDir(agent.GetAttrString("persistent_root_dir"));
+  // All read before any is set, so that a refused one changes nothing.
+  const auto path = [&](const char* name) { return WithoutNullCharacter(agent.GetAttrString(name)); };
+  const std::string ini = path("config_filename"), base = path("zorv_base_dir"), db = path("dbpath"),
+                    persistent = path("persistent_root_dir");
+  client.SetIniFileName(ini);
+  client.SetBaseDir(base);
+  client.SetDBPath(db);
+  client.SetPersistentDir(persistent);
   client.SetEnabled(CheckPython(PyObject_IsTrue(agent.GetAttrObject("zorvwua_enabled").GetPyObject())) != 0);
   return None();
 }

@@ -94,15 +94,17 @@ std::string RunNamedEditor(const std::string& editor, const std::string& sources
   return command_line;
 }
 
+// Reports nothing: without a named editor, the caller gets the folder whichever editor, if any, started.
 void RunAnyEditor(const std::string& sources_dir) {
   if (FileExists(PyScripterPath())) {
-    RunPyScripter(kDefaultPyScripterArguments, sources_dir);
+    StartEditorProgram(PyScripterPath(), RenderCommand(kDefaultPyScripterArguments, sources_dir),
+                       EditorVariables());
     return;
   }
   const std::string folder = RenderCommand("{{zorv_sources_dir}}", sources_dir);
   if (!StartDetached(Format("% %", kVsCode.on_path, folder), EditorVariables()) &&
       !StartDetached(Format("% %", kVsCodium.on_path, folder), EditorVariables())) {
-    ThrowUnableToRun(kVsCode.on_path, folder);
+    return;
   }
   // The default handler of anything but a folder might run it.
   if (FolderExists(sources_dir)) OpenWithDefaultHandler(AbsolutePath(sources_dir), EditorVariables());

@@ -128,9 +128,15 @@ TZorvSigner LoadPackageSigner(const std::string& certificate_path, const std::st
   const TSecret key_data(Format(own.empty() ? "%%" : "%\n%", own, content_of(key_path).Reveal()));
   std::optional<TRSAPrivateKey> key = TRSAPrivateKey::TryRead(key_data.Reveal(), password.Reveal());
   if (!key) throw EZorvBadKeyPassword(kUnreadableKeyData);
-  return TZorvSigner(std::move(*key), IsPemText(certificates)
-                                          ? ReadPemCertificates(certificates)
-                                          : Pkcs12ToCertificatesChain(certificates, password.Reveal()));
+  TX509CertificatesChain chain = IsPemText(certificates)
+                                     ? ReadPemCertificates(certificates)
+                                     : Pkcs12ToCertificatesChain(certificates, password.Reveal());
+  // A package signed with another key could never be verified against the certificate that it carries.
+  if (!chain.empty() && !key->MatchesCertificate(chain.front())) {
+    throw EZorvBadCertificate(
+        Format("The private key % does not belong to the certificate %", key_path, certificate_path));
+  }
+  return TZorvSigner(std::move(*key), std::move(chain));
 }
 
 void SignControl(TPackageControl& control, const TZorvSigner& signer, bool keep_signature_date) {

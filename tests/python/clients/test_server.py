@@ -1,6 +1,7 @@
 import json
 import os
 import pathlib
+import urllib.parse
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -121,6 +122,24 @@ def test_credentials_follow_no_redirection_to_another_server(server, ini):
     assert here == {"authorization": "Bearer t", "client": "Test Client", "cookies": ["a=1"]}
     assert not any(seen(ini, f"redirect?to=https://127.0.0.1:{server.port}/x", auth_context=context).values())
     assert z.zorvserver_request(ini, "redirect?to=/redirect?to=/x")["http_status"] == 307
+
+
+@pytest.mark.parametrize("status", [307, 308])
+def test_a_body_follows_no_redirection_to_another_origin(server, ini, status):
+    settings = pathlib.Path(ini).read_text()
+    with scripted_apart(management_server) as plain:
+        for other in plain.url, server.url.replace("localhost", "127.0.0.1"):
+            moved = f"{server.url}/moved/{status}/{urllib.parse.quote(other + '/app/', safe='')}/"
+            pathlib.Path(ini).write_text(settings.replace(f"{server.url}/app/", moved))
+            with raises("Login failed"):
+                z.zorvserver_login(ini, "alice", PASSWORD, login_method=1)
+            assert z.zorvserver_request(ini, "post", data="body")["http_status"] == status
+            assert z.zorvserver_request(ini, "whoami")["http_status"] == 200
+        assert [request.method for request in plain.requests()] == ["GET"]
+    assert [request.method for request in server.requests() if not request.path.startswith("/moved/")] == ["GET"]
+    pathlib.Path(ini).write_text(settings)
+    assert z.zorvserver_request(ini, "redirect?to=/app/post", data="body")["http_status"] == 200
+    assert [(request.path, request.body) for request in server.requests()][-1] == ("/app/post", b"body")
 
 
 def test_tokens_belong_to_their_user(ini):

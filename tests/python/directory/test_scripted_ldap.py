@@ -170,7 +170,9 @@ def endlessly(call, *answers, endless):
 
 
 HELD_TOO_MUCH = "Search: the answer would hold more than 256 MB in memory"
-ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}'], 'description': ['x' * 10_000]})"
+NEXT = "done(cookie=str(n).encode())"
+# Large in the value that a listing keeps, so that the listings reach the bound as soon as the others.
+ENTRY = "entry(f'CN=u{n}.{i},DC=x', {'sAMAccountName': [f'u{n}.{i}' + 'x' * 10_000]})"
 SEARCH_ALL = "client.search_all('DC=x', '', options=[pyldap.roNoSddlDomainRid]{})"
 
 
@@ -182,10 +184,31 @@ def test_endless_full_pages_end(call):
     assert 0 < peak < 1 << 30
 
 
-@pytest.mark.parametrize("call", [SEARCH_ALL.format(", max_count=10"), "client.get_groups(base_dn='DC=x')"])
-def test_endless_empty_pages_end(call):
-    answer, code, message, _, requests = endlessly(call, endless="[done(cookie=str(n).encode())]")
-    assert (answer, code, message, requests) == ([], -1, "Search: 1000 pages in a row came without an entry", 1000)
+# Pages without an entry, or with one only after every 999 empty ones; for a listing, entries without its value.
+@pytest.mark.parametrize(
+    "call, pages, requests",
+    [
+        (SEARCH_ALL.format(", max_count=10"), "[done(cookie=str(n).encode())]", 1000),
+        ("client.get_groups(base_dn='DC=x')", "[done(cookie=str(n).encode())]", 1000),
+        (SEARCH_ALL.format(", max_count=10"), f"[*[entry(f'CN=e{{n}},DC=x', {{}})][: n % 1000 == 999], {NEXT}]", 1001),
+        ("client.get_users(base_dn='DC=x')", f"[entry(f'CN=e{{n}},DC=x', {{'cn': ['x']}}), {NEXT}]", 1000),
+    ],
+)
+def test_pages_that_bring_nothing_new_end(call, pages, requests):
+    answer, code, message, _, asked = endlessly(call, endless=pages)
+    assert (answer, code, message, asked) == ([], -1, "Search: 1000 pages of the answer brought nothing new", requests)
+
+
+# About a million accounts, each counted at 255 bytes when its whole entry is held.
+ACCOUNT = "entry(f'CN=u{n}.{i},OU=People,DC=corp,DC=example', {'sAMAccountName': [f'u{n}.{i}']})"
+
+
+@pytest.mark.parametrize("call", ["client.get_users(base_dn='DC=x')", "client.get_groups(base_dn='DC=x')"])
+def test_a_listing_holds_what_it_keeps_and_the_page_in_hand(call):
+    pages = f"[*({ACCOUNT} for i in range(1000)), done(cookie=str(n).encode() if n < 1099 else b'')]"
+    answer, code, _, peak, asked = endlessly(f"(len(names := {call}), names[-1])", endless=pages)
+    assert (answer, code, asked) == ((1_100_000, "u1099.999"), 0, 1100)
+    assert 0 < peak < 1 << 30
 
 
 def test_an_endless_answer_ends():

@@ -2,7 +2,9 @@
 
 import base64
 import os
+import subprocess
 import sys
+import textwrap
 import time
 
 import pytest
@@ -377,3 +379,19 @@ def test_without_a_process():
             call()
     with raises("secret can not be empty"):
         z.peercache_set_secret("")
+
+
+def test_a_failed_start_logs_its_reason(tmp_path):
+    """As the owner of the namespace, the agent logs into its base directory."""
+    code = """
+        import sys, zorvlicences as z
+        z.set_zorv_base_dir(sys.argv[1])
+        z.peercache_init("", sys.argv[1] + "/none.ini", interface_name="no-such-interface")
+        print(z.peercache_start())
+    """
+    command = ["unshare", "--map-root-user", "--net", sys.executable, "-c", textwrap.dedent(code), tmp_path]
+    command.append("--loglevel_peercache=debug")
+    assert subprocess.run(command, capture_output=True, text=True, check=True).stdout.split()[-1] == "False"
+    log = (tmp_path / "log" / "peercache.log").read_text()
+    reason = "THttpPeerCache.Create: impossible to find the [no-such-interface] network interface"
+    assert f"StartPeerCache raised EHttpPeerCache ({reason}): will retry next time" in log

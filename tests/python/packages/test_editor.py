@@ -66,7 +66,7 @@ def test_without_a_name_the_first_editor_found_opens(tmp_path):
     planted.parent.mkdir()
     planted.write_text("#!/bin/sh\n")
     planted.chmod(0o755)
-    assert 'Unable to run "code"' in run_python(code, tmp_path, env={"PATH": str(tmp_path)}, check=False).stderr
+    assert run_python(code, tmp_path, env={"PATH": str(tmp_path)}).stdout.strip() == str(tmp_path)
 
     codium = tmp_path / "codium"
     codium.write_text(f"#!{sys.executable} -I\n{RECORDER}")

@@ -166,6 +166,10 @@ def test_a_refusal_changes_no_file(tmp_path):
         zorvlicences.sign_package(str(path), *signer()[:2], "wrong")
     with raises("Can't sign package (=0), no valid localpath or sourcespath given"):
         sign(tmp_path / "none")
+    for owner, stranger in ("signer", "plain-signer"), ("client", "signer"):
+        certificate, key = signer(owner)[0], signer(stranger)[1]
+        with raises(f"The private key {key} does not belong to the certificate {certificate}"):
+            zorvlicences.sign_package(str(folder), certificate, key, certificates.PASSWORD)
     assert files_of(tmp_path) == before
     sign(path, "plain-signer", excludes_full=["update_package.py"])
 

@@ -106,9 +106,9 @@ def test_argument_checks(tmp_path):
     (tmp_path / "...zip").write_bytes(WHOLE)
     for arguments, message in [
         ([""], "file_to_extract can not be empty"),
-        ([folder], "No file found at file_to_extract"),
-        ([file, file], "No folder found at target"),
-        ([file, folder, folder], "No dll file found at sevenzip_dll_path"),
+        ([folder], f"No file found at file_to_extract {folder}"),
+        ([file, file], f"No folder found at target {file}"),
+        ([file, folder, folder], f"No dll file found at sevenzip_dll_path {folder}"),
         ([file, folder], "Unable to load " + default),
         ([file, folder, z.__file__], z.__file__ + " is not a usable 7-Zip library"),
         ([str(tmp_path / "...zip")], "No folder can be named after file_to_extract"),

@@ -673,6 +673,25 @@ def test_callables_redirect_the_repository_and_the_urls(host, mirror, tmp_path):
     assert wua.download_updates() == ["a_1"] and host.updates[0].cached == [b"other"]
 
 
+# The callables' answers that become URLs; tests/python/module/test_null_characters.py has the other texts.
+@pytest.mark.parametrize(
+    "setter, answer",
+    [
+        (wua.set_on_get_repo_url, lambda mirror: lambda name, url: [f"http://{mirror.address}/zorv\0.secret"]),
+        (wua.set_on_get_repo_url, lambda mirror: lambda name, url: [None, f"http://{mirror.address}\0.secret"]),
+        (wua.set_on_override_download_urls, lambda mirror: lambda record, urls: [mirror.url + "\0.secret"]),
+    ],
+    ids=["repository", "proxy", "downloads"],
+)
+def test_answers_of_the_callables_with_a_null_character_are_refused(host, mirror, setter, answer):
+    host.updates = [Update("a", urls=["http://download.windowsupdate.com/d/a.cab"])]
+    mirror.url = mirror.publish("a.cab", b"a")
+    mirror.setup()
+    setter(answer(mirror))
+    assert wua.download_updates() == [] and host.updates[0].cached == []
+    assert outcome() == ("ERROR", "embedded null character")
+
+
 def test_a_callback_may_free_the_running_client(host, mirror):
     host.updates = [Update("a")]
     mirror.setup()

@@ -9,7 +9,8 @@ import threading
 import time
 
 import pytest
-from support.update_agent import configure
+from support import raises
+from support.update_agent import configure, settings_of
 from zorvlicences import zorvwua as wua
 
 # Stores a status and holds the write lock until a line arrives.
@@ -47,6 +48,15 @@ def folder(tmp_path):
 def writer(code, folder, **options):
     command = [sys.executable, "-c", textwrap.dedent(code), str(folder / "local.db")]
     return subprocess.Popen(command, text=True, **options)
+
+
+def test_a_database_that_the_agent_has_not_made_is_named(tmp_path):
+    wua.update_from_zorv(settings_of(tmp_path))
+    try:
+        with raises(f"unable to open database file {tmp_path / 'local.db'}"):
+            wua.stored_zorvwua_status()
+    finally:
+        wua.free_instance()
 
 
 def test_a_write_waits_for_a_short_transaction_of_another_thread(folder):
