@@ -115,6 +115,9 @@ class TFile {
   bool TryLock();
   // False once the file was renamed or deleted, even if another has taken its name.
   bool HasItsName() const;
+  // Whether this account owns it, or whoever owns the folder does: in a folder that others may add to, what
+  // another account left there is not one's own, while a volume that gives all its files one owner still is.
+  bool IsOwnIn(const TOpenFolder& folder) const;
   // Unlike the destructor, reports a write that failed late.
   void Close();
 

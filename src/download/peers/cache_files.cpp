@@ -126,13 +126,13 @@ int64_t TCacheFiles::MinimumSize(bool permanent) const {
 }
 
 std::optional<TFile> TCacheFiles::OpenPath(const std::string& path) {
-  // Anybody may write to the system's temporary folder: a link there must not get another file served.
-  const std::optional<TFileStatus> status = FileStatus(path, TLinks::Keep);
-  if (!status || status->kind != TFileKind::File || status->size == 0) return std::nullopt;
+  // Anybody may add to the system's temporary folder: neither a link there nor a file that another account
+  // left there may be served as the cache's copy.
   try {
-    TFile opened(path, TOpenMode::Read);
-    if (opened.Status().IsSameFileAs(*status)) return opened;
-  } catch (const ESystemError&) {
+    const TOpenFolder folder{std::string(ParentPath(path))};
+    TFile opened(folder, FileName(path), TOpenMode::Read);
+    if (opened.Size() > 0 && opened.IsOwnIn(folder)) return opened;
+  } catch (const EError&) {
   }
   return std::nullopt;
 }

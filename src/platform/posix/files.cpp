@@ -456,11 +456,22 @@ void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) co
           [&] { return renameat(folder, std::string(from).c_str(), folder, std::string(to).c_str()); });
 }
 
-bool TOpenFolder::IsOwnedByThisAccount() const {
+namespace {
+
+uid_t OwnerOf(intptr_t handle, const std::string& path) {
   struct stat info {};
-  Checked("Unable to examine", path_, [&] { return fstat(static_cast<int>(handle_), &info); });
-  return info.st_uid == geteuid();
+  Checked("Unable to examine", path, [&] { return fstat(static_cast<int>(handle), &info); });
+  return info.st_uid;
 }
+
+}  // namespace
+
+bool TFile::IsOwnIn(const TOpenFolder& folder) const {
+  const uid_t owner = OwnerOf(handle_, path_);
+  return owner == geteuid() || owner == OwnerOf(folder.Handle(), folder.Path());
+}
+
+bool TOpenFolder::IsOwnedByThisAccount() const { return OwnerOf(handle_, path_) == geteuid(); }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
   return ReadFolder(RetryInterrupted([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),

@@ -752,15 +752,31 @@ void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) co
   zorv::RenameReplacing(PathOf(from), PathOf(to));
 }
 
-bool TOpenFolder::IsOwnedByThisAccount() const {
-  const THandle own = OpenItself(Native(handle_), READ_CONTROL);
-  if (!own) ThrowLastSystemError("Unable to examine", path_);
+namespace {
+
+// The owner of what a handle with the right to read its security leads to.
+std::string OwnerText(const THandle& own, const std::string& path) {
+  if (!own) ThrowLastSystemError("Unable to examine", path);
   PSID owner = nullptr;
   TLocalMemory<void> descriptor;
   const DWORD error = GetSecurityInfo(own.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                                       nullptr, nullptr, descriptor.Receive());
-  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path_, error);
-  return TextInList(SidText(owner), {GetCurrentUserSid(), "S-1-5-18", "S-1-5-32-544"});
+  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path, error);
+  return SidText(owner);
+}
+
+}  // namespace
+
+bool TFile::IsOwnIn(const TOpenFolder& folder) const {
+  const THandle own(ReOpenFile(Native(handle_), READ_CONTROL, kShareAll, 0));
+  if (own && HasOwner(own.Get(), IsThisAccount)) return true;
+  const std::string owner = OwnerText(own, path_);
+  return owner == OwnerText(OpenItself(Native(folder.Handle()), READ_CONTROL), folder.Path());
+}
+
+bool TOpenFolder::IsOwnedByThisAccount() const {
+  const std::string owner = OwnerText(OpenItself(Native(handle_), READ_CONTROL), path_);
+  return TextInList(owner, {GetCurrentUserSid(), "S-1-5-18", "S-1-5-32-544"});
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {

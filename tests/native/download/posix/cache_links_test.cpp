@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,32 @@ TEST(PosixCacheFiles, LinksThatAnotherAccountPlantedAreRefused) {
     if (refused) refused->Commit();
     EXPECT_TRUE(cache.Begin({hfSHA256, std::string(32, '\xcd')}, 4096, true));
     EXPECT_THAT(ListFolder(victim), IsEmpty());
+  });
+}
+
+// By default the temporary cache is the system's temporary folder, where every account may add a file: one
+// that another account left under a digest's name is not the cache's copy, while the cache's own is.
+TEST(PosixCacheFiles, AFileThatAnotherAccountLeftIsNoCopy) {
+  WithOwnProgramData([](const std::string& program) {
+    const std::string temp = JoinPath({program, "temp"});
+    EnsureFolder(temp);
+    ASSERT_EQ(chmod(temp.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const THashDigest theirs{hfSHA256, std::string(32, '\x11')}, ours{hfSHA256, std::string(32, '\x22')};
+    const std::string planted = JoinPath({temp, CachedFileName(theirs)});
+    ASSERT_TRUE(TNobody([&] {
+                  const int file = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  if (file < 0 || write(file, "planted", 7) != 7) _exit(1);
+                }).Wait());
+    TFile(JoinPath({temp, CachedFileName(ours)}), TOpenMode::CreateNew).Write("kept");
+
+    TLogFamily log("TPeercacheLog");
+    const TScopedVariable temp_variable("TEMP", temp);
+    const TCacheFiles cache({.cache_perm_path = ""}, log);
+    EXPECT_FALSE(cache.Open(theirs, false));
+    const std::optional<TFile> kept = cache.Open(ours, false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Size(), 4);
   });
 }
 
