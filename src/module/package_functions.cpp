@@ -21,9 +21,7 @@ PyRef SignPackage(const TArguments& call) {
   if (!IsAbsent(masks)) excluded.masks = StringArrayFromPy(masks);
   return StringToPy(WithoutInterpreterLock([&] {
     const TZorvSigner signer = LoadPackageSigner(certificate_path, key_path, password);
-    TZorvPackage package;
-    package.ReadControl(path);
-    return zorv::SignPackage(package, signer, {.keep_signature_date = keep_date, .excluded = excluded});
+    return SignPackageAt(path, signer, {.keep_signature_date = keep_date, .excluded = excluded});
   }));
 }
 

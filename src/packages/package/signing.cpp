@@ -6,6 +6,7 @@
 #include "crypto/canonical_json.h"
 #include "crypto/pem.h"
 #include "packages/package/file_access.h"
+#include "packages/package/layout.h"
 #include "packages/package/manifest.h"
 #include "packages/package/names.h"
 #include "packages/package/target_os.h"
@@ -149,6 +150,18 @@ void SignControl(TPackageControl& control, const TZorvSigner& signer, bool keep_
                                  .join_names = true,
                                  .date = keep_signature_date ? control.GetSignatureDate() : NowUtc()});
   control.SetAttributesFromDoc(std::move(document));
+}
+
+std::string SignPackageAt(const std::string& path, const TZorvSigner& signer, const TSignOptions& options) {
+  TZorvPackage package;
+  package.ReadControl(path);
+  if (!package.HasLocalFile() && !package.HasSources()) {
+    throw EError(
+        Format("Can't sign package %, no valid localpath or sourcespath given: % is no package file nor "
+               "a folder with %",
+               package.GetAsRequirement(), path, kControlFile));
+  }
+  return SignPackage(package, signer, options);
 }
 
 std::string SignPackage(TZorvPackage& package, const TZorvSigner& signer, const TSignOptions& options) {

@@ -25,6 +25,9 @@ struct TSignOptions {
 // Signs the package file, else the sources folder, and gives the manifest's signature in Base64. A file
 // whose name holds its former MD5 is renamed.
 std::string SignPackage(TZorvPackage& package, const TZorvSigner& signer, const TSignOptions& options = {});
+// The same for the package file or sources folder at the path.
+std::string SignPackageAt(const std::string& path, const TZorvSigner& signer,
+                          const TSignOptions& options = {});
 
 struct TResignOptions {
   TExclusions excluded;        // items to drop; there are no defaults

@@ -164,7 +164,7 @@ def test_a_refusal_changes_no_file(tmp_path):
         sign(damaged)
     with raises("Unable to read key data. Either supplied password is wrong"):
         zorvlicences.sign_package(str(path), *signer()[:2], "wrong")
-    with raises("Can't sign package (=0), no valid localpath or sourcespath given"):
+    with raises(f"Can't sign package (=0), no valid localpath or sourcespath given: {tmp_path / 'none'} is no package file nor a folder with ZORV/control"):
         sign(tmp_path / "none")
     for owner, stranger in ("signer", "plain-signer"), ("client", "signer"):
         certificate, key = signer(owner)[0], signer(stranger)[1]
