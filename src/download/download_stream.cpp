@@ -21,8 +21,15 @@ TStreamRedirect::TStreamRedirect(TFile file, TStreamOptions options)
 }
 
 std::vector<TSlotRing::TTaker> TStreamRedirect::Takers() {
-  std::vector<TSlotRing::TTaker> takers{[this](int64_t, std::string_view bytes) { file_.Write(bytes); }};
+  std::vector<TSlotRing::TTaker> takers = TakersOfKept();
+  takers.emplace_back([this](int64_t, std::string_view bytes) { file_.Write(bytes); });
+  return takers;
+}
+
+std::vector<TSlotRing::TTaker> TStreamRedirect::TakersOfKept() {
+  std::vector<TSlotRing::TTaker> takers;
   if (hasher_) takers.emplace_back([this](int64_t, std::string_view bytes) { hasher_->Update(bytes); });
+  if (options_.copy) takers.push_back(options_.copy);
   return takers;
 }
 
@@ -50,7 +57,7 @@ void TStreamRedirect::CutToKeptSize() {
       hashed += static_cast<int64_t>(count);
       return count;
     };
-    Pour(read, {[&](int64_t, std::string_view bytes) { hasher_->Update(bytes); }});
+    Pour(read, TakersOfKept());
     if (hashed != kept_size_) throw EError(Format("% has shrunk", file_.Path()));
   }
   file_.Seek(size_ = kept_size_);

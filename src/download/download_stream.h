@@ -19,6 +19,9 @@ struct TStreamOptions {
   int64_t expected_size = 0;             // for progress, until an answer announces one
   int64_t limit_bandwidth = 0;           // bytes per second; below 1 there is none
   std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
+  // A third taker, given every byte that the file holds at the end, those kept from before too. It must not
+  // raise.
+  TSlotRing::TTaker copy;
 };
 
 // Where a download's bytes go: into the file and the digest, at the allowed rate, with progress. The thread
@@ -63,6 +66,8 @@ class TStreamRedirect : public IHttpSink {
   void Throttle(size_t count);
   void Tick(int64_t count);
   std::vector<TSlotRing::TTaker> Takers();
+  // Those who are given again what the file keeps after a Restore.
+  std::vector<TSlotRing::TTaker> TakersOfKept();
 
   TFile file_;
   TStreamOptions options_;

@@ -236,11 +236,16 @@ class TDownload {
     TFile file = params_.on_stream_create ? params_.on_stream_create(part_, mode) : OpenPart(mode);
     params_.SetStep(wgsNewStream, "TFile");
     ask_alternate = ask_alternate && (params_.alternate_options.Has(waoNoHeadFirst) || KnowsSize());
+    copy_.reset();
+    if (HasAlternate())
+      Attempt([&] { copy_ = params_.alternate->OnTransfer(params_, expected_size_.value_or(0)); });
     TStreamRedirect stream(std::move(file), {.hasher = params_.hasher,
                                              .meter = TProgressMeter(name_, params_.on_progress),
                                              .expected_size = expected_size_.value_or(0),
                                              .limit_bandwidth = params_.limit_bandwidth,
-                                             .timeout = params_.timeout});
+                                             .timeout = params_.timeout,
+                                             .copy = copy_ ? std::bind_front(&IWGetCopy::Take, copy_.get())
+                                                           : TSlotRing::TTaker()});
     const bool from_alternate = ask_alternate && FetchFromAlternate(stream);
     if (!from_alternate) FetchFromServer(stream);
     TTransfer transfer{stream.Finish(), from_alternate};
@@ -315,8 +320,9 @@ class TDownload {
       // The download stays whole without it, and the cache's copies are checked before they are used.
       Attempt([&] { CopyFileReplacing(part_, cached_, {}, TDurability::MayBeLost); });
     }
-    if (HasAlternate() &&
-        Attempt([&] { params_.alternate->OnDownloaded(params_, *lock_, file_, registration_); })) {
+    if (HasAlternate() && Attempt([&] {
+          params_.alternate->OnDownloaded(params_, *lock_, file_, registration_, std::move(copy_));
+        })) {
       registration_ = 0;
     }
     if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock_->HasItsName())) return;
@@ -375,6 +381,7 @@ class TDownload {
   std::optional<int64_t> expected_size_;  // once HEAD was sent; 0 when it gave none
   std::optional<TFile> lock_;             // on the partial file, while it is ours
   int registration_ = 0;
+  std::unique_ptr<IWGetCopy> copy_;  // the alternate source's, of the last transfer
 };
 
 }  // namespace

@@ -59,6 +59,14 @@ struct THttpClientSocketWGet {
   std::string out_alternate_source;  // the peer that the alternate source's bytes came from, if any
 };
 
+// What an alternate source keeps of one download, made of its bytes as they come.
+class IWGetCopy {
+ public:
+  virtual ~IWGetCopy() = default;
+  // The bytes of the stream from `position` on, on a thread of the stream's. A failure only spoils the copy.
+  virtual void Take(int64_t position, std::string_view bytes) noexcept = 0;
+};
+
 // Another source than the server: the peer cache. Several downloads may call it at once.
 class IWGetAlternate {
  public:
@@ -70,10 +78,15 @@ class IWGetAlternate {
                          std::string_view address, int64_t expected_size, TStreamRedirect& stream) = 0;
   // The server is about to fill this file. Answers a registration number, or 0.
   virtual int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) = 0;
-  // The partial file is complete and verified. The source may rename it itself. Its folder may be one that
-  // others write to, so its bytes are read through the open file, never by its name.
+  // A copy to be given every byte of the transfer that starts, or null. A size of 0 is unknown.
+  virtual std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet& params,
+                                                int64_t expected_size) = 0;
+  // The partial file is complete and verified, and so is the copy of its last transfer, if that holds all of
+  // it. The source may rename it itself. Its folder may be one that others write to, so its bytes are read
+  // through the open file, never by its name.
   virtual void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file,
-                            const std::string& final_file, int registration) = 0;
+                            const std::string& final_file, int registration,
+                            std::unique_ptr<IWGetCopy> copy) = 0;
   // What OnDownload delivered has proved wrong.
   virtual void OnDowloadFailed(THttpClientSocketWGet& params) = 0;
   // Withdraws a registration.

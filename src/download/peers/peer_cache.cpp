@@ -25,6 +25,42 @@ void CopyBytes(int64_t start, int64_t end, const auto& read, auto& destination) 
   }
 }
 
+// The cache's copy of a download, written as the file is: the stream gives it the same bytes at the same
+// places, restores and what a resume kept included, so that once the file is verified, so is the copy.
+class TCacheCopy : public IWGetCopy {
+ public:
+  explicit TCacheCopy(std::unique_ptr<TCacheFiles::TDraft> draft) : draft_(std::move(draft)) {}
+
+  void Take(int64_t position, std::string_view bytes) noexcept override {
+    if (!draft_) return;
+    try {
+      // A source that failed is followed by the bytes from where the file was cut back to.
+      TFile& file = draft_->File();
+      if (position > end_) throw EHttpPeerCache("A gap in the copy");
+      if (position < end_) {
+        file.Resize(position);
+        file.Seek(position);
+      }
+      file.Write(bytes);
+      end_ = position + static_cast<int64_t>(bytes.size());
+    } catch (const std::exception&) {
+      draft_.reset();
+    }
+  }
+
+  // The draft, when it holds all of a file of this size; else nothing, and its room is given back.
+  static std::unique_ptr<TCacheFiles::TDraft> Whole(std::unique_ptr<IWGetCopy> copy, int64_t size) {
+    // The engine gives back only the copies that this source made.
+    auto* own = static_cast<TCacheCopy*>(copy.get());
+    if (!own || own->end_ != size || !own->draft_ || own->draft_->File().Size() != size) return nullptr;
+    return std::move(own->draft_);
+  }
+
+ private:
+  std::unique_ptr<TCacheFiles::TDraft> draft_;
+  int64_t end_ = 0;
+};
+
 class THttpPeerCache : public IWGetAlternate {
  public:
   THttpPeerCache(const TPeerCacheSetup& setup, TLogFamily& log)
@@ -83,12 +119,25 @@ class THttpPeerCache : public IWGetAlternate {
     return holdings_.partials.Add(part_file.Reopen(), *digest, expected_size);
   }
 
+  std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet& params, int64_t expected_size) override {
+    const std::optional<THashDigest> digest = DigestOf(params);
+    if (agent_.Has(pcoNoServer) || expected_size <= 0 || !digest ||
+        IsTooSmall(params, expected_size, "OnTransfer"))
+      return nullptr;
+    const bool permanent = params.alternate_options.Has(waoPermanentCache);
+    // What the cache holds already is served, or replaced, as the download ends.
+    if (FileStatus(holdings_.files.PathFor(*digest, permanent))) return nullptr;
+    std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, expected_size, permanent);
+    return draft ? std::make_unique<TCacheCopy>(std::move(draft)) : nullptr;
+  }
+
   void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file, const std::string& final_file,
-                    int registration) override {
+                    int registration, std::unique_ptr<IWGetCopy> made) override {
     // Holding it keeps the file on offer until its copy is.
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;
-    std::optional<TFile> copy = agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file);
+    std::optional<TFile> copy =
+        agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file, std::move(made));
     // The renamed file is the caller's, who may change it at once, so its readers move to a verified copy or
     // end. Whatever they have had so far was read before the rename.
     if (offered && copy) offered->SwitchTo(std::move(*copy));
@@ -203,7 +252,8 @@ class THttpPeerCache : public IWGetAlternate {
   }
 
   // The copy in the cache, open for reading; nothing when there is none.
-  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const TFile& source) {
+  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const TFile& source,
+                                   std::unique_ptr<IWGetCopy> made) {
     const std::string& part_file = source.Path();
     const int64_t size = source.Size();
     if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return std::nullopt;
@@ -226,13 +276,15 @@ class THttpPeerCache : public IWGetAlternate {
     const auto start = std::chrono::steady_clock::now();
     std::optional<TFile> copy;
     try {
-      const std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, size, permanent);
+      std::unique_ptr<TCacheFiles::TDraft> draft = TCacheCopy::Whole(std::move(made), size);
+      const bool made_whole = draft != nullptr;
+      if (!made_whole) draft = holdings_.files.Begin(*digest, size, permanent);
       if (!draft) {
         agent_.log.Log(sllDebug, "OnDownloaded: % is too big (%) for tot=%", part_file, SizeToText(size),
                        SizeToText(holdings_.files.TemporaryTotal()));
         return std::nullopt;
       }
-      CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
+      if (!made_whole) CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
       copy = draft->Commit();
     } catch (const EError& error) {
       params.SetStep(wgsAlternateFailedCopyInCache, Format("% into % %", part_file, path, error.what()));

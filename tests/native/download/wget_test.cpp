@@ -17,7 +17,9 @@ struct TScriptedPeer : IWGetAlternate {
     offered.push_back(size);
     return 7;
   }
-  void OnDownloaded(THttpClientSocketWGet&, const TFile& part, const std::string&, int number) override {
+  std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet&, int64_t) override { return nullptr; }
+  void OnDownloaded(THttpClientSocketWGet&, const TFile& part, const std::string&, int number,
+                    std::unique_ptr<IWGetCopy>) override {
     std::string content(64, '\0');
     content.resize(part.ReadAt(0, content));
     events.push_back(Format("got % as %", content, number));

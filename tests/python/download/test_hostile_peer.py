@@ -28,6 +28,8 @@ def test_a_peer_is_held_to_what_it_was_asked(lan, behaviour):
     files = [lan.publish(name) for name in "ab"]
     seconds, steps = timed_fetch(agent, files[0], "download_timeout=60")
     assert {"wgsAlternateGet", "wgsAlternateFailed", "wgsGet"} <= set(steps)
+    # What the peer sent before it was cut off is in neither the file nor the cache's copy.
+    assert agent.cached(files[0]).read_bytes() == files[0].content
     assert seconds < (20 if behaviour.startswith("drip") else 5)
     # Banned: its answers are no longer heard.
     assert "wgsAlternateGet" not in timed_fetch(agent, files[1])[1]
@@ -43,7 +45,7 @@ def test_a_peer_whose_bytes_are_wrong_is_banned(lan):
         timed_fetch(first, file)
     steps = [timed_fetch(second, file)[1] for file in files]
     # The first download of each agent takes the wrong bytes once; then the LAN serves it.
-    assert "wgsAlternateReset" in steps[0]
+    assert "wgsAlternateReset" in steps[0] and second.cached(files[0]).read_bytes() == files[0].content
     assert all({"wgsAlternateSuccess"} <= set(each) and "wgsAlternateReset" not in each for each in steps[1:])
     assert hostile.asked_by() == [first.ip, second.ip]
     assert [lan.downloaders(file) for file in files] == [[first.ip, second.ip], [first.ip], [first.ip]]

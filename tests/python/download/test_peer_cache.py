@@ -28,6 +28,8 @@ def test_a_file_leaves_the_origin_once(lan):
         (second.folder / "c.part").write_bytes(resumed.content[:40000])
         steps = second.fetch(resumed)
         assert {step, "wgsResume"} <= set(steps) and "wgsAlternateReset" not in steps
+    # The cache's copy is made of the bytes that the download kept and those that it received.
+    assert second.cached(resumed).read_bytes() == resumed.content
     assert [lan.downloaders(each) for each in (file, other, resumed)] == [[first.ip]] * 3
 
     assert "wgsAlternateBroadcast" not in first.fetch(tiny) and not first.cached(tiny).exists()
@@ -221,6 +223,7 @@ def test_a_direct_reader_gets_no_byte_that_the_digest_has_not_vouched_for(lan, k
     else:
         assert answers == [(0, 206, file.content[first : last + 1]) for first, last in ranges]
     assert ("wgsResume" in agent.finish(file)) == bool(kept)
+    assert agent.cached(file).read_bytes() == file.content
 
 
 # Without room in the cache there is no verified copy to move to.
