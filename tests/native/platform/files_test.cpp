@@ -227,12 +227,7 @@ TEST(Files, AnOpenFolderListsAndRemovesWhatItHolds) {
   const std::vector<TFolderEntry> listed = many->List();
   const std::vector<TFolderEntry> named = ListFolder(folder / "many");
   ASSERT_EQ(listed.size(), 601u);
-  ASSERT_EQ(named.size(), listed.size());
-  for (size_t index = 0; index < listed.size(); ++index) {
-    const TFolderEntry &entry = listed[index], &expected = named[index];
-    EXPECT_EQ(std::tie(entry.name, entry.status.kind, entry.status.size, entry.status.modified),
-              std::tie(expected.name, expected.status.kind, expected.status.size, expected.status.modified));
-  }
+  ExpectSameEntries(listed, named);
   EXPECT_EQ(listed.back().status.kind, TFileKind::Folder);
 
   EXPECT_FALSE(many->OpenFolder(listed.front().name));

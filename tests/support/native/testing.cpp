@@ -1,6 +1,7 @@
 #include "native/testing.h"
 
 #include <random>
+#include <tuple>
 
 #include "base/format.h"
 #include "base/json_text.h"
@@ -31,5 +32,14 @@ TJson operator""_json(const char* text, size_t size) { return ParseJson({text, s
 
 void PrintTo(const TJson& value, std::ostream* out) { *out << JsonToText(value); }
 void PrintTo(TDateTime time, std::ostream* out) { *out << time.IsoText(); }
+
+void ExpectSameEntries(const std::vector<TFolderEntry>& listed, const std::vector<TFolderEntry>& expected) {
+  ASSERT_EQ(listed.size(), expected.size());
+  for (size_t index = 0; index < listed.size(); ++index) {
+    const TFolderEntry &entry = listed[index], &other = expected[index];
+    EXPECT_EQ(std::tie(entry.name, entry.status.kind, entry.status.size, entry.status.modified),
+              std::tie(other.name, other.status.kind, other.status.size, other.status.modified));
+  }
+}
 
 }  // namespace zorv

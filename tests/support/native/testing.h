@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -47,6 +48,11 @@ class TScratchFolder {
  private:
   std::string path_;
 };
+
+struct TFolderEntry;
+
+// Both list the same names, with the same kinds, sizes and dates, in the same order.
+void ExpectSameEntries(const std::vector<TFolderEntry>& listed, const std::vector<TFolderEntry>& expected);
 
 TJson operator""_json(const char* text, size_t size);
 

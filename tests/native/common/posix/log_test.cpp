@@ -13,20 +13,9 @@ namespace {
 // there makes a writer wait.
 TEST(PosixLogFile, NothingThatAnotherAccountLeavesGetsTheLines) {
   const TScratchFolder folder;
-  const std::string secret = folder.Write("private/secret", "root only");
-  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string secret = RootOnlyFile(folder, "private/secret");
   const std::string log = folder / "log/peercache.log";
-  const std::pair<const char*, std::function<int()>> plants[] = {
-      {"a link",
-       [&] { return symlink(secret.c_str(), log.c_str()) || lchown(log.c_str(), TNobody::kId, 0); }},
-      {"a pipe", [&] { return mkfifo(log.c_str(), 0666); }},
-      {"a file of another account",
-       [&] {
-         folder.Write("log/peercache.log", "planted");
-         return chown(log.c_str(), TNobody::kId, TNobody::kId);
-       }},
-  };
-  for (const auto& [plant, make] : plants) {
+  for (const auto& [plant, make] : PlantsOfNobody(log, secret)) {
     SCOPED_TRACE(plant);
     folder.Write("log/other", "");
     ASSERT_EQ(make(), 0);

@@ -18,20 +18,13 @@ namespace {
 // What another account may leave where a file of ours is about to be written.
 TEST(PosixFiles, AnOwnFileTakesNothingOverFromOthers) {
   const TScratchFolder folder;
-  const std::string victim = folder.Write("victim", "root only");
-  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  const std::string victim = RootOnlyFile(folder, "victim");
   const std::string path = folder / "part";
-  const std::pair<const char*, std::function<int()>> plants[] = {
-      {"a link", [&] { return symlink(victim.c_str(), path.c_str()); }},
-      {"a dangling link", [&] { return symlink((folder / "made").c_str(), path.c_str()); }},
-      {"a second name", [&] { return link(victim.c_str(), path.c_str()); }},
-      {"a pipe", [&] { return mkfifo(path.c_str(), 0666); }},
-      {"a file of another account",
-       [&] {
-         StringToFile(path, "planted");
-         return chown(path.c_str(), 65534, 65534);
-       }},
-  };
+  std::vector<TPlant> plants = PlantsOfNobody(path, victim);
+  plants.insert(plants.end(),
+                {{"a link", [&] { return symlink(victim.c_str(), path.c_str()); }},
+                 {"a dangling link", [&] { return symlink((folder / "made").c_str(), path.c_str()); }},
+                 {"a second name", [&] { return link(victim.c_str(), path.c_str()); }}});
   for (const auto& [plant, make] : plants) {
     SCOPED_TRACE(plant);
     ASSERT_EQ(make(), 0);

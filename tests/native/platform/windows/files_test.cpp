@@ -198,12 +198,7 @@ TEST(WindowsFiles, BothListingsGiveTheSameEntries) {
   const std::vector<TFolderEntry> with_ids = ListOpenFolder(many.Get(), folder / "many", TListing::WithIds);
   const std::vector<TFolderEntry> plain = ListOpenFolder(many.Get(), folder / "many", TListing::Plain);
   ASSERT_EQ(with_ids.size(), 601u);
-  ASSERT_EQ(plain.size(), with_ids.size());
-  for (size_t index = 0; index < plain.size(); ++index) {
-    const TFolderEntry &entry = plain[index], &expected = with_ids[index];
-    EXPECT_EQ(std::tie(entry.name, entry.status.kind, entry.status.size, entry.status.modified),
-              std::tie(expected.name, expected.status.kind, expected.status.size, expected.status.modified));
-  }
+  ExpectSameEntries(plain, with_ids);
   EXPECT_EQ(plain.back().status.kind, TFileKind::Folder);
 }
 

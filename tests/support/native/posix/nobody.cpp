@@ -2,11 +2,15 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "native/testing.h"
+#include "platform/files.h"
 
 namespace zorv {
 
@@ -30,6 +34,26 @@ bool TNobody::Wait() {
   }
   child_ = -1;
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string RootOnlyFile(const TScratchFolder& folder, std::string_view name) {
+  const std::string path = folder.Write(name, "root only");
+  if (chmod(path.c_str(), 0600) != 0) throw std::runtime_error("Unable to protect " + path);
+  return path;
+}
+
+std::vector<TPlant> PlantsOfNobody(const std::string& path, const std::string& secret) {
+  const uid_t id = TNobody::kId;
+  return {
+      {"a link of another account",
+       [=] { return symlink(secret.c_str(), path.c_str()) || lchown(path.c_str(), id, id); }},
+      {"a pipe", [=] { return mkfifo(path.c_str(), 0666); }},
+      {"a file of another account",
+       [=] {
+         StringToFile(path, "planted");
+         return chown(path.c_str(), id, id);
+       }},
+  };
 }
 
 }  // namespace zorv

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -25,5 +27,18 @@ class TNobody {
  private:
   pid_t child_ = -1;
 };
+
+class TScratchFolder;
+
+// A file in the folder that only root may read, with "root only" in it; its path.
+std::string RootOnlyFile(const TScratchFolder& folder, std::string_view name);
+
+// One way for that account to leave something at a name: `make` answers 0 once it is there.
+struct TPlant {
+  const char* what;
+  std::function<int()> make;
+};
+// Its link to the secret, a pipe, and a file of its own, each at the path.
+std::vector<TPlant> PlantsOfNobody(const std::string& path, const std::string& secret);
 
 }  // namespace zorv
