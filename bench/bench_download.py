@@ -71,8 +71,10 @@ def large_file(folder):
 
 def with_peer_cache(folder):
     """An agent whose peer cache keeps what it downloads from the origin, alone on its network."""
-    with Lan(folder) as lan:
-        agent, file = lan.agent(), lan.publish("large", 512 * MIB)
+    # The origin sends as the one above does. Alone, the agent waits out each broadcast: here the settings record's
+    # own 10 ms; an agent set up from its ini waits 200 ms, and the tests' a second, lest a busy machine look empty.
+    with Lan(folder, origin="sendfile on;") as lan:
+        agent, file = lan.agent(BroadcastTimeoutMS=10), lan.publish("large", 512 * MIB)
 
         def ours():
             agent.begin(file)

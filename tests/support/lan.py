@@ -51,6 +51,7 @@ http {{
   access_log {folder}/access.log short;
   client_body_temp_path {folder}; proxy_temp_path {folder}; fastcgi_temp_path {folder};
   uwsgi_temp_path {folder}; scgi_temp_path {folder};
+  {origin}
   server {{
     listen 80; root {folder}/www;
     log_not_found off;
@@ -172,13 +173,14 @@ class File:
 
 
 class Lan(contextlib.ExitStack):
-    def __init__(self, folder):
+    def __init__(self, folder, origin=""):
+        """`origin` is more of nginx's configuration, such as "sendfile on;"."""
         super().__init__()
-        self.folder, self.machines = folder, 1
+        self.folder, self.origin, self.machines = folder, origin, 1
 
     def __enter__(self):
         (self.folder / "www").mkdir()
-        (self.folder / "nginx.conf").write_text(NGINX.format(folder=self.folder))
+        (self.folder / "nginx.conf").write_text(NGINX.format(folder=self.folder, origin=self.origin))
         self.hub = Machine(self, ORIGIN)
         # A bridge without an address of its own takes the lowest of its ports', so a joining port could change it,
         # and the kernel drops what the machines still send to the old one.
