@@ -31,10 +31,17 @@ std::string JoinNames(const TStrings& names) {
 
 }  // namespace
 
+bool KeyFitsChain(const TRSAPrivateKey& key, const TX509CertificatesChain& chain) {
+  return chain.empty() || key.MatchesCertificate(chain.front());
+}
+
 TZorvSigner::TZorvSigner(TRSAPrivateKey key, TX509CertificatesChain chain)
     : key_(std::move(key)), chain_(std::move(chain)) {
   if (!key_.IsRsa()) throw EZorvBadKeyPassword(kUnreadableKeyData);
   if (chain_.empty() && !key_.Certificates().empty()) chain_ = {key_.Certificates().front()};
+  if (!KeyFitsChain(key_, chain_)) {
+    throw EZorvException(Format("The private key does not belong to the certificate %", SignerDescription()));
+  }
 }
 
 std::string TZorvSigner::SignerDescription() const {

@@ -17,9 +17,13 @@ struct TSigningOptions {
 };
 
 // Signs JSON objects in place, and any other data, with an RSA key.
+// Whether what the key signs verifies against the chain's first certificate; any key fits an empty chain.
+bool KeyFitsChain(const TRSAPrivateKey& key, const TX509CertificatesChain& chain);
+
 class TZorvSigner {
  public:
-  // Without a chain, the signer is the certificate that the key's own data held.
+  // Without a chain, the signer is the certificate that the key's own data held. A key that does not fit the
+  // chain raises, since no holder of the certificate could verify what it signs.
   explicit TZorvSigner(TRSAPrivateKey key, TX509CertificatesChain chain = {});
 
   const TRSAPrivateKey& PrivateKey() const { return key_; }

@@ -133,7 +133,7 @@ TZorvSigner LoadPackageSigner(const std::string& certificate_path, const std::st
                                      ? ReadPemCertificates(certificates)
                                      : Pkcs12ToCertificatesChain(certificates, password.Reveal());
   // A package signed with another key could never be verified against the certificate that it carries.
-  if (!chain.empty() && !key->MatchesCertificate(chain.front())) {
+  if (!KeyFitsChain(*key, chain)) {
     throw EZorvBadCertificate(
         Format("The private key % does not belong to the certificate %", key_path, certificate_path));
   }

@@ -129,6 +129,9 @@ def test_errors():
         z.sign_json_data("{}", read("signer.key"))
     with raises("Unable to read key data."):
         sign("ec")
+    # A signature that no holder of the certificate could ever verify.
+    with raises("The private key does not belong to the certificate Test Signer issued by CN=Test Interm"):
+        z.sign_json_data("{}", read("plain-signer.key"), cert_pem=read("signer-chain.crt"))
 
 
 @pytest.mark.linux_only("Windows has no variable that moves the log folder")
