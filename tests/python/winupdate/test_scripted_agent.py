@@ -269,7 +269,7 @@ def test_search_reports_progress_and_can_be_stopped(host, mirror):
     assert host.job.aborted and host.job.cleaned and outcome() == ("ERROR", "Stop requested")
 
 
-@pytest.mark.parametrize("fault", ["digest", "line break", "signature", "gone"])
+@pytest.mark.parametrize("fault", ["digest", "line break", "page", "signature", "gone"])
 def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault):
     steps = mirror.setup()
     wua.scan_updates_status()
@@ -280,6 +280,8 @@ def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault)
         (mirror.folder / "wsusscn2.cab.sha1").write_text("0" * 40)
     elif fault == "line break":
         (mirror.folder / "wsusscn2.cab.sha1").write_text(digest + "\n")
+    elif fault == "page":
+        (mirror.folder / "wsusscn2.cab.sha1").write_text("<html>" + "x" * 93 + "é" * 5_000_000, encoding="utf-8")
     elif fault == "gone":
         (mirror.folder / "wsusscn2.cab").unlink()
     else:
@@ -289,6 +291,10 @@ def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault)
     assert host.catalogue == b"catalogue" and os.listdir(mirror.cache) == ["wsusscn2.cab"]
     if fault == "line break":
         assert any(step.endswith(f'wsusscn2.cab.sha1 is not sha1: "{digest}\\n")') for step in steps), steps
+    if fault == "page":
+        # A page is quoted by its start, lest a server fill the log.
+        quoted = '"<html>' + "x" * 93 + '" and 10000000 bytes more)'
+        assert any(step.endswith(f"wsusscn2.cab.sha1 is not sha1: {quoted}") for step in steps), steps[-3:]
 
 
 def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
