@@ -25,7 +25,8 @@ class TSocket {
 
   // Bounds each attempt to connect and each wait to read or write, but not the system's name look-up.
   void SetTimeout(std::chrono::milliseconds timeout) { stream_.timeout = timeout; }
-  // Called a few times a second while a call waits. What it raises ends that call and the connection.
+  // Called a few times a second while calls wait, even those that each end soon. What it raises ends that
+  // call and the connection.
   void SetOnWait(std::function<void()> on_wait) { stream_.on_wait = std::move(on_wait); }
 
   // Tries the host's addresses in turn.

@@ -51,11 +51,27 @@ struct TTcpStream::TState {
     while (!aborted) {
       context.run_one_until(std::min(deadline, steady_clock::now() + kWaitSlice));
       if (!outcome) context.poll();  // a slow `on_wait` is not the other end's silence
-      if (outcome) return *outcome;
+      if (outcome) {
+        // Also where the other end sends a byte now and then, just often enough never to be silent.
+        if (steady_clock::now() - last_wait >= kWaitSlice) {
+          try {
+            OnWait(stream);
+          } catch (...) {
+            Close();
+            throw;
+          }
+        }
+        return *outcome;
+      }
       if (steady_clock::now() >= deadline) return {asio::error::timed_out};
-      if (stream.on_wait) stream.on_wait();
+      OnWait(stream);
     }
     return {asio::error::operation_aborted};
+  }
+
+  void OnWait(const TTcpStream& stream) {
+    last_wait = steady_clock::now();
+    if (stream.on_wait) stream.on_wait();
   }
 
   void Close() {
@@ -75,6 +91,7 @@ struct TTcpStream::TState {
   tcp::socket socket{context};
   std::atomic<bool> aborted = false;
   std::string peer;
+  steady_clock::time_point last_wait = steady_clock::now();
 };
 
 TTcpStream::TTcpStream() : state_(std::make_unique<TState>()) {}

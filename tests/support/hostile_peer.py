@@ -26,6 +26,7 @@ BEHAVIOURS = {
     "unbounded": "200 without a length, and random bytes until the connection closes",
     "wrong": "200 with the asked length and random bytes",
     "drip-head": "a head of one byte a second, without end",
+    "drip-head-fast": "a head of twenty bytes a second, without end, so never silent for long",
     "drip-body": "the head, then a body of one byte a second",
 }
 
@@ -102,8 +103,9 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             message = crypt.decrypt(base64url(token)) or bytes(MESSAGE_SIZE)
             size = struct.unpack("<q", message[117:125])[0]
             now = behaviour["now"]
-            if now == "drip-head":
-                return self.drip(b"HTTP/1.1 200 OK\r\nX-Drip: " + b"a" * (1 << 20))
+            if now.startswith("drip-head"):
+                pause = 0.05 if now == "drip-head-fast" else 1
+                return self.drip(b"HTTP/1.1 200 OK\r\nX-Drip: " + b"a" * (1 << 20), pause)
             if self.command == "HEAD" or now == "drip-body":
                 self.send_response(200)
                 self.send_header("Content-Length", str(size))
@@ -123,11 +125,11 @@ def serve(ip, secret, named_ip, folder, certificate, key):
 
         do_HEAD = do_GET
 
-        def drip(self, data):
+        def drip(self, data, pause=1):
             for index in range(len(data)):
                 self.wfile.write(data[index : index + 1])
                 self.wfile.flush()
-                time.sleep(1)
+                time.sleep(pause)
 
         def handle_one_request(self):
             try:

@@ -22,7 +22,7 @@ def timed_fetch(agent, file, options=""):
 
 
 # A drip would hold the download until the time-out without the least rate.
-@pytest.mark.parametrize("behaviour", ["endless", "unbounded", "drip-head", "drip-body"])
+@pytest.mark.parametrize("behaviour", ["endless", "unbounded", "drip-head", "drip-head-fast", "drip-body"])
 def test_a_peer_is_held_to_what_it_was_asked(lan, behaviour):
     hostile, agent = HostilePeer(lan, behaviour), lan.agent()
     files = [lan.publish(name) for name in "ab"]
