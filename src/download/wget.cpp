@@ -299,7 +299,7 @@ class TDownload {
   void Reset(std::string_view reason, bool from_alternate) {
     if (from_alternate) {
       Attempt([&] { params_.SetStep(wgsAlternateReset, reason); });
-      Attempt([&] { params_.alternate->OnDowloadFailed(params_); });
+      Attempt([&] { params_.alternate->OnDeliveredWrong(params_); });
     }
     Withdraw();
     params_.SetStep(wgsDeleteFile, reason);
@@ -309,7 +309,7 @@ class TDownload {
   void Withdraw() {
     const int registration = std::exchange(registration_, 0);
     if (registration == 0) return;
-    Attempt([&] { params_.alternate->OnDownloadingFailed(registration); });
+    Attempt([&] { params_.alternate->WithdrawRegistration(registration); });
     Attempt([&] { params_.SetStep(wgsProgressiveFailed, std::to_string(registration)); });
   }
 

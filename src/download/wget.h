@@ -67,6 +67,14 @@ class IWGetCopy {
   virtual void Take(int64_t position, std::string_view bytes) noexcept = 0;
 };
 
+// What an alternate source is busy with.
+enum TWGetActivity {
+  wgaServingRequest,       // its server is answering at least one request
+  wgaDownloadsRegistered,  // files that are still downloading are on offer
+};
+
+using TWGetActivityFlags = TEnumSet<TWGetActivity>;
+
 // Another source than the server: the peer cache. Several downloads may call it at once.
 class IWGetAlternate {
  public:
@@ -88,12 +96,10 @@ class IWGetAlternate {
                             const std::string& final_file, int registration,
                             std::unique_ptr<IWGetCopy> copy) = 0;
   // What OnDownload delivered has proved wrong.
-  virtual void OnDowloadFailed(THttpClientSocketWGet& params) = 0;
-  // Withdraws a registration.
-  virtual void OnDownloadingFailed(int registration) = 0;
+  virtual void OnDeliveredWrong(THttpClientSocketWGet& params) = 0;
+  virtual void WithdrawRegistration(int registration) = 0;
   virtual bool NetworkInterfaceChanged() = 0;
-  // Bit 0: it is serving a request. Bit 1: downloads are registered.
-  virtual unsigned ActivityFlags() = 0;
+  virtual TWGetActivityFlags ActivityFlags() = 0;
 };
 
 // Downloads an address of the client's server and gives the file's path. An empty destination stands for the

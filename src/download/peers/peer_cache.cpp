@@ -152,7 +152,7 @@ class THttpPeerCache : public IWGetAlternate {
     params.SetStep(wgsAlternateRename, final_file);
   }
 
-  void OnDowloadFailed(THttpClientSocketWGet& params) override {
+  void OnDeliveredWrong(THttpClientSocketWGet& params) override {
     if (const std::string& peer = params.out_alternate_source; !peer.empty()) {
       agent_.log.Log(sllWarning, "OnDowloadFailed: ban % after wrong bytes", peer);
       peers_.Blame(peer);
@@ -164,12 +164,15 @@ class THttpPeerCache : public IWGetAlternate {
                    deleted ? "deleted" : "error deleting", CachedFileName(*digest));
   }
 
-  void OnDownloadingFailed(int registration) override { holdings_.partials.Abort(registration); }
+  void WithdrawRegistration(int registration) override { holdings_.partials.Abort(registration); }
   bool NetworkInterfaceChanged() override { return agent_.NetworkInterfaceChanged(); }
 
-  unsigned ActivityFlags() override {
+  TWGetActivityFlags ActivityFlags() override {
     const std::lock_guard lock(server_mutex_);
-    return (server_ && server_->IsBusy() ? 1U : 0U) | (holdings_.partials.Used() > 0 ? 2U : 0U);
+    TWGetActivityFlags flags;
+    if (server_ && server_->IsBusy()) flags.Add(wgaServingRequest);
+    if (holdings_.partials.Used() > 0) flags.Add(wgaDownloadsRegistered);
+    return flags;
   }
 
  private:

@@ -24,10 +24,10 @@ struct TScriptedPeer : IWGetAlternate {
     content.resize(part.ReadAt(0, content));
     events.push_back(Format("got % as %", content, number));
   }
-  void OnDowloadFailed(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
-  void OnDownloadingFailed(int number) override { events.push_back(Format("withdrawn %", number)); }
+  void OnDeliveredWrong(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
+  void WithdrawRegistration(int number) override { events.push_back(Format("withdrawn %", number)); }
   bool NetworkInterfaceChanged() override { return moved; }
-  unsigned ActivityFlags() override { return 0; }
+  TWGetActivityFlags ActivityFlags() override { return {}; }
 
   std::function<int(TStreamRedirect&)> deliver = [](TStreamRedirect&) { return 0; };
   TStrings events;
