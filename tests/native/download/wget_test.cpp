@@ -8,23 +8,26 @@ namespace {
 
 // An alternate source that does what the test says, and notes what it is told.
 struct TScriptedPeer : IWGetAlternate {
-  int OnDownload(const THttpClientSocket&, THttpClientSocketWGet&, std::string_view, int64_t size,
+  int OnDownload(const THttpClientSocket&, const TWGetRequest&, TWGetOutcome&, std::string_view, int64_t size,
                  TStreamRedirect& stream) override {
     events.push_back(Format("asked from % of %", stream.MissingRange().start, size));
     return deliver(stream);
   }
-  int OnDownloading(THttpClientSocketWGet&, const TFile&, int64_t size) override {
+  int OnDownloading(const TWGetRequest&, const TWGetOutcome&, const TFile&, int64_t size) override {
     offered.push_back(size);
     return 7;
   }
-  std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet&, int64_t) override { return nullptr; }
-  void OnDownloaded(THttpClientSocketWGet&, const TFile& part, const std::string&, int number,
-                    std::unique_ptr<IWGetCopy>) override {
+  std::unique_ptr<IWGetCopy> OnTransfer(const TWGetRequest&, const TWGetOutcome&, int64_t) override {
+    return nullptr;
+  }
+  TWGetPublisher OnDownloaded(const TWGetRequest&, TWGetOutcome&, const TFile& part, const std::string&,
+                              int number, std::unique_ptr<IWGetCopy>) override {
     std::string content(64, '\0');
     content.resize(part.ReadAt(0, content));
     events.push_back(Format("got % as %", content, number));
+    return TWGetPublisher::Engine;
   }
-  void OnDeliveredWrong(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
+  void OnDeliveredWrong(const TWGetRequest&, const TWGetOutcome&) override { events.emplace_back("blamed"); }
   void WithdrawRegistration(int number) override { events.push_back(Format("withdrawn %", number)); }
   bool NetworkInterfaceChanged() override { return moved; }
   TWGetActivityFlags ActivityFlags() override { return {}; }
@@ -38,7 +41,8 @@ struct TScriptedPeer : IWGetAlternate {
 struct Engine : testing::Test {
   std::string Download() {
     THttpClientSocket client(TUri::Parse(server.Url()).value());
-    return FileToString(WGet(client, "file", folder / "file", params));
+    WGet(client, "file", folder / "file", request, outcome);
+    return FileToString(outcome.path);
   }
   TStrings Gets() const {
     TStrings ranges;
@@ -57,10 +61,11 @@ struct Engine : testing::Test {
     return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
   }};
   const std::shared_ptr<TScriptedPeer> peer = std::make_shared<TScriptedPeer>();
-  THttpClientSocketWGet params{.alternate = peer,
-                               .resume = true,
-                               .hasher = THashKind::Sha3_256,
-                               .hash = HexDigest(THashKind::Sha3_256, served)};
+  TWGetRequest request{.alternate = peer,
+                       .resume = true,
+                       .hasher = THashKind::Sha3_256,
+                       .hash = HexDigest(THashKind::Sha3_256, served)};
+  TWGetOutcome outcome;
 };
 
 TEST_F(Engine, TakesTheRestFromAPeer) {
@@ -69,12 +74,12 @@ TEST_F(Engine, TakesTheRestFromAPeer) {
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), IsEmpty());
   EXPECT_THAT(peer->events, ElementsAre("asked from 4 of 10", "got 0123456789 as 0"));
-  EXPECT_EQ(WGetSource(params.out_steps), "Peercache");
+  EXPECT_EQ(WGetSource(outcome.steps), "Peercache");
 }
 
 TEST_F(Engine, UndoesAPeerThatDies) {
   folder.Write("file.part", "0123");
-  params.timeout = std::chrono::seconds(4);  // under the peer's throttle the rest would take six
+  request.timeout = std::chrono::seconds(4);  // under the peer's throttle the rest would take six
   peer->deliver = [](TStreamRedirect& stream) -> int {
     stream.Write("garbage that is too long");
     stream.SetLimitBandwidth(1);
@@ -110,7 +115,7 @@ TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
   peer->deliver = [](TStreamRedirect& stream) { return stream.Write("damaged..."), 200; };
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "got 0123456789 as 7"));
-  EXPECT_EQ(WGetSource(params.out_steps), "Default");
+  EXPECT_EQ(WGetSource(outcome.steps), "Default");
 
   RemoveFile(folder / "file");
   peer->events.clear();
@@ -121,7 +126,7 @@ TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
 }
 
 TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
-  params.on_progress = [calls = 0](const TStreamProgress&) mutable {
+  request.on_progress = [calls = 0](const TStreamProgress&) mutable {
     if (++calls == 1) throw ETransferStopped();
   };
   peer->deliver = [](TStreamRedirect& stream) { return ERROR_OF(stream.Write("01")), 0; };
@@ -131,12 +136,12 @@ TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
 
 TEST_F(Engine, FillsAndChecksTheHashCache) {
   folder.Write("cache/file", "damaged");
-  params.hash_cache_dir = folder / "cache";
+  request.hash_cache_dir = folder / "cache";
   EXPECT_EQ(Download(), served);
   folder.Write("file", "stale");
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), ElementsAre(""));
-  EXPECT_EQ(WGetSource(params.out_steps), "Localcache");
+  EXPECT_EQ(WGetSource(outcome.steps), "Localcache");
 }
 
 TEST_F(Engine, StopsForACanceledNotification) {
@@ -159,7 +164,10 @@ TEST_F(Engine, GetsItsPeerCacheFromTheProcessWhichRetriesAndReplacesIt) {
                        {.create_peer_cache = create, .use_peer_cache = true, .track_network = true});
   TMGetDownload download{
       .dest_file = folder.Path(), .hash_value = HexDigest(THashKind::Md5, served), .silent = true};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(process.Execute(server.Url("/file"), download), folder / "file");
+  for (int i = 0; i < 3; ++i) {
+    process.Execute(server.Url("/file"), download, outcome);
+    EXPECT_EQ(outcome.path, folder / "file");
+  }
   EXPECT_EQ(peer->events.size(), 4U);
 
   process.SetPeerSecretHexa(TSecret("42"));
