@@ -20,12 +20,14 @@ struct TScriptedPeer : IWGetAlternate {
   std::unique_ptr<IWGetCopy> OnTransfer(const TWGetRequest&, const TWGetOutcome&, int64_t) override {
     return nullptr;
   }
-  TWGetPublisher OnDownloaded(const TWGetRequest&, TWGetOutcome&, const TFile& part, const std::string&,
+  TWGetPublisher OnDownloaded(const TWGetRequest&, TWGetOutcome&, const TFile& part, const std::string& final,
                               int number, std::unique_ptr<IWGetCopy>) override {
     std::string content(64, '\0');
     content.resize(part.ReadAt(0, content));
     events.push_back(Format("got % as %", content, number));
-    return TWGetPublisher::Engine;
+    if (!publishes) return TWGetPublisher::Engine;
+    RenameReplacing(part.Path(), final);
+    return TWGetPublisher::Source;
   }
   void OnDeliveredWrong(const TWGetRequest&, const TWGetOutcome&) override { events.emplace_back("blamed"); }
   void WithdrawRegistration(int number) override { events.push_back(Format("withdrawn %", number)); }
@@ -36,6 +38,7 @@ struct TScriptedPeer : IWGetAlternate {
   TStrings events;
   std::vector<int64_t> offered;
   bool moved = false;
+  bool publishes = false;
 };
 
 struct Engine : testing::Test {
@@ -56,6 +59,8 @@ struct Engine : testing::Test {
   size_t head_shortfall = 0;  // what HEAD leaves out of the size that it announces
   const TScratchFolder folder;
   const TTestServer server{[this](const TServedRequest& request) {
+    if (request.target == "/file.sha3-256")
+      return Answer(200, HexDigest(THashKind::Sha3_256, served) + " file\n");
     if (request.method == "HEAD") return Answer(200, served.substr(0, served.size() - head_shortfall));
     if (request.Header("Range") != "bytes=4-") return Answer(200, served);
     return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
@@ -123,6 +128,26 @@ TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
   EXPECT_THAT(ERROR_OF(Download()), HasSubstr("hash failure"));
   EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "withdrawn 7"));
   EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
+  // What the failure reached stays for the caller.
+  EXPECT_TRUE(outcome.steps.Has(wgsDeleteFile));
+  EXPECT_EQ(outcome.response.status, 200);
+  EXPECT_EQ(outcome.path, "");
+}
+
+TEST_F(Engine, AsksThePeerForTheServersDigest) {
+  const std::string digest = HexDigest(THashKind::Sha3_256, served);
+  request.hash.clear();
+  request.hash_from_server = true;
+  peer->deliver = [](TStreamRedirect& stream) { return stream.Write("0123456789"), 200; };
+  EXPECT_EQ(Download(), served);
+  EXPECT_EQ(outcome.digest, digest);
+  EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "got 0123456789 as 0"));
+}
+
+TEST_F(Engine, LeavesTheFileToAPeerThatPublishedIt) {
+  peer->publishes = true;
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(ListFolder(folder.Path()), ElementsAre(testing::Field(&TFolderEntry::name, "file")));
 }
 
 TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
