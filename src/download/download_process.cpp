@@ -19,35 +19,29 @@ TDigestAndUrl SplitDigestFromUrl(std::string_view text) {
 TMGetProcess::TMGetProcess(TPeerCacheSetup setup, TMGetProcessOptions options)
     : options_(std::move(options)), setup_(std::move(setup)) {}
 
-std::string TMGetProcess::Execute(std::string_view url, TMGetDownload& download) {
+void TMGetProcess::Execute(std::string_view url, const TMGetDownload& download, TWGetOutcome& outcome) {
   const TDigestAndUrl target = SplitDigestFromUrl(url);
   const TLogScope scope(*options_.log, "Execute %", MaskUrlPassword(target.url));
-  download.out_steps = {};
-  THttpClientSocketWGet params =
-      EngineParameters(download, target.digest.empty() ? download.hash_value : target.digest);
-  params.alternate = StartPeerCache().source;
+  outcome = {};
+  TWGetRequest request = EngineRequest(download, target.digest.empty() ? download.hash_value : target.digest);
+  request.alternate = StartPeerCache().source;
   const std::optional<TUri> server = TUri::Parse(target.url);
-  if (!server) return "";
+  if (!server) return;
 
   std::optional<THttpProgressNotificationProxy> console;
-  if (params.hasher && !params.on_progress && !download.silent) {
+  if (request.hasher && !request.on_progress && !download.silent) {
     console.emplace("Downloading", DefaultProgressNotification());
-    params.on_progress = [&](const TStreamProgress& progress) { console->OnProgress(progress); };
+    request.on_progress = [&](const TStreamProgress& progress) { console->OnProgress(progress); };
   }
   std::unique_ptr<THttpClientSocket> client = TakeClient();
   client->Reset(*server, download.client_options);
-  const TScopeExit finish([&] {
-    download.out_steps = params.out_steps;
-    KeepClient(std::move(client));
-  });
+  const TScopeExit finish([&] { KeepClient(std::move(client)); });
   client->Open();
-  std::string file = WGet(*client, server->address, download.dest_file, params);
-  options_.log->Log(sllTrace, "Execute: WGet=% [%]", file, WGetStepsToText(params.out_steps, true));
-  return file;
+  WGet(*client, server->address, download.dest_file, request, outcome);
+  options_.log->Log(sllTrace, "Execute: WGet=% [%]", outcome.path, WGetStepsToText(outcome.steps, true));
 }
 
-THttpClientSocketWGet TMGetProcess::EngineParameters(const TMGetDownload& download,
-                                                     std::string_view digest) const {
+TWGetRequest TMGetProcess::EngineRequest(const TMGetDownload& download, std::string_view digest) const {
   digest = Trim(digest);
   std::optional<THashKind> hasher =
       download.hash_algo ? download.hash_algo : HasherForDigest(digest, THashKind::Sha512);

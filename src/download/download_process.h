@@ -42,7 +42,7 @@ struct TMGetProcessOptions {
   TLogFamily* log = &PeercacheLog();
 };
 
-// The settings of one download, and the steps that it reached, also when it fails.
+// The settings of one download.
 struct TMGetDownload {
   std::string dest_file;
   std::optional<THashKind> hash_algo;  // none: by the digest's length
@@ -58,8 +58,6 @@ struct TMGetDownload {
   bool trace_steps = false;
   TOnStreamProgress on_progress;
   TOnWGetStep on_step;
-
-  TWGetSteps out_steps;
 };
 
 struct TDigestAndUrl {
@@ -76,8 +74,9 @@ class TMGetProcess {
  public:
   TMGetProcess(TPeerCacheSetup setup, TMGetProcessOptions options);
 
-  // Gives the file's path; the empty one for a URL that does not parse. "digest@URL" overrides `hash_value`.
-  std::string Execute(std::string_view url, TMGetDownload& download);
+  // Gives the file's path in `outcome`, which it fills from empty; the path stays empty for a URL that does
+  // not parse. "digest@URL" overrides `hash_value`.
+  void Execute(std::string_view url, const TMGetDownload& download, TWGetOutcome& outcome);
 
   // A peer cache that cannot start is logged, and tried again the next time.
   TRunningPeerCache StartPeerCache();
@@ -90,7 +89,7 @@ class TMGetProcess {
   void SetPeerSecretHexa(TSecret secret);
 
  private:
-  THttpClientSocketWGet EngineParameters(const TMGetDownload& download, std::string_view digest) const;
+  TWGetRequest EngineRequest(const TMGetDownload& download, std::string_view digest) const;
   void DropPeerCache();
   std::unique_ptr<THttpClientSocket> TakeClient();
   void KeepClient(std::unique_ptr<THttpClientSocket> client);

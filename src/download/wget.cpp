@@ -57,18 +57,23 @@ class THeadHook : public IHttpSink {
 
 class TDownload {
  public:
-  TDownload(THttpClientSocket& client, std::string_view address, THttpClientSocketWGet& params)
+  TDownload(THttpClientSocket& client, std::string_view address, const TWGetRequest& request,
+            TWGetOutcome& outcome)
       : client_(client),
-        params_(params),
+        request_(request),
+        outcome_(outcome),
         address_(address.substr(address.starts_with('/') ? 1 : 0)),
         name_(FileNameOfAddress(address)),
-        location_(params.location) {}
+        location_(request.location) {}
 
-  std::string Run(const std::string& destination) {
+  void Run(const std::string& destination) {
     ChooseFiles(destination);
-    params_.hash = std::string(Trim(params_.hash));
-    if (params_.hash_from_server && params_.hasher) FetchDigest();
-    if (!destination.empty() && params_.HasDigest() && TakeLocalCopy(destination)) return file_;
+    outcome_.digest = Trim(request_.hash);
+    if (request_.hash_from_server && request_.hasher) FetchDigest();
+    if (!destination.empty() && HasDigest() && TakeLocalCopy(destination)) {
+      outcome_.path = file_;
+      return;
+    }
 
     LockPart();
     bool finished = false;
@@ -77,33 +82,33 @@ class TDownload {
     FetchUntilRight(CanResume());
     Publish();
     finished = true;
-    return file_;
+    outcome_.path = file_;
   }
 
  private:
   void ChooseFiles(const std::string& destination) {
-    params_.SetStep(wgsUrlFile, name_);
+    SetStep(wgsUrlFile, name_);
     file_ = destination;
     if (destination.empty()) file_ = JoinPath({SystemTempFolder(), name_});
     if (FolderExists(destination)) file_ = JoinPath({destination, name_});
-    params_.SetStep(wgsFileName, file_);
+    SetStep(wgsFileName, file_);
     part_ = file_ + ".part";
-    if (FolderExists(params_.hash_cache_dir)) cached_ = JoinPath({params_.hash_cache_dir, FileName(file_)});
+    if (FolderExists(request_.hash_cache_dir)) cached_ = JoinPath({request_.hash_cache_dir, FileName(file_)});
   }
 
   void FetchDigest() {
-    const std::string address = Format("%.%", address_, DigestName(*params_.hasher));
+    const std::string address = Format("%.%", address_, DigestName(*request_.hasher));
     Attempt([&] {
       const THttpResponse answer =
           client_.Request({.address = address, .keep_alive = 5s, .keep_at_most = kMaxDigestFileSize});
       const std::string_view text = Trim(answer.content);
       const std::string_view digest(text.begin(), std::ranges::find_if(text, IsBlankOrControl));
-      if (answer.status == 200 && IsHexDigits(digest) && digest.size() == 2 * DigestSize(*params_.hasher)) {
-        params_.hash = digest;
+      if (answer.status == 200 && IsHexDigits(digest) && digest.size() == 2 * DigestSize(*request_.hasher)) {
+        outcome_.digest = digest;
       }
     });
-    Log("WGet: hash from % = %", address, params_.hash);
-    params_.SetStep(wgsHashed, params_.hash);
+    Log("WGet: hash from % = %", address, outcome_.digest);
+    SetStep(wgsHashed, outcome_.digest);
   }
 
   // A destination folder's file of that name is not looked at.
@@ -111,14 +116,14 @@ class TDownload {
     if (file_ == destination && HasOwnRightFile()) {
       Log("WGet %: % already available size=%", address_, file_, SizeOfFile(file_));
       ReportWholeFile("% already available - % of");
-      params_.SetStep(wgsAlreadExisting, file_);
+      SetStep(wgsAlreadExisting, file_);
       return true;
     }
     if (!HasRightDigest(cached_)) return false;
     Log("WGet %: copy from cached %", address_, cached_);
     if (!Attempt([&] { CopyFileReplacing(cached_, file_); })) Fail("copy from % cache failed", cached_);
     ReportWholeFile("% from local cache - % and copy of");
-    params_.SetStep(wgsFromCache, cached_);
+    SetStep(wgsFromCache, cached_);
     return true;
   }
 
@@ -129,7 +134,7 @@ class TDownload {
     if (FileStatus(file_, TLinks::Keep)) {
       Attempt([&] {
         const TFile own = TFile::OpenOwn(file_);
-        right = own.Size() > 0 && SameText(FileHexDigest(*params_.hasher, own), params_.hash);
+        right = own.Size() > 0 && SameText(FileHexDigest(*request_.hasher, own), outcome_.digest);
       });
     }
     return right;
@@ -140,15 +145,15 @@ class TDownload {
     if (SizeOfFile(path) > 0)
       Attempt([&] {
         TFile file(path, TOpenMode::Read);
-        right = SameText(PouredHexDigest(*params_.hasher, file), params_.hash);
+        right = SameText(PouredHexDigest(*request_.hasher, file), outcome_.digest);
       });
     return right;
   }
 
   void ReportWholeFile(std::string_view format) const {
     const int64_t size = SizeOfFile(file_);
-    if (params_.on_progress)
-      params_.on_progress({Format(format, name_, DigestName(*params_.hasher)), size, size});
+    if (request_.on_progress)
+      request_.on_progress({Format(format, name_, DigestName(*request_.hasher)), size, size});
   }
 
   // Each download digests only the bytes that it writes itself, so a second writer would go unnoticed. The
@@ -173,19 +178,20 @@ class TDownload {
     if (FileExists(file_)) Fail("Delete(%) failed", file_);
   }
 
-  bool MayKeepPart() const { return params_.resume && params_.HasDigest(); }
+  bool HasDigest() const { return request_.hasher && !outcome_.digest.empty(); }
+  bool MayKeepPart() const { return request_.resume && HasDigest(); }
 
   bool CanResume() {
     const int64_t size = lock_->Size();
     if (size == 0 || !MayKeepPart()) {
       Log("WGet %: start downloading %", address_, part_);
-      params_.SetStep(wgsFromScratch, part_);
+      SetStep(wgsFromScratch, part_);
       return false;
     }
     Log("WGet %: resume % (%)", address_, part_, SizeToText(size));
-    params_.SetStep(wgsResume, address_);
+    SetStep(wgsResume, address_);
     if (KnowsSize() && size < *expected_size_) return true;
-    params_.SetStep(wgsAbortResume, part_);
+    SetStep(wgsAbortResume, part_);
     Log("WGet %: size=% expected=% -> reset %", address_, size, *expected_size_, part_);
     return false;
   }
@@ -194,7 +200,7 @@ class TDownload {
   bool KnowsSize() {
     if (expected_size_) return *expected_size_ > 0;
     const THttpResponse& answer = Ask("HEAD", nullptr);
-    params_.SetStep(wgsHead, Format("%=%", address_, answer.status));
+    SetStep(wgsHead, Format("%=%", address_, answer.status));
     if (!answer.IsSuccess()) Fail("HEAD % failed as %", Where(), answer.StatusText());
     expected_size_ = std::max<int64_t>(answer.content_length, 0);
     if (*expected_size_ > 0 && !answer.redirections.empty()) location_ = answer.redirections.back().to;
@@ -202,24 +208,24 @@ class TDownload {
   }
 
   const THttpResponse& Ask(const char* method, TStreamRedirect* stream, IHttpSink* sink = nullptr) {
-    return params_.out_response = client_.Request({.method = method,
-                                                   .address = address_,
-                                                   .location = location_,
-                                                   .headers = params_.header,
-                                                   .keep_alive = params_.keep_alive,
-                                                   .range = stream ? stream->MissingRange() : THttpRange(),
-                                                   .sink = sink ? sink : stream});
+    return outcome_.response = client_.Request({.method = method,
+                                                .address = address_,
+                                                .location = location_,
+                                                .headers = request_.header,
+                                                .keep_alive = request_.keep_alive,
+                                                .range = stream ? stream->MissingRange() : THttpRange(),
+                                                .sink = sink ? sink : stream});
   }
 
   // An old start and the alternate source are each blamed once; then only the server is left.
   void FetchUntilRight(bool resume) {
     for (bool ask_alternate = HasAlternate();; resume = false) {
       const TTransfer transfer = Transfer(resume, ask_alternate);
-      if (!params_.HasDigest() || SameText(transfer.digest, params_.hash)) return;
+      if (!HasDigest() || SameText(transfer.digest, outcome_.digest)) return;
       if (resume) LogAt(sllDebug, "WGet %: wrong hash after resume -> reset and retry", address_);
       Reset(resume ? "resume" : "hash", transfer.from_alternate);
       if (!resume && !transfer.from_alternate) {
-        Fail("% hash failure (% vs %)", Where(), transfer.digest, params_.hash);
+        Fail("% hash failure (% vs %)", Where(), transfer.digest, outcome_.digest);
       }
       if (transfer.from_alternate) ask_alternate = false;
       location_.reset();
@@ -233,17 +239,18 @@ class TDownload {
 
   TTransfer Transfer(bool resume, bool ask_alternate) {
     const TOpenMode mode = resume ? TOpenMode::Update : TOpenMode::Overwrite;
-    TFile file = params_.on_stream_create ? params_.on_stream_create(part_, mode) : OpenPart(mode);
-    params_.SetStep(wgsNewStream, "TFile");
-    ask_alternate = ask_alternate && (params_.alternate_options.Has(waoNoHeadFirst) || KnowsSize());
+    TFile file = request_.on_stream_create ? request_.on_stream_create(part_, mode) : OpenPart(mode);
+    SetStep(wgsNewStream, "TFile");
+    ask_alternate = ask_alternate && (request_.alternate_options.Has(waoNoHeadFirst) || KnowsSize());
     copy_.reset();
     if (HasAlternate())
-      Attempt([&] { copy_ = params_.alternate->OnTransfer(params_, expected_size_.value_or(0)); });
-    TStreamRedirect stream(std::move(file), {.hasher = params_.hasher,
-                                             .meter = TProgressMeter(name_, params_.on_progress),
+      Attempt(
+          [&] { copy_ = request_.alternate->OnTransfer(request_, outcome_, expected_size_.value_or(0)); });
+    TStreamRedirect stream(std::move(file), {.hasher = request_.hasher,
+                                             .meter = TProgressMeter(name_, request_.on_progress),
                                              .expected_size = expected_size_.value_or(0),
-                                             .limit_bandwidth = params_.limit_bandwidth,
-                                             .timeout = params_.timeout,
+                                             .limit_bandwidth = request_.limit_bandwidth,
+                                             .timeout = request_.timeout,
                                              .copy = copy_ ? std::bind_front(&IWGetCopy::Take, copy_.get())
                                                            : TSlotRing::TTaker()});
     const bool from_alternate = ask_alternate && FetchFromAlternate(stream);
@@ -253,64 +260,65 @@ class TDownload {
     return transfer;
   }
 
-  bool HasAlternate() const { return params_.alternate && params_.HasDigest(); }
+  bool HasAlternate() const { return request_.alternate && HasDigest(); }
 
   bool FetchFromAlternate(TStreamRedirect& stream) {
     int status = 0;
     Attempt([&] {
-      status = params_.alternate->OnDownload(client_, params_, address_, expected_size_.value_or(0), stream);
+      status = request_.alternate->OnDownload(client_, request_, outcome_, address_,
+                                              expected_size_.value_or(0), stream);
     });
     if (status == 200 || status == 206) {
-      params_.SetStep(wgsAlternateSuccess, std::to_string(status));
+      SetStep(wgsAlternateSuccess, std::to_string(status));
       return true;
     }
     stream.Restore();
-    params_.SetStep(wgsAlternateFailed);
+    SetStep(wgsAlternateFailed);
     return false;
   }
 
   void FetchFromServer(TStreamRedirect& stream) {
     const bool offers =
-        HasAlternate() && !params_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize();
+        HasAlternate() && !request_.alternate_options.Has(waoNoProgressiveDownloading) && KnowsSize();
     // Others may read the file only once the answer has said whether what it holds stays (a 200 to a
     // resume starts it over), and they are given the size that comes, which HEAD may not have told right.
     THeadHook sink(stream, [&] {
       if (!offers) return;
-      registration_ = params_.alternate->OnDownloading(params_, *lock_, stream.AnnouncedSize());
-      params_.SetStep(wgsProgressive, std::to_string(registration_));
+      registration_ = request_.alternate->OnDownloading(request_, outcome_, *lock_, stream.AnnouncedSize());
+      SetStep(wgsProgressive, std::to_string(registration_));
     });
     const THttpResponse& answer = Ask("GET", &stream, &sink);
-    params_.SetStep(wgsGet, std::to_string(answer.status));
+    SetStep(wgsGet, std::to_string(answer.status));
     if (!answer.IsSuccess()) Fail("% failed as %", Where(), answer.StatusText());
   }
 
   void SetPartTime() {
-    const std::optional<TDateTime> time = params_.out_response.LastModified();
+    const std::optional<TDateTime> time = outcome_.response.LastModified();
     if (!time || time->UnixSeconds() <= 0) return;
     try {
       lock_->SetModified(*time);
-      params_.SetStep(wgsLastMod, std::to_string(time->UnixSeconds()));
+      SetStep(wgsLastMod, std::to_string(time->UnixSeconds()));
     } catch (const ESystemError& error) {
-      params_.SetStep(wgsLastModFailed, Format("% %", time->UnixSeconds(), CodeAndText(error.Code())));
+      SetStep(wgsLastModFailed, Format("% %", time->UnixSeconds(), CodeAndText(error.Code())));
     }
   }
 
   // The partial file is emptied and not deleted, so that the lock on it holds.
   void Reset(std::string_view reason, bool from_alternate) {
     if (from_alternate) {
-      Attempt([&] { params_.SetStep(wgsAlternateReset, reason); });
-      Attempt([&] { params_.alternate->OnDowloadFailed(params_); });
+      Attempt([&] { SetStep(wgsAlternateReset, reason); });
+      Attempt([&] { request_.alternate->OnDeliveredWrong(request_, outcome_); });
     }
     Withdraw();
-    params_.SetStep(wgsDeleteFile, reason);
+    SetStep(wgsDeleteFile, reason);
     OpenPart(TOpenMode::Overwrite).Close();
   }
 
   void Withdraw() {
     const int registration = std::exchange(registration_, 0);
     if (registration == 0) return;
-    Attempt([&] { params_.alternate->OnDownloadingFailed(registration); });
-    Attempt([&] { params_.SetStep(wgsProgressiveFailed, std::to_string(registration)); });
+    Attempt([&] { request_.alternate->WithdrawRegistration(registration); });
+    Attempt([&] { SetStep(wgsProgressiveFailed, std::to_string(registration)); });
   }
 
   void Publish() {
@@ -320,12 +328,14 @@ class TDownload {
       // The download stays whole without it, and the cache's copies are checked before they are used.
       Attempt([&] { CopyFileReplacing(part_, cached_, {}, TDurability::MayBeLost); });
     }
+    TWGetPublisher publisher = TWGetPublisher::Engine;
     if (HasAlternate() && Attempt([&] {
-          params_.alternate->OnDownloaded(params_, *lock_, file_, registration_, std::move(copy_));
+          publisher = request_.alternate->OnDownloaded(request_, outcome_, *lock_, file_, registration_,
+                                                       std::move(copy_));
         })) {
       registration_ = 0;
     }
-    if (params_.out_steps.Has(wgsAlternateRename) || (HasAlternate() && !lock_->HasItsName())) return;
+    if (publisher == TWGetPublisher::Source || (HasAlternate() && !lock_->HasItsName())) return;
     try {
       RenameReplacing(part_, file_);
     } catch (const ESystemError& error) {
@@ -336,7 +346,7 @@ class TDownload {
   void CleanUp(bool part_is_left) {
     Withdraw();
     if (part_is_left && (!MayKeepPart() || lock_->Size() < kSmallestPartWorthKeeping)) RemoveFile(part_);
-    Log("WGet %: %", address_, WGetStepsToText(params_.out_steps, true));
+    Log("WGet %: %", address_, WGetStepsToText(outcome_.steps, true));
   }
 
   // For what the download can do without. False when it raised.
@@ -362,7 +372,7 @@ class TDownload {
 
   template <class... Arguments>
   void LogAt(TLogEventLevel level, std::string_view format, const Arguments&... arguments) const {
-    if (params_.log) params_.log->Log(level, format, arguments...);
+    if (request_.log) request_.log->Log(level, format, arguments...);
   }
 
   template <class... Arguments>
@@ -370,8 +380,11 @@ class TDownload {
     LogAt(sllTrace, format, arguments...);
   }
 
+  void SetStep(TWGetStep step, std::string_view context = {}) { outcome_.SetStep(request_, step, context); }
+
   THttpClientSocket& client_;
-  THttpClientSocketWGet& params_;
+  const TWGetRequest& request_;
+  TWGetOutcome& outcome_;
   const std::string address_;
   const std::string name_;
   std::optional<TUri> location_;  // where HEAD was redirected to
@@ -386,15 +399,17 @@ class TDownload {
 
 }  // namespace
 
-void THttpClientSocketWGet::SetStep(TWGetStep step, std::string_view context) {
-  out_steps.Add(step);
-  if (on_step) on_step(step, context);
-  if (log && log_steps) log->Log(sllCustom1, "WGet %: %", WGetStepName(step), context);
+void TWGetOutcome::SetStep(const TWGetRequest& request, TWGetStep step, std::string_view context) {
+  steps.Add(step);
+  if (request.on_step) request.on_step(step, context);
+  if (request.log && request.log_steps)
+    request.log->Log(sllCustom1, "WGet %: %", WGetStepName(step), context);
 }
 
-std::string WGet(THttpClientSocket& client, std::string_view address, const std::string& destination,
-                 THttpClientSocketWGet& params) {
-  return TDownload(client, address, params).Run(destination);
+void WGet(THttpClientSocket& client, std::string_view address, const std::string& destination,
+          const TWGetRequest& request, TWGetOutcome& outcome) {
+  outcome = {};
+  TDownload(client, address, request, outcome).Run(destination);
 }
 
 }  // namespace zorv

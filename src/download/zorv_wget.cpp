@@ -74,11 +74,13 @@ class TWatchedDownload {
     client.redirect_max = 5;
     if (!options_.bearer_token.Empty())
       client.authorization = BearerAuthorization(options_.bearer_token.Reveal());
-    const TScopeExit keep_steps([&] { target.steps = download.out_steps; });
-    target.path = options_.process->Execute(url_, download);
+    TWGetOutcome outcome;
+    const TScopeExit keep_steps([&] { target.steps = outcome.steps; });
+    options_.process->Execute(url_, download, outcome);
+    target.path = outcome.path;
 
-    const std::string_view source = WGetSource(download.out_steps);
-    PrintSummary(source, JsonToText(WGetStepsToArray(download.out_steps)));
+    const std::string_view source = WGetSource(outcome.steps);
+    PrintSummary(source, JsonToText(WGetStepsToArray(outcome.steps)));
     Audit(source, options_.process->PeerCache().ip_port);
   }
 
@@ -87,25 +89,27 @@ class TWatchedDownload {
     if (server_.user.empty())
       client.Options().authorization = BearerAuthorization(options_.bearer_token.Reveal());
     client.Open();
-    THttpClientSocketWGet params{.on_progress = ProgressHandler(),
-                                 .keep_alive = std::chrono::seconds(30),
-                                 .resume = true,
-                                 .hash = std::string(Trim(options_.hash)),
-                                 .header = SessionCookies(options_.http, url_),
-                                 .limit_bandwidth = int64_t{options_.limit_bandwidth_mb} * (1 << 20),
-                                 .log = &DefaultLog()};
-    AddAcceptLanguage(params.header);
-    params.header.AddLines(options_.extra_headers);
+    TWGetRequest request{.on_progress = ProgressHandler(),
+                         .keep_alive = std::chrono::seconds(30),
+                         .resume = true,
+                         .hash = std::string(Trim(options_.hash)),
+                         .header = SessionCookies(options_.http, url_),
+                         .limit_bandwidth = int64_t{options_.limit_bandwidth_mb} * (1 << 20),
+                         .log = &DefaultLog()};
+    AddAcceptLanguage(request.header);
+    request.header.AddLines(options_.extra_headers);
+    TWGetOutcome outcome;
     try {
-      params.hasher = HasherForDigest(params.hash);
-      target.path = WGet(client, server_.address, target.path, params);
+      request.hasher = HasherForDigest(request.hash);
+      WGet(client, server_.address, target.path, request, outcome);
+      target.path = outcome.path;
     } catch (const std::exception& error) {
       relay_.Notification().Update(Format("Download error: %", error.what()), -1, -1);
       if (!dynamic_cast<const EHttpSocket*>(&error)) throw;
-      throw EHttpSocket(Format("%\r\n%", error.what(), params.out_response.content));
+      throw EHttpSocket(Format("%\r\n%", error.what(), outcome.response.content));
     }
     Audit("Default", server_.host);
-    if (options_.http.session) options_.http.session->GetCookieManager().MergeCookies(params.out_response);
+    if (options_.http.session) options_.http.session->GetCookieManager().MergeCookies(outcome.response);
   }
 
  private:

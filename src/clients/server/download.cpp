@@ -40,12 +40,12 @@ std::string UnusedNameBeside(const std::string& path) {
 
 std::string TZorvServer::ServerWget(const TServerDownload& download) {
   const std::string address = BuildRequestURL(download.action, download.query);
-  THttpClientSocketWGet params{.keep_alive = std::chrono::milliseconds(settings_.keep_alive_ms),
-                               .resume = !download.hash.empty(),
-                               .hasher = HasherForDigest(download.hash),
-                               .hash = download.hash,
-                               .header = BuildRequestHeaders(address)};
-  AddAcceptLanguage(params.header);
+  TWGetRequest request{.keep_alive = std::chrono::milliseconds(settings_.keep_alive_ms),
+                       .resume = !download.hash.empty(),
+                       .hasher = HasherForDigest(download.hash),
+                       .hash = download.hash,
+                       .header = BuildRequestHeaders(address)};
+  AddAcceptLanguage(request.header);
   const std::string folder = download.folder.empty() ? GetZorvTempDir() : download.folder;
   if (folder.empty()) throw EZorvException("There is no private temporary folder for zorvserver.wget");
 
@@ -53,27 +53,29 @@ std::string TZorvServer::ServerWget(const TServerDownload& download) {
   THttpClientSocket& client = GetHttpClient(download.action, false);
   THttpProgressNotificationProxy relay(Format("Downloading %", LastSegment(address)),
                                        DefaultProgressNotification());
-  params.on_progress = std::bind_front(&THttpProgressNotificationProxy::OnProgress, &relay);
+  request.on_progress = std::bind_front(&THttpProgressNotificationProxy::OnProgress, &relay);
 
   relay.Notification().Update("Trying to get target filename and size", -1, -1);
   const THttpResponse head = RequestOrClientError(
       client,
-      {.method = "HEAD", .address = address, .headers = params.header, .keep_alive = params.keep_alive});
+      {.method = "HEAD", .address = address, .headers = request.header, .keep_alive = request.keep_alive});
   if (head.status >= 400) {
     throw EError(Format("Unable to get target filename and size for URL %: http status %.", download.action,
                         head.status));
   }
   std::string path = JoinPath({folder, TargetName(download.name, head, address)});
   if (FolderExists(path)) throw EZorvException(Format("The target % of zorvserver.wget is a folder", path));
-  if (!head.redirections.empty()) params.location = head.redirections.back().to;
+  if (!head.redirections.empty()) request.location = head.redirections.back().to;
 
   relay.Notification().Update("Start download", -1, -1);
-  if (params.HasDigest()) {
-    WGet(client, address, path, params);
+  TWGetOutcome outcome;
+  if (request.hasher && !request.hash.empty()) {
+    WGet(client, address, path, request, outcome);
   } else {
     const std::string fresh = UnusedNameBeside(path);
     const TScopeExit clean_up([&] { RemoveFile(fresh); });
-    RenameReplacing(WGet(client, address, fresh, params), path);
+    WGet(client, address, fresh, request, outcome);
+    RenameReplacing(outcome.path, path);
   }
   if (download.folder.empty()) RegisterTempFileForCleanup(path);
   return path;

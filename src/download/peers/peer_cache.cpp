@@ -10,8 +10,8 @@ constexpr size_t kCopyBlockSize = 256 << 10;
 
 bool HasFile(int status) { return status == 200 || status == 206; }
 
-std::optional<THashDigest> DigestOf(const THttpClientSocketWGet& params) {
-  return params.hasher ? THashDigest::FromHexText(*params.hasher, params.hash) : std::nullopt;
+std::optional<THashDigest> DigestOf(const TWGetRequest& request, const TWGetOutcome& outcome) {
+  return request.hasher ? THashDigest::FromHexText(*request.hasher, outcome.digest) : std::nullopt;
 }
 
 // `read` takes a position and a buffer, and gives the count of bytes.
@@ -87,89 +87,97 @@ class THttpPeerCache : public IWGetAlternate {
     ExchangeServer(nullptr);
   }
 
-  int OnDownload(const THttpClientSocket& client, THttpClientSocketWGet& params, std::string_view address,
-                 int64_t expected_size, TStreamRedirect& stream) override {
-    if (!params.HasDigest()) return 0;
+  int OnDownload(const THttpClientSocket& client, const TWGetRequest& request, TWGetOutcome& outcome,
+                 std::string_view address, int64_t expected_size, TStreamRedirect& stream) override {
+    if (!request.hasher || outcome.digest.empty()) return 0;
     const TLogScope scope(agent_.log, "OnDownload % % % %", SizeToText(expected_size, true),
-                          DigestName(*params.hasher), params.hash, SplitOnce(address, "?").first);
-    const std::optional<THashDigest> digest = DigestOf(params);
+                          DigestName(*request.hasher), outcome.digest, SplitOnce(address, "?").first);
+    const std::optional<THashDigest> digest = DigestOf(request, outcome);
     if (!digest) {
-      agent_.log.Log(sllWarning, "OnDownload: invalid hash=%", params.hash);
+      agent_.log.Log(sllWarning, "OnDownload: invalid hash=%", outcome.digest);
       return 0;
     }
-    THttpPeerCacheMessage request = udp_.MessageInit(pcfRequest);
-    request.hash = *digest;
-    request.size = expected_size;
-    request.range_start = stream.MissingRange().start;
-    params.out_alternate_source.clear();
-    if (const int status = FromOwnCache(request, params, stream)) return status;
-    if (expected_size > 0 && IsTooSmall(params, expected_size, "OnDownload")) return 0;
+    THttpPeerCacheMessage message = udp_.MessageInit(pcfRequest);
+    message.hash = *digest;
+    message.size = expected_size;
+    message.range_start = stream.MissingRange().start;
+    outcome.peer.clear();
+    if (const int status = FromOwnCache(message, request, outcome, stream)) return status;
+    if (expected_size > 0 && IsTooSmall(request, expected_size, "OnDownload")) return 0;
     // Peers only log the target, so they need not see a query, which may hold a token.
     const std::string target = Format("?%=%", client.Server().host, SplitOnce(address, "?").first);
-    if (const int status = FromLastPeer(request, params, stream, target)) return status;
-    return FromAnswers(AskNetwork(request, params), request.size, params, stream, target);
+    if (const int status = FromLastPeer(message, request, outcome, stream, target)) return status;
+    return FromAnswers(AskNetwork(message, request, outcome), message.size, request, outcome, stream, target);
   }
 
-  int OnDownloading(THttpClientSocketWGet& params, const TFile& part_file, int64_t expected_size) override {
-    const std::optional<THashDigest> digest = DigestOf(params);
-    if (agent_.Has(pcoNoServer) || params.alternate_options.Has(waoNoProgressiveDownloading) || !digest ||
-        IsTooSmall(params, expected_size, "OnDownloading")) {
+  int OnDownloading(const TWGetRequest& request, const TWGetOutcome& outcome, const TFile& part_file,
+                    int64_t expected_size) override {
+    const std::optional<THashDigest> digest = DigestOf(request, outcome);
+    if (agent_.Has(pcoNoServer) || request.alternate_options.Has(waoNoProgressiveDownloading) || !digest ||
+        IsTooSmall(request, expected_size, "OnDownloading")) {
       return 0;
     }
     return holdings_.partials.Add(part_file.Reopen(), *digest, expected_size);
   }
 
-  std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet& params, int64_t expected_size) override {
-    const std::optional<THashDigest> digest = DigestOf(params);
+  std::unique_ptr<IWGetCopy> OnTransfer(const TWGetRequest& request, const TWGetOutcome& outcome,
+                                        int64_t expected_size) override {
+    const std::optional<THashDigest> digest = DigestOf(request, outcome);
     if (agent_.Has(pcoNoServer) || expected_size <= 0 || !digest ||
-        IsTooSmall(params, expected_size, "OnTransfer"))
+        IsTooSmall(request, expected_size, "OnTransfer"))
       return nullptr;
-    const bool permanent = params.alternate_options.Has(waoPermanentCache);
+    const bool permanent = request.alternate_options.Has(waoPermanentCache);
     // What the cache holds already is served, or replaced, as the download ends.
     if (FileStatus(holdings_.files.PathFor(*digest, permanent))) return nullptr;
     std::unique_ptr<TCacheFiles::TDraft> draft = holdings_.files.Begin(*digest, expected_size, permanent);
     return draft ? std::make_unique<TCacheCopy>(std::move(draft)) : nullptr;
   }
 
-  void OnDownloaded(THttpClientSocketWGet& params, const TFile& part_file, const std::string& final_file,
-                    int registration, std::unique_ptr<IWGetCopy> made) override {
+  TWGetPublisher OnDownloaded(const TWGetRequest& request, TWGetOutcome& outcome, const TFile& part_file,
+                              const std::string& final_file, int registration,
+                              std::unique_ptr<IWGetCopy> made) override {
     // Holding it keeps the file on offer until its copy is.
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;
     std::optional<TFile> copy =
-        agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(params, part_file, std::move(made));
+        agent_.Has(pcoNoServer) ? std::nullopt : KeepInCache(request, outcome, part_file, std::move(made));
     // The renamed file is the caller's, who may change it at once, so its readers move to a verified copy or
     // end. Whatever they have had so far was read before the rename.
     if (offered && copy) offered->SwitchTo(std::move(*copy));
     if (offered && !copy) offered->aborted = true;
-    if (final_file.empty()) return;
+    if (final_file.empty()) return TWGetPublisher::Engine;
     try {
       RenameReplacing(part_file.Path(), final_file);
     } catch (const ESystemError& error) {
-      return params.SetStep(wgsAlternateFailedRename,
-                            Format("% as % %", part_file.Path(), final_file, error.what()));
+      outcome.SetStep(request, wgsAlternateFailedRename,
+                      Format("% as % %", part_file.Path(), final_file, error.what()));
+      return TWGetPublisher::Engine;
     }
-    params.SetStep(wgsAlternateRename, final_file);
+    outcome.SetStep(request, wgsAlternateRename, final_file);
+    return TWGetPublisher::Source;
   }
 
-  void OnDowloadFailed(THttpClientSocketWGet& params) override {
-    if (const std::string& peer = params.out_alternate_source; !peer.empty()) {
+  void OnDeliveredWrong(const TWGetRequest& request, const TWGetOutcome& outcome) override {
+    if (const std::string& peer = outcome.peer; !peer.empty()) {
       agent_.log.Log(sllWarning, "OnDowloadFailed: ban % after wrong bytes", peer);
       peers_.Blame(peer);
     }
-    const std::optional<THashDigest> digest = DigestOf(params);
+    const std::optional<THashDigest> digest = DigestOf(request, outcome);
     if (!digest) return agent_.log.Log(sllWarning, "OnDowloadFailed: missing hash");
     const bool deleted = holdings_.files.Remove(*digest);
     agent_.log.Log(deleted ? sllTrace : sllLastError, "OnDowloadFailed: % %",
                    deleted ? "deleted" : "error deleting", CachedFileName(*digest));
   }
 
-  void OnDownloadingFailed(int registration) override { holdings_.partials.Abort(registration); }
+  void WithdrawRegistration(int registration) override { holdings_.partials.Abort(registration); }
   bool NetworkInterfaceChanged() override { return agent_.NetworkInterfaceChanged(); }
 
-  unsigned ActivityFlags() override {
+  TWGetActivityFlags ActivityFlags() override {
     const std::lock_guard lock(server_mutex_);
-    return (server_ && server_->IsBusy() ? 1U : 0U) | (holdings_.partials.Used() > 0 ? 2U : 0U);
+    TWGetActivityFlags flags;
+    if (server_ && server_->IsBusy()) flags.Add(wgaServingRequest);
+    if (holdings_.partials.Used() > 0) flags.Add(wgaDownloadsRegistered);
+    return flags;
   }
 
  private:
@@ -188,50 +196,50 @@ class THttpPeerCache : public IWGetAlternate {
     return server_ ? server_->Connections() : 0;
   }
 
-  bool IsTooSmall(const THttpClientSocketWGet& params, int64_t size, std::string_view context) const {
-    const int64_t minimum = holdings_.files.MinimumSize(params.alternate_options.Has(waoPermanentCache));
-    if (size >= minimum || params.alternate_options.Has(waoNoMinimalSize)) return false;
+  bool IsTooSmall(const TWGetRequest& request, int64_t size, std::string_view context) const {
+    const int64_t minimum = holdings_.files.MinimumSize(request.alternate_options.Has(waoPermanentCache));
+    if (size >= minimum || request.alternate_options.Has(waoNoMinimalSize)) return false;
     agent_.Verbose("%: size < minsize=%", context, minimum);
     return true;
   }
 
-  bool Wants(const THttpClientSocketWGet& params, THttpPeerCacheOption always,
-             TWGetAlternateOption now) const {
-    return agent_.Has(always) || params.alternate_options.Has(now);
+  bool Wants(const TWGetRequest& request, THttpPeerCacheOption always, TWGetAlternateOption now) const {
+    return agent_.Has(always) || request.alternate_options.Has(now);
   }
 
-  int FromOwnCache(const THttpPeerCacheMessage& request, THttpClientSocketWGet& params,
+  int FromOwnCache(const THttpPeerCacheMessage& message, const TWGetRequest& request, TWGetOutcome& outcome,
                    TStreamRedirect& stream) const {
     if (agent_.Has(pcoNoServer)) return 0;
-    const THolding file = holdings_.LocalFileName(request, true);
-    if (file.status != 200 || request.range_start > file.size) return 0;
+    const THolding file = holdings_.LocalFileName(message, true);
+    if (file.status != 200 || message.range_start > file.size) return 0;
     agent_.log.Log(sllDebug, "OnDownload: from local %", file.path);
-    const int status = request.range_start > 0 ? 206 : 200;
+    const int status = message.range_start > 0 ? 206 : 200;
     stream.SetLimitBandwidth(0);
-    stream.Begin({.status = status, .content_length = file.size - request.range_start});
-    CopyBytes(request.range_start, file.size, std::bind_front(&IHttpContent::Read, file.content), stream);
-    params.SetStep(wgsAlternateFromCache, file.path);
+    stream.Begin({.status = status, .content_length = file.size - message.range_start});
+    CopyBytes(message.range_start, file.size, std::bind_front(&IHttpContent::Read, file.content), stream);
+    outcome.SetStep(request, wgsAlternateFromCache, file.path);
     return status;
   }
 
-  int FromLastPeer(const THttpPeerCacheMessage& request, THttpClientSocketWGet& params,
+  int FromLastPeer(const THttpPeerCacheMessage& message, const TWGetRequest& request, TWGetOutcome& outcome,
                    TStreamRedirect& stream, const std::string& target) {
-    if (!Wants(params, pcoTryLastPeer, waoTryLastPeer)) return 0;
-    const std::optional<THttpPeerCacheMessage> answer = peers_.LastPeerAnswer(request);
+    if (!Wants(request, pcoTryLastPeer, waoTryLastPeer)) return 0;
+    const std::optional<THttpPeerCacheMessage> answer = peers_.LastPeerAnswer(message);
     const int status = answer ? peers_.OnDownloadFromPeer(*answer, false, &stream, target) : 0;
     if (!HasFile(status)) return 0;
-    params.out_alternate_source = Ip4ToText(answer->ip4);
-    params.SetStep(wgsAlternateLastPeer, params.out_alternate_source);
+    outcome.peer = Ip4ToText(answer->ip4);
+    outcome.SetStep(request, wgsAlternateLastPeer, outcome.peer);
     return status;
   }
 
-  std::vector<THttpPeerCacheMessage> AskNetwork(const THttpPeerCacheMessage& request,
-                                                THttpClientSocketWGet& params) {
-    const bool may_skip = Wants(params, pcoBroadcastNotAlone, waoBroadcastNotAlone);
+  std::vector<THttpPeerCacheMessage> AskNetwork(const THttpPeerCacheMessage& message,
+                                                const TWGetRequest& request, TWGetOutcome& outcome) {
+    const bool may_skip = Wants(request, pcoBroadcastNotAlone, waoBroadcastNotAlone);
     const int64_t second = MonotonicSecond();
     if (may_skip && alone_in_second_ == second) return {};
-    params.SetStep(wgsAlternateBroadcast, Format("%:%", agent_.identity.adapter.Broadcast(), agent_.Port()));
-    TBroadcastResult result = udp_.Broadcast(request);
+    outcome.SetStep(request, wgsAlternateBroadcast,
+                    Format("%:%", agent_.identity.adapter.Broadcast(), agent_.Port()));
+    TBroadcastResult result = udp_.Broadcast(message);
     if (may_skip && result.counted == 0) alone_in_second_ = second;
     if (!result.answers.empty()) alone_in_second_ = -1;
     return std::move(result.answers);
@@ -239,38 +247,39 @@ class THttpPeerCache : public IWGetAlternate {
 
   // A known size is the one asked of each peer, whatever its answer says.
   int FromAnswers(const std::vector<THttpPeerCacheMessage>& answers, int64_t size,
-                  THttpClientSocketWGet& params, TStreamRedirect& stream, const std::string& target) {
-    const int most = Wants(params, pcoTryAllPeers, waoTryAllPeers) ? agent_.settings.try_all_peers_count : 1;
+                  const TWGetRequest& request, TWGetOutcome& outcome, TStreamRedirect& stream,
+                  const std::string& target) {
+    const int most = Wants(request, pcoTryAllPeers, waoTryAllPeers) ? agent_.settings.try_all_peers_count : 1;
     return peers_.AskInTurn(answers, most, [&](THttpPeerCacheMessage answer, bool first) {
       if (size > 0) answer.size = size;
-      params.SetStep(first ? wgsAlternateGet : wgsAlternateGetNext, Ip4ToText(answer.ip4));
+      outcome.SetStep(request, first ? wgsAlternateGet : wgsAlternateGetNext, Ip4ToText(answer.ip4));
       const int status = peers_.OnDownloadFromPeer(answer, true, &stream, target);
       if (!HasFile(status)) return 0;
-      params.out_alternate_source = Ip4ToText(answer.ip4);
+      outcome.peer = Ip4ToText(answer.ip4);
       return status;
     });
   }
 
   // The copy in the cache, open for reading; nothing when there is none.
-  std::optional<TFile> KeepInCache(THttpClientSocketWGet& params, const TFile& source,
+  std::optional<TFile> KeepInCache(const TWGetRequest& request, TWGetOutcome& outcome, const TFile& source,
                                    std::unique_ptr<IWGetCopy> made) {
     const std::string& part_file = source.Path();
     const int64_t size = source.Size();
-    if (size == 0 || IsTooSmall(params, size, "OnDownloaded")) return std::nullopt;
-    const std::optional<THashDigest> digest = DigestOf(params);
+    if (size == 0 || IsTooSmall(request, size, "OnDownloaded")) return std::nullopt;
+    const std::optional<THashDigest> digest = DigestOf(request, outcome);
     if (!digest) {
       agent_.log.Log(sllWarning, "OnDownloaded: no hash specified for %", part_file);
       return std::nullopt;
     }
-    const bool permanent = params.alternate_options.Has(waoPermanentCache);
+    const bool permanent = request.alternate_options.Has(waoPermanentCache);
     const std::string path = holdings_.files.PathFor(*digest, permanent);
     if (const std::optional<TFileStatus> old = FileStatus(path)) {
       agent_.log.Log(sllTrace, "OnDownloaded: % already in cache", part_file);
       if (old->size == size) {
-        params.SetStep(wgsAlternateAlreadyInCache, path);
+        outcome.SetStep(request, wgsAlternateAlreadyInCache, path);
         return TCacheFiles::OpenPath(path);
       }
-      params.SetStep(wgsAlternateWrongSizeInCache, Format("% %<>%", path, old->size, size));
+      outcome.SetStep(request, wgsAlternateWrongSizeInCache, Format("% %<>%", path, old->size, size));
       RemoveFile(path);  // this one alone: the other cache may hold a good copy
     }
     const auto start = std::chrono::steady_clock::now();
@@ -287,10 +296,11 @@ class THttpPeerCache : public IWGetAlternate {
       if (!made_whole) CopyBytes(0, size, std::bind_front(&TFile::ReadAt, &source), draft->File());
       copy = draft->Commit();
     } catch (const EError& error) {
-      params.SetStep(wgsAlternateFailedCopyInCache, Format("% into % %", part_file, path, error.what()));
+      outcome.SetStep(request, wgsAlternateFailedCopyInCache,
+                      Format("% into % %", part_file, path, error.what()));
       return std::nullopt;
     }
-    params.SetStep(wgsAlternateCopiedInCache, path);
+    outcome.SetStep(request, wgsAlternateCopiedInCache, path);
     agent_.log.Log(sllTrace, "OnDownloaded: % copied % into % in %ms", SizeToText(size), part_file, path,
                    (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
     return copy;

@@ -8,37 +8,44 @@ namespace {
 
 // An alternate source that does what the test says, and notes what it is told.
 struct TScriptedPeer : IWGetAlternate {
-  int OnDownload(const THttpClientSocket&, THttpClientSocketWGet&, std::string_view, int64_t size,
+  int OnDownload(const THttpClientSocket&, const TWGetRequest&, TWGetOutcome&, std::string_view, int64_t size,
                  TStreamRedirect& stream) override {
     events.push_back(Format("asked from % of %", stream.MissingRange().start, size));
     return deliver(stream);
   }
-  int OnDownloading(THttpClientSocketWGet&, const TFile&, int64_t size) override {
+  int OnDownloading(const TWGetRequest&, const TWGetOutcome&, const TFile&, int64_t size) override {
     offered.push_back(size);
     return 7;
   }
-  std::unique_ptr<IWGetCopy> OnTransfer(const THttpClientSocketWGet&, int64_t) override { return nullptr; }
-  void OnDownloaded(THttpClientSocketWGet&, const TFile& part, const std::string&, int number,
-                    std::unique_ptr<IWGetCopy>) override {
+  std::unique_ptr<IWGetCopy> OnTransfer(const TWGetRequest&, const TWGetOutcome&, int64_t) override {
+    return nullptr;
+  }
+  TWGetPublisher OnDownloaded(const TWGetRequest&, TWGetOutcome&, const TFile& part, const std::string& final,
+                              int number, std::unique_ptr<IWGetCopy>) override {
     std::string content(64, '\0');
     content.resize(part.ReadAt(0, content));
     events.push_back(Format("got % as %", content, number));
+    if (!publishes) return TWGetPublisher::Engine;
+    RenameReplacing(part.Path(), final);
+    return TWGetPublisher::Source;
   }
-  void OnDowloadFailed(THttpClientSocketWGet&) override { events.emplace_back("blamed"); }
-  void OnDownloadingFailed(int number) override { events.push_back(Format("withdrawn %", number)); }
+  void OnDeliveredWrong(const TWGetRequest&, const TWGetOutcome&) override { events.emplace_back("blamed"); }
+  void WithdrawRegistration(int number) override { events.push_back(Format("withdrawn %", number)); }
   bool NetworkInterfaceChanged() override { return moved; }
-  unsigned ActivityFlags() override { return 0; }
+  TWGetActivityFlags ActivityFlags() override { return {}; }
 
   std::function<int(TStreamRedirect&)> deliver = [](TStreamRedirect&) { return 0; };
   TStrings events;
   std::vector<int64_t> offered;
   bool moved = false;
+  bool publishes = false;
 };
 
 struct Engine : testing::Test {
   std::string Download() {
     THttpClientSocket client(TUri::Parse(server.Url()).value());
-    return FileToString(WGet(client, "file", folder / "file", params));
+    WGet(client, "file", folder / "file", request, outcome);
+    return FileToString(outcome.path);
   }
   TStrings Gets() const {
     TStrings ranges;
@@ -52,15 +59,18 @@ struct Engine : testing::Test {
   size_t head_shortfall = 0;  // what HEAD leaves out of the size that it announces
   const TScratchFolder folder;
   const TTestServer server{[this](const TServedRequest& request) {
+    if (request.target == "/file.sha3-256")
+      return Answer(200, HexDigest(THashKind::Sha3_256, served) + " file\n");
     if (request.method == "HEAD") return Answer(200, served.substr(0, served.size() - head_shortfall));
     if (request.Header("Range") != "bytes=4-") return Answer(200, served);
     return Answer(206, served.substr(4), "Content-Range: bytes 4-9/10\r\n");
   }};
   const std::shared_ptr<TScriptedPeer> peer = std::make_shared<TScriptedPeer>();
-  THttpClientSocketWGet params{.alternate = peer,
-                               .resume = true,
-                               .hasher = THashKind::Sha3_256,
-                               .hash = HexDigest(THashKind::Sha3_256, served)};
+  TWGetRequest request{.alternate = peer,
+                       .resume = true,
+                       .hasher = THashKind::Sha3_256,
+                       .hash = HexDigest(THashKind::Sha3_256, served)};
+  TWGetOutcome outcome;
 };
 
 TEST_F(Engine, TakesTheRestFromAPeer) {
@@ -69,12 +79,12 @@ TEST_F(Engine, TakesTheRestFromAPeer) {
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), IsEmpty());
   EXPECT_THAT(peer->events, ElementsAre("asked from 4 of 10", "got 0123456789 as 0"));
-  EXPECT_EQ(WGetSource(params.out_steps), "Peercache");
+  EXPECT_EQ(WGetSource(outcome.steps), "Peercache");
 }
 
 TEST_F(Engine, UndoesAPeerThatDies) {
   folder.Write("file.part", "0123");
-  params.timeout = std::chrono::seconds(4);  // under the peer's throttle the rest would take six
+  request.timeout = std::chrono::seconds(4);  // under the peer's throttle the rest would take six
   peer->deliver = [](TStreamRedirect& stream) -> int {
     stream.Write("garbage that is too long");
     stream.SetLimitBandwidth(1);
@@ -110,7 +120,7 @@ TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
   peer->deliver = [](TStreamRedirect& stream) { return stream.Write("damaged..."), 200; };
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "got 0123456789 as 7"));
-  EXPECT_EQ(WGetSource(params.out_steps), "Default");
+  EXPECT_EQ(WGetSource(outcome.steps), "Default");
 
   RemoveFile(folder / "file");
   peer->events.clear();
@@ -118,10 +128,30 @@ TEST_F(Engine, TurnsToTheServerAloneAfterWrongBytes) {
   EXPECT_THAT(ERROR_OF(Download()), HasSubstr("hash failure"));
   EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "blamed", "withdrawn 7"));
   EXPECT_THAT(ListFolder(folder.Path()), IsEmpty());
+  // What the failure reached stays for the caller.
+  EXPECT_TRUE(outcome.steps.Has(wgsDeleteFile));
+  EXPECT_EQ(outcome.response.status, 200);
+  EXPECT_EQ(outcome.path, "");
+}
+
+TEST_F(Engine, AsksThePeerForTheServersDigest) {
+  const std::string digest = HexDigest(THashKind::Sha3_256, served);
+  request.hash.clear();
+  request.hash_from_server = true;
+  peer->deliver = [](TStreamRedirect& stream) { return stream.Write("0123456789"), 200; };
+  EXPECT_EQ(Download(), served);
+  EXPECT_EQ(outcome.digest, digest);
+  EXPECT_THAT(peer->events, ElementsAre("asked from 0 of 10", "got 0123456789 as 0"));
+}
+
+TEST_F(Engine, LeavesTheFileToAPeerThatPublishedIt) {
+  peer->publishes = true;
+  EXPECT_EQ(Download(), served);
+  EXPECT_THAT(ListFolder(folder.Path()), ElementsAre(testing::Field(&TFolderEntry::name, "file")));
 }
 
 TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
-  params.on_progress = [calls = 0](const TStreamProgress&) mutable {
+  request.on_progress = [calls = 0](const TStreamProgress&) mutable {
     if (++calls == 1) throw ETransferStopped();
   };
   peer->deliver = [](TStreamRedirect& stream) { return ERROR_OF(stream.Write("01")), 0; };
@@ -131,12 +161,12 @@ TEST_F(Engine, StopsWhenAPeerSwallowsTheCallersError) {
 
 TEST_F(Engine, FillsAndChecksTheHashCache) {
   folder.Write("cache/file", "damaged");
-  params.hash_cache_dir = folder / "cache";
+  request.hash_cache_dir = folder / "cache";
   EXPECT_EQ(Download(), served);
   folder.Write("file", "stale");
   EXPECT_EQ(Download(), served);
   EXPECT_THAT(Gets(), ElementsAre(""));
-  EXPECT_EQ(WGetSource(params.out_steps), "Localcache");
+  EXPECT_EQ(WGetSource(outcome.steps), "Localcache");
 }
 
 TEST_F(Engine, StopsForACanceledNotification) {
@@ -159,7 +189,10 @@ TEST_F(Engine, GetsItsPeerCacheFromTheProcessWhichRetriesAndReplacesIt) {
                        {.create_peer_cache = create, .use_peer_cache = true, .track_network = true});
   TMGetDownload download{
       .dest_file = folder.Path(), .hash_value = HexDigest(THashKind::Md5, served), .silent = true};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(process.Execute(server.Url("/file"), download), folder / "file");
+  for (int i = 0; i < 3; ++i) {
+    process.Execute(server.Url("/file"), download, outcome);
+    EXPECT_EQ(outcome.path, folder / "file");
+  }
   EXPECT_EQ(peer->events.size(), 4U);
 
   process.SetPeerSecretHexa(TSecret("42"));
