@@ -52,6 +52,42 @@ TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsKept) {
   EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
+// What the system replaces in no single rename: a file that another program reads, sharing its deletion,
+// and a read-only one. Through a held folder and by whole paths.
+TEST(WindowsFiles, AnOpenOrReadOnlyFileIsReplaced) {
+  const std::pair<const char*, std::function<void(const TScratchFolder&, const std::string&)>> ways[] = {
+      {"held folder", [](const TScratchFolder&, const std::string& path) { StringToFile(path, "new"); }},
+      {"paths", [](const TScratchFolder& folder,
+                   const std::string& path) { RenameReplacing(folder.Write("from", "new"), path); }},
+  };
+  for (const auto& [way, replace] : ways) {
+    for (const bool read_only : {false, true}) {
+      SCOPED_TRACE(Format("% %", way, read_only));
+      const TScratchFolder folder;
+      const std::string path = folder.Write("target", "old");
+      THandle reader;
+      if (read_only) {
+        ASSERT_TRUE(SetFileAttributesW(ToWidePath(path).c_str(), FILE_ATTRIBUTE_READONLY));
+      } else {
+        reader = THandle(CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+      }
+      replace(folder, path);
+      EXPECT_EQ(FileToString(path), "new");
+      if (reader) {
+        char old[4] = {};
+        DWORD count = 0;
+        EXPECT_TRUE(ReadFile(reader.Get(), old, 3, &count, nullptr));
+        EXPECT_STREQ(old, "old");
+        reader = THandle();
+      }
+      EXPECT_THAT(ListFolder(folder.Path()), ElementsAre(testing::Field(&TFolderEntry::name, "target")));
+    }
+  }
+}
+
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 ACCESS_MASK GrantedAccess(intptr_t handle) {
