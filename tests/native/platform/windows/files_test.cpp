@@ -113,10 +113,10 @@ TEST(WindowsFiles, AHeldFolderCannotBeRenamed) {
   EXPECT_THAT(by_path.List(), ElementsAre(testing::Field(&TFolderEntry::name, "file")));
 }
 
-// What is made and opened below a held folder is taken through its handle, whatever has its path by then: on
-// Windows another may set a junction on a folder of the path, which Wine cannot make, and under Wine move a
-// folder above it away and put another there. Past 260 characters, too, where Wine cannot name an open file's
-// path.
+// What is made, opened and renamed below a held folder is taken through its handle, whatever has its path by
+// then: on Windows another may set a junction on a folder of the path, which Wine cannot make, and under Wine
+// move a folder above it away and put another there. Past 260 characters, too, where Wine cannot name an open
+// file's path.
 TEST(WindowsFiles, NamesBelowAHeldFolderAreTakenThroughItsHandle) {
   for (const std::string& prefix : {std::string("short"), std::string(250, 'l')}) {
     SCOPED_TRACE(prefix.size());
@@ -133,22 +133,42 @@ TEST(WindowsFiles, NamesBelowAHeldFolderAreTakenThroughItsHandle) {
       EXPECT_EQ(TFile(below, "replaced", TOpenMode::Read).Size(), 8);
       EXPECT_TRUE(below.Remove("replaced"));
     }
+    // Begun before the swap and committed after it, one of them over a file that is there.
+    const TOpenFolder below = held.Child("a");
+    TFile(below, "kept", TOpenMode::CreateNew).Write("old");
+    TFileReplacement fresh(below.Duplicate(), "fresh"), replacing(below.Duplicate(), "kept");
     if (!MoveFileExW(ToWidePath(first).c_str(), ToWidePath(JoinPath({place, "moved"})).c_str(), 0))
       GTEST_SKIP() << "this system keeps the folders above an open one in place";
     EnsureFolder(way);
     // Wine makes these in the right place but cannot then examine them, which is refused.
+    bool unexamined = false;
     for (const auto& make : std::initializer_list<std::function<void()>>{
              [&] { held.Child("new").Child("b"); },
              [&] { TFile(held, "file", TOpenMode::CreateNew).Write("x"); }}) {
       try {
         make();
       } catch (const EError&) {
+        unexamined = true;
       }
     }
     EXPECT_THAT(ListFolder(way), IsEmpty());
     EXPECT_THAT(ListFolder(moved), ElementsAre(testing::Field(&TFolderEntry::name, "a"),
                                                testing::Field(&TFolderEntry::name, "file"),
                                                testing::Field(&TFolderEntry::name, "new")));
+    // Nor can Wine rename them, for want of a path: the commit is refused and changes nothing.
+    for (TFileReplacement* replacement : {&fresh, &replacing}) {
+      replacement->File().Write("new");
+      try {
+        replacement->Commit();
+        EXPECT_FALSE(unexamined);
+      } catch (const ESystemError& error) {
+        EXPECT_TRUE(unexamined) << error.what();
+        EXPECT_EQ(error.Code(), ERROR_INVALID_HANDLE) << error.what();
+      }
+    }
+    EXPECT_THAT(ListFolder(way), IsEmpty());
+    EXPECT_EQ(FileToString(JoinPath({moved, "a", "kept"})), unexamined ? "old" : "new");
+    EXPECT_EQ(FileStatus(JoinPath({moved, "a", "fresh"})).has_value(), !unexamined);
   }
 }
 
