@@ -241,10 +241,14 @@ bool Move(const std::string& from, const std::string& to, DWORD flags = 0) {
   return MoveFileExW(ToWidePath(from).c_str(), ToWidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH);
 }
 
-// The rename that replaces even a file that others have open, which the headers of the build leave out.
+// The renames that the headers of the build leave out: with flags, which replaces even a file that others
+// have open, and both classes of the native call, which alone takes a name relative to a folder's handle.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr auto kRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
 constexpr DWORD kRenameReplacing = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 constexpr DWORD kRenameLikePosix = 0x2;  // FILE_RENAME_FLAG_POSIX_SEMANTICS
+// In the plain class the flags' first byte tells whether to replace.
 struct TRenameInfoEx {
   DWORD flags;
   HANDLE root_directory;
@@ -252,43 +256,72 @@ struct TRenameInfoEx {
   WCHAR name[1];
 };
 
-// Windows 10 of 2016 and later replace a file in one step even while others have it open, if they share
-// deletion, as all TFile users do. Older systems and some file systems refuse; so do read-only targets.
-bool ReplaceInOneStep(const std::string& from, const std::string& to) {
-  const THandle file = OpenEntry(from, DELETE | GENERIC_WRITE);
-  if (!file) return false;
-  const std::wstring target = ToWidePath(to);
-  std::vector<char> buffer(offsetof(TRenameInfoEx, name) + (target.size() + 1) * sizeof(WCHAR));
+// A whole path without a folder, else a name in it.
+std::vector<char> RenameInfo(DWORD flags, HANDLE folder, const std::wstring& name) {
+  std::vector<char> buffer(offsetof(TRenameInfoEx, name) + (name.size() + 1) * sizeof(WCHAR));
   auto* info = reinterpret_cast<TRenameInfoEx*>(buffer.data());
-  info->flags = kRenameReplacing | kRenameLikePosix;
-  info->name_size = static_cast<DWORD>(target.size() * sizeof(WCHAR));
-  std::copy(target.begin(), target.end(), info->name);
-  if (!SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())))
-    return false;
-  // Waits for the new name to reach the disk, as MOVEFILE_WRITE_THROUGH does.
-  Check(FlushFileBuffers(file.Get()), "Unable to write", to);
-  return true;
+  info->flags = flags;
+  info->root_directory = folder;
+  info->name_size = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::copy(name.begin(), name.end(), info->name);
+  return buffer;
 }
+
+// Waits for the new name to reach the disk, as MOVEFILE_WRITE_THROUGH does.
+void Flush(HANDLE renamed, const std::string& path) {
+  Check(FlushFileBuffers(renamed), "Unable to write", path);
+}
+
+// Whole paths, for the steps of a rename.
+struct TPaths {
+  bool Move(const std::string& from, const std::string& to, DWORD flags = 0) const {
+    return zorv::Move(from, to, flags);
+  }
+  bool IsFile(const std::string& path) const { return FileExists(path); }
+  // Windows 10 of 2016 and later replace a file in one step even while others have it open, if they share
+  // deletion, as all TFile users do. Older systems and some file systems refuse; so do read-only targets.
+  bool ReplaceInOneStep(const std::string& from, const std::string& to) const {
+    const THandle file = OpenEntry(from, DELETE | GENERIC_WRITE);
+    if (!file) return false;
+    std::vector<char> info = RenameInfo(kRenameReplacing | kRenameLikePosix, nullptr, ToWidePath(to));
+    if (!SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info.data(),
+                                    static_cast<DWORD>(info.size())))
+      return false;
+    Flush(file.Get(), to);
+    return true;
+  }
+  void Remove(const std::string& path) const { RemoveFile(path); }
+};
 
 // The system replaces no file that is open or read-only, but lets one step aside when its users share
 // deletion. Where it can, it replaces the open file in one step, so that nobody finds the name missing.
-bool MoveOverOpenFile(const std::string& from, const std::string& to) {
+template <class Names>
+bool MoveOverOpenFile(const Names& names, const std::string& from, const std::string& to) {
   if (GetLastError() != ERROR_ACCESS_DENIED) return false;
-  if (!FileExists(from) || !FileExists(to)) {
+  if (!names.IsFile(from) || !names.IsFile(to)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if (ReplaceInOneStep(from, to)) return true;
+  if (names.ReplaceInOneStep(from, to)) return true;
   const std::string aside = TemporaryNameBeside(to);
-  if (!Move(to, aside)) return false;
-  if (Move(from, to)) {
-    RemoveFile(aside);
+  if (!names.Move(to, aside)) return false;
+  if (names.Move(from, to)) {
+    names.Remove(aside);
     return true;
   }
   const DWORD error = GetLastError();
-  Move(aside, to);
+  names.Move(aside, to);
   SetLastError(error);
   return false;
+}
+
+// The paths are for the message.
+template <class Names>
+void RenameOver(const Names& names, const std::string& from, const std::string& to,
+                const std::string& from_path, const std::string& to_path) {
+  const std::string action = Format("Unable to rename % to", from_path);
+  Check(names.Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(names, from, to), action,
+        to_path);
 }
 
 // As on POSIX, being read-only does not protect from removal.
@@ -355,6 +388,50 @@ THandle OpenEntryOf(HANDLE folder, const std::string& name, const TRelativeOpen&
 
 // The same file or folder once more, with other rights. No name is looked up.
 THandle OpenItself(HANDLE entry, ACCESS_MASK rights) { return OpenRelative(entry, {}, {.rights = rights}); }
+
+// The names of a held folder, for the steps of a rename: each entry is taken through the folder's handle,
+// never through a reparse point, and so is the name that it gets, so that what has the folder's path by
+// then plays no part.
+struct TNamesIn {
+  const TOpenFolder& folder;
+
+  HANDLE Held() const { return reinterpret_cast<HANDLE>(folder.Handle()); }
+  // For writing too where it may, so as to wait for the disk: not where it is read-only.
+  THandle OpenToRename(const std::string& name) const {
+    THandle entry = OpenEntryOf(Held(), name, {.rights = DELETE | FILE_WRITE_DATA});
+    if (entry || GetLastError() != ERROR_ACCESS_DENIED) return entry;
+    return OpenEntryOf(Held(), name, {.rights = DELETE});
+  }
+  bool Rename(HANDLE entry, const std::string& to, FILE_INFORMATION_CLASS kind, DWORD flags) const {
+    std::vector<char> info = RenameInfo(flags, Held(), ToWide(to));
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtSetInformationFile(entry, &status, info.data(), static_cast<ULONG>(info.size()), kind);
+    if (result < 0) SetLastError(RtlNtStatusToDosError(result));
+    return result >= 0;
+  }
+  bool Move(const std::string& from, const std::string& to, DWORD flags = 0) const {
+    const THandle entry = OpenToRename(from);
+    if (!entry || !Rename(entry.Get(), to, kRenameInformation,
+                          flags & MOVEFILE_REPLACE_EXISTING ? kRenameReplacing : 0))
+      return false;
+    // As MOVEFILE_WRITE_THROUGH does, and as silently.
+    FlushFileBuffers(entry.Get());
+    return true;
+  }
+  bool IsFile(const std::string& name) const {
+    const auto status = folder.StatusOf(name);
+    return status && status->kind == TFileKind::File;
+  }
+  bool ReplaceInOneStep(const std::string& from, const std::string& to) const {
+    const THandle entry = OpenEntryOf(Held(), from, {.rights = DELETE | FILE_WRITE_DATA});
+    if (!entry || !Rename(entry.Get(), to, kRenameInformationEx, kRenameReplacing | kRenameLikePosix))
+      return false;
+    Flush(entry.Get(), folder.PathOf(to));
+    return true;
+  }
+  void Remove(const std::string& name) const { folder.Remove(name); }
+};
 
 BOOL SetDeletion(HANDLE entry) {
   FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
@@ -633,8 +710,7 @@ void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to
 }
 
 void RenameReplacing(const std::string& from, const std::string& to) {
-  const std::string action = Format("Unable to rename % to", from);
-  Check(Move(from, to, MOVEFILE_REPLACE_EXISTING) || MoveOverOpenFile(from, to), action, to);
+  RenameOver(TPaths(), from, to, from, to);
 }
 
 // Only where the one-step replacement of an open file is refused, though no reader can tell.
@@ -749,7 +825,7 @@ std::optional<TFileStatus> TOpenFolder::StatusOf(std::string_view name) const {
 }
 
 void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) const {
-  zorv::RenameReplacing(PathOf(from), PathOf(to));
+  RenameOver(TNamesIn{*this}, std::string(from), std::string(to), PathOf(from), PathOf(to));
 }
 
 namespace {

@@ -52,6 +52,42 @@ TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsKept) {
   EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
+// What the system replaces in no single rename: a file that another program reads, sharing its deletion,
+// and a read-only one. Through a held folder and by whole paths.
+TEST(WindowsFiles, AnOpenOrReadOnlyFileIsReplaced) {
+  const std::pair<const char*, std::function<void(const TScratchFolder&, const std::string&)>> ways[] = {
+      {"held folder", [](const TScratchFolder&, const std::string& path) { StringToFile(path, "new"); }},
+      {"paths", [](const TScratchFolder& folder,
+                   const std::string& path) { RenameReplacing(folder.Write("from", "new"), path); }},
+  };
+  for (const auto& [way, replace] : ways) {
+    for (const bool read_only : {false, true}) {
+      SCOPED_TRACE(Format("% %", way, read_only));
+      const TScratchFolder folder;
+      const std::string path = folder.Write("target", "old");
+      THandle reader;
+      if (read_only) {
+        ASSERT_TRUE(SetFileAttributesW(ToWidePath(path).c_str(), FILE_ATTRIBUTE_READONLY));
+      } else {
+        reader = THandle(CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+      }
+      replace(folder, path);
+      EXPECT_EQ(FileToString(path), "new");
+      if (reader) {
+        char old[4] = {};
+        DWORD count = 0;
+        EXPECT_TRUE(ReadFile(reader.Get(), old, 3, &count, nullptr));
+        EXPECT_STREQ(old, "old");
+        reader = THandle();
+      }
+      EXPECT_THAT(ListFolder(folder.Path()), ElementsAre(testing::Field(&TFolderEntry::name, "target")));
+    }
+  }
+}
+
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 ACCESS_MASK GrantedAccess(intptr_t handle) {
@@ -77,10 +113,10 @@ TEST(WindowsFiles, AHeldFolderCannotBeRenamed) {
   EXPECT_THAT(by_path.List(), ElementsAre(testing::Field(&TFolderEntry::name, "file")));
 }
 
-// What is made and opened below a held folder is taken through its handle, whatever has its path by then: on
-// Windows another may set a junction on a folder of the path, which Wine cannot make, and under Wine move a
-// folder above it away and put another there. Past 260 characters, too, where Wine cannot name an open file's
-// path.
+// What is made, opened and renamed below a held folder is taken through its handle, whatever has its path by
+// then: on Windows another may set a junction on a folder of the path, which Wine cannot make, and under Wine
+// move a folder above it away and put another there. Past 260 characters, too, where Wine cannot name an open
+// file's path.
 TEST(WindowsFiles, NamesBelowAHeldFolderAreTakenThroughItsHandle) {
   for (const std::string& prefix : {std::string("short"), std::string(250, 'l')}) {
     SCOPED_TRACE(prefix.size());
@@ -97,22 +133,42 @@ TEST(WindowsFiles, NamesBelowAHeldFolderAreTakenThroughItsHandle) {
       EXPECT_EQ(TFile(below, "replaced", TOpenMode::Read).Size(), 8);
       EXPECT_TRUE(below.Remove("replaced"));
     }
+    // Begun before the swap and committed after it, one of them over a file that is there.
+    const TOpenFolder below = held.Child("a");
+    TFile(below, "kept", TOpenMode::CreateNew).Write("old");
+    TFileReplacement fresh(below.Duplicate(), "fresh"), replacing(below.Duplicate(), "kept");
     if (!MoveFileExW(ToWidePath(first).c_str(), ToWidePath(JoinPath({place, "moved"})).c_str(), 0))
       GTEST_SKIP() << "this system keeps the folders above an open one in place";
     EnsureFolder(way);
     // Wine makes these in the right place but cannot then examine them, which is refused.
+    bool unexamined = false;
     for (const auto& make : std::initializer_list<std::function<void()>>{
              [&] { held.Child("new").Child("b"); },
              [&] { TFile(held, "file", TOpenMode::CreateNew).Write("x"); }}) {
       try {
         make();
       } catch (const EError&) {
+        unexamined = true;
       }
     }
     EXPECT_THAT(ListFolder(way), IsEmpty());
     EXPECT_THAT(ListFolder(moved), ElementsAre(testing::Field(&TFolderEntry::name, "a"),
                                                testing::Field(&TFolderEntry::name, "file"),
                                                testing::Field(&TFolderEntry::name, "new")));
+    // Nor can Wine rename them, for want of a path: the commit is refused and changes nothing.
+    for (TFileReplacement* replacement : {&fresh, &replacing}) {
+      replacement->File().Write("new");
+      try {
+        replacement->Commit();
+        EXPECT_FALSE(unexamined);
+      } catch (const ESystemError& error) {
+        EXPECT_TRUE(unexamined) << error.what();
+        EXPECT_EQ(error.Code(), ERROR_INVALID_HANDLE) << error.what();
+      }
+    }
+    EXPECT_THAT(ListFolder(way), IsEmpty());
+    EXPECT_EQ(FileToString(JoinPath({moved, "a", "kept"})), unexamined ? "old" : "new");
+    EXPECT_EQ(FileStatus(JoinPath({moved, "a", "fresh"})).has_value(), !unexamined);
   }
 }
 
