@@ -131,7 +131,9 @@ void TDirectDownload::ChoosePeer() {
                    agent_.Port());
     try {
       services_.peers.Connect(peer_, answer);
-      const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
+      TPeerSink paced;
+      const THttpRequest head{
+          .method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive, .sink = &paced};
       const THttpResponse response = peer_.Request(head);
       return response.IsSuccess() ? response.status : 0;
     } catch (const ESocketError&) {

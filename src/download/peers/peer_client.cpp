@@ -19,10 +19,23 @@ class EPeerOverrun : public EHttpSocket {
   using EHttpSocket::EHttpSocket;
 };
 
+// Where the body of an answer to HEAD would go.
+struct TNoBody : IHttpSink {
+  void Begin(const THttpResponse&) override {}
+  void Write(std::string_view) override {}
+};
+
+IHttpSink& NoBody() {
+  static TNoBody none;
+  return none;
+}
+
 }  // namespace
 
 TPeerSink::TPeerSink(IHttpSink& sink, int64_t start, int64_t end)
     : sink_(sink), start_(start), end_(end), window_start_(steady_clock::now()) {}
+
+TPeerSink::TPeerSink() : TPeerSink(NoBody(), 0, 0) {}
 
 void TPeerSink::Begin(const THttpResponse& head) {
   position_ = head.status == 200 ? 0 : start_;
@@ -100,12 +113,12 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   agent_.log.Log(sllDebug, "OnDownload: request %:% %", ip, agent_.Port(), target);
   if (answer.ip4 == 0) return 0;
   std::optional<TPeerSink> sink;
-  if (stream) sink.emplace(*stream, stream->MissingRange().start, answer.size);
+  stream ? sink.emplace(*stream, stream->MissingRange().start, answer.size) : sink.emplace();
   const THttpRequest request{.method = stream ? "GET" : "HEAD",
                              .address = target,
                              .keep_alive = kPeerKeepAlive,
                              .range = stream ? stream->MissingRange() : THttpRange(),
-                             .sink = sink ? &*sink : nullptr};
+                             .sink = &*sink};
   const int64_t limit = agent_.settings.limit_mb_per_sec;
   if (stream && limit >= 0) stream->SetLimitBandwidth(limit << 20);
   std::unique_ptr<THttpClientSocket> client = TakeConnection();

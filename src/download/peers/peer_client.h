@@ -19,6 +19,8 @@ class TPeerSink : public IHttpSink {
  public:
   // `start` is the first byte asked, `end` the size of the whole file, 0 when unknown.
   TPeerSink(IHttpSink& sink, int64_t start, int64_t end);
+  // For an answer without a body, HEAD's: its head too must come at the least rate.
+  TPeerSink();
 
   void Begin(const THttpResponse& head) override;
   void Write(std::string_view bytes) override;

@@ -73,3 +73,19 @@ def test_a_dripping_peer_holds_a_direct_download_seconds(lan):
     assert curl(agent.machine, direct) == (0, 200, file.content)
     assert hostile.asked_by() == [agent.ip, agent.ip]  # HEAD, then GET
     assert lan.downloaders(file) == [agent.ip, agent.ip]
+
+
+
+@pytest.mark.parametrize("behaviour", ["drip-head", "drip-head-fast"])
+def test_a_peer_that_drips_its_head_holds_a_direct_download_seconds(lan, behaviour):
+    hostile, agent, file = HostilePeer(lan, behaviour), lan.agent(), lan.publish("a")
+    direct = direct_args(agent, file)
+    start = time.monotonic()
+    # The first reader waits as long as for a download that has stalled; the agent turns to the origin.
+    print("first reader:", curl(agent.machine, direct, "-m", "40")[:2])
+    assert curl(agent.machine, direct, "-m", "40") == (0, 200, file.content)
+    seconds = time.monotonic() - start
+    print(f"second reader served after {seconds:.2f} s")
+    assert seconds < 30
+    assert hostile.asked_by() == [agent.ip]  # HEAD alone
+    assert lan.downloaders(file) == [agent.ip]
