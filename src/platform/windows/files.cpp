@@ -679,7 +679,8 @@ void SetFileDateUtc(const std::string& path, TDateTime time) {
 
 void CopyPermissions(const TOpenFolder& folder, std::string_view name, TFile& to) {
   const std::string path = folder.PathOf(name);
-  const THandle from = OpenEntry(path, READ_CONTROL | FILE_READ_ATTRIBUTES, TLinks::Keep);
+  const THandle from = OpenEntryOf(Native(folder.Handle()), std::string(name),
+                                   {.rights = READ_CONTROL | FILE_READ_ATTRIBUTES});
   if (!from && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) return;
   Check(bool(from), "Unable to examine", path);
   const auto status = StatusOf(from.Get(), TLinks::Keep);

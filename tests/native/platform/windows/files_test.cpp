@@ -353,6 +353,29 @@ TEST(WindowsFiles, AFolderOfItsOwnerAndTheAdministratorsAdmitsThemAlone) {
   EXPECT_EQ(Admitted(descriptor.Get()).first, expected);
 }
 
+// A file made anew hands on the access list of the one that it replaces, read through the folder's handle.
+TEST(WindowsFiles, AReplacementKeepsTheRightsOfTheFileThatItReplaces) {
+  const TScratchFolder folder;
+  const std::string path = folder.Write("settings", "old");
+  const auto rights = [&] {
+    TLocalMemory<void> descriptor;
+    EXPECT_EQ(GetNamedSecurityInfoW(ToWidePath(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, nullptr, nullptr, descriptor.Receive()),
+              DWORD{ERROR_SUCCESS});
+    return Admitted(descriptor.Get()).first;
+  };
+  const std::vector<std::string> fresh = rights();
+  SetRights(path, Format("D:P(A;;FA;;;%)", GetCurrentUserSid()));
+  const std::vector<std::string> set = rights();
+  // Wine makes a list up from the Unix mode, which it leaves alone.
+  if (set == fresh) GTEST_SKIP() << "this system keeps no access list of a file";
+  TFileReplacement replacement(TOpenFolder(folder.Path()), "settings");
+  replacement.File().Write("new");
+  replacement.Commit();
+  EXPECT_EQ(FileToString(path), "new");
+  EXPECT_EQ(rights(), set);
+}
+
 TEST(WindowsFiles, AnOwnFileIsNotOneOfAnotherAccount) {
   const TScratchFolder folder;
   const std::string path = folder.Write("part", "planted");
