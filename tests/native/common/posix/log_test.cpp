@@ -15,18 +15,14 @@ TEST(PosixLogFile, NothingThatAnotherAccountLeavesGetsTheLines) {
   const TScratchFolder folder;
   const std::string secret = RootOnlyFile(folder, "private/secret");
   const std::string log = folder / "log/peercache.log";
-  for (const auto& [plant, make] : PlantsOfNobody(log, secret)) {
-    SCOPED_TRACE(plant);
-    folder.Write("log/other", "");
-    ASSERT_EQ(make(), 0);
+  folder.Write("log/other", "");
+  AfterEachPlant(PlantsOfNobody(log, secret), log, secret, [&] {
     TLogFile(log, {}).Append("line\n");
     EXPECT_EQ(FileToString(log), "line\n");
     struct stat info {};
     ASSERT_EQ(lstat(log.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(FileToString(secret), "root only");
-    ASSERT_TRUE(RemoveFile(log));
-  }
+  });
 }
 
 }  // namespace

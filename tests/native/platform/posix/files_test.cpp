@@ -25,9 +25,7 @@ TEST(PosixFiles, AnOwnFileTakesNothingOverFromOthers) {
                 {{"a link", [&] { return symlink(victim.c_str(), path.c_str()); }},
                  {"a dangling link", [&] { return symlink((folder / "made").c_str(), path.c_str()); }},
                  {"a second name", [&] { return link(victim.c_str(), path.c_str()); }}});
-  for (const auto& [plant, make] : plants) {
-    SCOPED_TRACE(plant);
-    ASSERT_EQ(make(), 0);
+  AfterEachPlant(plants, path, victim, [&] {
     const TFile file = TFile::OpenOwn(path);
     struct stat info {};
     ASSERT_EQ(fstat(static_cast<int>(file.Handle()), &info), 0);
@@ -35,11 +33,9 @@ TEST(PosixFiles, AnOwnFileTakesNothingOverFromOthers) {
     EXPECT_EQ(std::tie(info.st_size, info.st_uid, info.st_nlink),
               std::make_tuple(off_t{0}, geteuid(), nlink_t{1}));
     EXPECT_TRUE(file.HasItsName());
-    EXPECT_EQ(FileToString(victim), "root only");
     EXPECT_EQ(FileStatus(victim)->kind, TFileKind::File);
     EXPECT_FALSE(FileExists(folder / "made"));
-    ASSERT_TRUE(RemoveFile(path));
-  }
+  });
   struct stat info {};
   ASSERT_EQ(stat(victim.c_str(), &info), 0);
   EXPECT_EQ(std::tie(info.st_mode, info.st_nlink), std::make_tuple(mode_t{S_IFREG | 0600}, nlink_t{1}));

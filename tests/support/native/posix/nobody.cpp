@@ -56,4 +56,15 @@ std::vector<TPlant> PlantsOfNobody(const std::string& path, const std::string& s
   };
 }
 
+void AfterEachPlant(const std::vector<TPlant>& plants, const std::string& path, const std::string& secret,
+                    const std::function<void()>& check) {
+  for (const auto& [plant, make] : plants) {
+    SCOPED_TRACE(plant);
+    ASSERT_EQ(make(), 0);
+    check();
+    EXPECT_EQ(FileToString(secret), "root only");
+    ASSERT_TRUE(RemoveFile(path));
+  }
+}
+
 }  // namespace zorv

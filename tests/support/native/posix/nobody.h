@@ -40,5 +40,9 @@ struct TPlant {
 };
 // Its link to the secret, a pipe, and a file of its own, each at the path.
 std::vector<TPlant> PlantsOfNobody(const std::string& path, const std::string& secret);
+// Leaves each plant at the path in turn and runs `check`. Then the secret must still hold "root only", and
+// what is at the path is removed for the next.
+void AfterEachPlant(const std::vector<TPlant>& plants, const std::string& path, const std::string& secret,
+                    const std::function<void()>& check);
 
 }  // namespace zorv
