@@ -5,9 +5,11 @@
 #include <set>
 
 #include "base/format.h"
+#include "base/owners.h"
 #include "base/text.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
+#include "platform/walk.h"
 
 namespace zorv {
 namespace {
@@ -51,11 +53,23 @@ TFileReplacement::TFileReplacement(const std::string& destination, TAccess acces
 TFileReplacement::TFileReplacement(TPlace place, TAccess access)
     : TFileReplacement(std::move(place.folder), std::move(place.name), access) {}
 
+namespace {
+
+// What a file that replaces another is made with: its owner's alone while the old file's permissions are not
+// yet handed on, so that nobody reads what is written for a private file before they are.
+TAccess FirstAccess(const TOpenFolder& folder, std::string_view name, TAccess access) {
+  if (access != TAccess::Default) return access;
+  const auto old = folder.StatusOf(name);
+  return old && old->kind == TFileKind::File ? TAccess::OwnerOnly : TAccess::Default;
+}
+
+}  // namespace
+
 TFileReplacement::TFileReplacement(TOpenFolder folder, std::string name, TAccess access)
     : folder_(std::move(folder)),
       name_(std::move(name)),
       temporary_name_(TemporaryName()),
-      file_(folder_, temporary_name_, TOpenMode::CreateNew, access) {
+      file_(folder_, temporary_name_, TOpenMode::CreateNew, FirstAccess(folder_, name_, access)) {
   try {
     if (access == TAccess::Default) CopyPermissions(folder_, name_, file_);
   } catch (...) {
@@ -232,6 +246,53 @@ bool RemoveTree(const std::string& path) try {
   return emptied && RemoveEmptyFolder(path);
 } catch (const ESystemError&) {
   return false;
+}
+
+TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
+  const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
+  const TOpenMode open = mode == TOwnMode::Append ? TOpenMode::Append : TOpenMode::Update;
+  // Three rounds, in case another keeps putting something in the way.
+  for (int round = 0;; ++round) {
+    try {
+      TFile file(place.folder, place.name, open);
+      if (file.Status().names == 1 && file.IsOwnIn(place.folder)) {
+        file.path_ = std::move(path);
+        return file;
+      }
+    } catch (const EError&) {
+      if (round == 2) throw;
+    }
+    if (round == 2)
+      throw ERefusedEntry(Format("Unable to open %: it is another account's", path), TRefusal::ForeignLink);
+    place.folder.Remove(place.name);
+  }
+}
+
+// A file made there for a moment tells what owner the volume gives.
+bool TFile::IsOwnIn(const TOpenFolder& folder) const {
+  return CountsAsOwn(TNameRules::Here(), OwnerOfHandle(handle_, path_), [&]() -> std::string {
+    const std::string name = TemporaryName();
+    try {
+      TFile probe(folder, name, TOpenMode::CreateNew, TAccess::OwnerOnly);
+      const TScopeExit remove([&] {
+        CloseQuietly(probe);
+        folder.Remove(name);
+      });
+      return OwnerOfHandle(probe.handle_, probe.path_);
+    } catch (const EError&) {
+      return "";
+    }
+  });
+}
+
+bool TOpenFolder::IsOwnedByThisAccount() const {
+  return IsThisAccounts(TNameRules::Here(), OwnerOfHandle(handle_, path_));
+}
+
+// Through the folder that holds it, taken by the rule, so that nothing is made where another's link leads.
+bool CreateFolder(const std::string& path, TAccess access) {
+  const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
+  return place.folder.CreateFolder(place.name, access);
 }
 
 void EnsureFolder(const std::string& path) {

@@ -32,6 +32,7 @@ struct TFileStatus {
   TDateTime modified;
   bool is_system = false;  // has the "system" attribute of Windows
   uint64_t id = 0;         // tells it from the other files of its volume; a folder's listing may leave it out
+  uint64_t names = 1;      // its hard links; a folder's listing may leave them out
   uint64_t volume = 0;     // the volume's number, which a folder's listing may leave out too
   // When its content, name or attributes last changed, in the system's finest unit: only for comparing. A
   // file system may give a deleted file's id to the next new one, and this tells the two apart.
@@ -58,9 +59,9 @@ class TOpenFolder;
 struct TPlace;
 
 // A link on the way that the rule of TLinks does not follow: another account's.
-class EForeignLink : public EError {
+class EForeignLink : public ERefusedEntry {
  public:
-  using EError::EError;
+  explicit EForeignLink(std::string message) : ERefusedEntry(std::move(message), TRefusal::ForeignLink) {}
 };
 
 // An open, unbuffered file that children do not inherit. Others may read, rename and delete it meanwhile.
@@ -85,8 +86,9 @@ class TFile {
   ~TFile();
 
   // For reading and writing a file in a folder that others may write to: an existing one is kept only when it
-  // is a regular file of this account with a single name, opened without following a link; anything else
-  // there is removed and the file made anew, exclusively, with the rights of a new file.
+  // is a regular file with a single name that counts as this account's (IsOwnIn), opened without following a
+  // link; anything else there is removed and the file made anew, with the rights of a new file. The handle
+  // that made it is the one returned.
   // Appending, every write goes to the end, as in TOpenMode::Append.
   enum class TOwnMode { Update, Append };
   static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update);
@@ -96,7 +98,8 @@ class TFile {
   static TFile NullDevice();
 
   // Another handle on the same file, for reading (or also for writing, by any mode but Read), with a position
-  // of its own. No name is looked up, so it holds even where new files get another owner.
+  // of its own. No name is looked up, so it holds even where new files get another owner; where that owner
+  // keeps this account from writing, a handle for writing shares this one's position instead.
   TFile Reopen(TOpenMode mode = TOpenMode::Read) const;
 
   // Both give the count of bytes read, which is 0 only at the end. ReadAt may move the position.
@@ -115,8 +118,8 @@ class TFile {
   bool TryLock();
   // False once the file was renamed or deleted, even if another has taken its name.
   bool HasItsName() const;
-  // Whether this account owns it, or whoever owns the folder does: in a folder that others may add to, what
-  // another account left there is not one's own, while a volume that gives all its files one owner still is.
+  // Whether this account owns it, or the folder's volume gives that owner to every new file (a share, a
+  // forced owner): in a folder that others may add to, what another account left there is not one's own.
   bool IsOwnIn(const TOpenFolder& folder) const;
   // Unlike the destructor, reports a write that failed late.
   void Close();
@@ -172,6 +175,8 @@ class TOpenFolder {
   // A file, a link or an empty folder among its entries, never what a link leads to. Never raises; true
   // when something was removed.
   bool Remove(std::string_view name) const;
+  // False when the name is taken.
+  bool CreateFolder(std::string_view name, TAccess access = TAccess::Default) const;
   // Replaces what has the new name, and keeps both names in this folder.
   void RenameReplacing(std::string_view from, std::string_view to) const;
   // Whether this account owns it (on Windows also when the system or the administrators do, who own what an

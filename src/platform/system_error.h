@@ -19,8 +19,24 @@ class ESystemError : public EError {
 
   int Code() const { return code_; }
 
+ protected:
+  struct TWholeMessage {};
+  ESystemError(TWholeMessage, std::string message, int code) : EError(std::move(message)), code_(code) {}
+
  private:
   int code_;
+};
+
+// What the rule for names refuses to open or make, whatever the system: another account's link, what is no
+// regular file where one is wanted, a name that the system takes as a device. It carries the system's nearest
+// code, so that it is handled where a failed open is.
+enum class TRefusal { ForeignLink, Special, Folder, Name };
+int SystemCodeOf(TRefusal refusal);
+
+class ERefusedEntry : public ESystemError {
+ public:
+  ERefusedEntry(std::string message, TRefusal refusal)
+      : ESystemError(TWholeMessage{}, std::move(message), SystemCodeOf(refusal)) {}
 };
 
 // Raises ESystemError "<action> <subject>". It takes views so that nothing can disturb the last error first.

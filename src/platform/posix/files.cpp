@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "platform/paths.h"
 #include "platform/posix/interrupts.h"
+#include "platform/walk.h"
 
 namespace zorv {
 namespace {
@@ -42,6 +43,7 @@ TFileStatus ToStatus(const struct stat& info) {
           .modified = TDateTime::FromUnixSeconds(info.st_mtim.tv_sec) +
                       std::chrono::milliseconds(info.st_mtim.tv_nsec / 1'000'000),
           .id = info.st_ino,
+          .names = static_cast<uint64_t>(info.st_nlink),
           .volume = info.st_dev,
           .changed = static_cast<uint64_t>(info.st_ctim.tv_sec) * 1'000'000'000 +
                      static_cast<uint64_t>(info.st_ctim.tv_nsec)};
@@ -94,9 +96,6 @@ auto Checked(std::string_view action, const std::string& path, Call call) {
 
 namespace {
 
-// Root's links are the system's; a link of any other account may lead where that account wants.
-bool IsTrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
-
 // An owner of a descriptor while a path is walked.
 class TDescriptor {
  public:
@@ -116,21 +115,69 @@ class TDescriptor {
   int handle_;
 };
 
-// The parts of a path, without empty ones or ".", the first of an absolute path being "/".
-std::deque<std::string> PartsOf(std::string_view path) {
-  std::deque<std::string> parts;
-  if (path.starts_with('/')) parts.emplace_back("/");
-  while (!path.empty()) {
-    const size_t end = std::min(path.find('/'), path.size());
-    if (const std::string_view part = path.substr(0, end); !part.empty() && part != ".")
-      parts.emplace_back(part);
-    path.remove_prefix(std::min(end + 1, path.size()));
-  }
-  return parts;
-}
+// The system's part of the walk: each entry is looked at through a descriptor of its own, so that what was
+// checked is what is followed.
+struct TPosixSteps {
+  struct TEntry {
+    TDescriptor handle;
+    struct stat info;
+  };
+  using TFolder = TDescriptor;
 
-int OpenBeginning(bool root) {
-  return RetryInterrupted([&] { return open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  TFolder Start(const std::string& root, const std::string&) const {
+    TDescriptor folder(RetryInterrupted(
+        [&] { return open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (folder.Get() < 0) ThrowLastSystemError("Unable to open", root.empty() ? "." : root);
+    return folder;
+  }
+  std::optional<TEntry> Look(const TFolder& folder, const std::string& name, const std::string& path) const {
+    TDescriptor entry(RetryInterrupted(
+        [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (entry.Get() < 0 && errno == ENOENT) return std::nullopt;
+    if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
+    struct stat info {};
+    Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
+    return TEntry{std::move(entry), info};
+  }
+  TFileKind KindOf(const TEntry& entry) const { return ToStatus(entry.info).kind; }
+  std::string OwnerOf(const TEntry& entry) const { return Format("S-1-22-1-%", entry.info.st_uid); }
+  // The links of /proc lead to open files, namespaces and the like, which have no name to walk.
+  bool IsSystemLink(const TEntry& entry) const {
+    struct statfs volume {};
+    return fstatfs(entry.handle.Get(), &volume) == 0 && volume.f_type == PROC_SUPER_MAGIC;
+  }
+  std::string TargetOf(const TEntry& entry, const std::string& link_path) const {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t size = readlinkat(entry.handle.Get(), "", target.data(), target.size());
+    if (size < 0) ThrowLastSystemError("Unable to read the link", link_path);
+    target.resize(static_cast<size_t>(size));
+    return target;
+  }
+  TFolder Enter(TEntry&& entry, const std::string&) const { return std::move(entry.handle); }
+  TFolder EnterSystemLink(const TFolder& folder, const std::string& name, const std::string& path) const {
+    TDescriptor entered(RetryInterrupted(
+        [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (entered.Get() < 0) ThrowLastSystemError("Unable to open", path);
+    return entered;
+  }
+  [[noreturn]] void Fail(const std::string& path, TWalkFailure failure) const {
+    throw ESystemError("Unable to open " + path, failure == TWalkFailure::TooManyLinks ? ELOOP
+                                                 : failure == TWalkFailure::NotAFolder ? ENOTDIR
+                                                                                       : ENOENT);
+  }
+};
+
+// What a name opened without following it turned out to be: a link that nobody followed was swapped in since
+// the walk, and is refused by the one rule's words.
+[[noreturn]] void ThrowRefusedLink(int folder, const std::string& name, const std::string& path) {
+  const int error = errno;
+  struct stat info {};
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+    if (!IsTrustedOwner(TNameRules::Here(), Format("S-1-22-1-%", info.st_uid)))
+      throw EForeignLink(Format("Unable to open %: % is a link of another account", path, path));
+  }
+  errno = error;
+  ThrowLastSystemError("Unable to open", path);
 }
 
 // Opens the entry without following it or waiting, and refuses what is neither a regular file nor, when
@@ -138,7 +185,8 @@ int OpenBeginning(bool root) {
 int OpenEntryAt(int folder, const std::string& name, const std::string& path, int flags, mode_t permissions,
                 bool system_link = false) {
   const auto special = [&] {
-    return ESystemError(Format("Unable to open %: it is a pipe, a device or a socket", path), ENXIO);
+    return ERefusedEntry(Format("Unable to open %: it is a pipe, a device or a socket", path),
+                         TRefusal::Special);
   };
   TDescriptor entry(RetryInterrupted([&] {
     return openat(folder, name.c_str(),
@@ -146,10 +194,12 @@ int OpenEntryAt(int folder, const std::string& name, const std::string& path, in
   }));
   // A pipe that nobody reads, or a socket, when opened for writing.
   if (entry.Get() < 0 && errno == ENXIO) throw special();
+  if (entry.Get() < 0 && errno == ELOOP && !system_link) ThrowRefusedLink(folder, name, path);
   if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
   struct stat info {};
   Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
-  if (S_ISDIR(info.st_mode)) throw ESystemError("Unable to open " + path, EISDIR);
+  if (S_ISDIR(info.st_mode))
+    throw ERefusedEntry(Format("Unable to open %: it is a folder", path), TRefusal::Folder);
   if (!S_ISREG(info.st_mode)) throw special();
   Checked("Unable to open", path,
           [&] { return fcntl(entry.Get(), F_SETFL, fcntl(entry.Get(), F_GETFL) & ~O_NONBLOCK); });
@@ -158,67 +208,19 @@ int OpenEntryAt(int folder, const std::string& name, const std::string& path, in
 
 }  // namespace
 
+TNameRules TNameRules::Here() { return Posix(geteuid()); }
+
+std::string OwnerOfHandle(intptr_t handle, const std::string& path) {
+  struct stat info {};
+  Checked("Unable to examine", path, [&] { return fstat(static_cast<int>(handle), &info); });
+  return Format("S-1-22-1-%", info.st_uid);
+}
+
 TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {
-  std::deque<std::string> parts = PartsOf(path);
-  const bool absolute = !parts.empty() && parts.front() == "/";
-  if (absolute) parts.pop_front();
-  TDescriptor folder(OpenBeginning(absolute));
-  std::string folder_path = absolute ? "/" : "";
-  if (folder.Get() < 0) ThrowLastSystemError("Unable to open", absolute ? "/" : ".");
-  const auto place = [&](std::string name, bool system_link = false) {
-    return TPlace{TOpenFolder(folder_path, folder.Release()), std::move(name), system_link};
-  };
-  // As many as the kernel follows.
-  for (int links_followed = 0; !parts.empty();) {
-    std::string name = std::move(parts.front());
-    parts.pop_front();
-    const bool last = parts.empty();
-    const std::string entry_path = folder_path.empty() ? name : JoinPath({folder_path, name});
-    TDescriptor entry(RetryInterrupted(
-        [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
-    if (entry.Get() < 0 && last && errno == ENOENT) return place(std::move(name));
-    if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
-    struct stat info {};
-    Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
-    if (S_ISLNK(info.st_mode)) {
-      if (last && links == TLinks::Keep) return place(std::move(name));
-      if (!IsTrustedOwner(info.st_uid)) {
-        if (last && foreign == TForeign::Replace) return place(std::move(name));
-        throw EForeignLink(Format("Unable to open %: % is a link of another account", path, entry_path));
-      }
-      if (++links_followed > 40) throw ESystemError("Unable to open " + path, ELOOP);
-      // The links of /proc lead to open files, namespaces and the like, which have no name to walk.
-      if (struct statfs volume{}; fstatfs(entry.Get(), &volume) == 0 && volume.f_type == PROC_SUPER_MAGIC) {
-        if (last) return place(std::move(name), true);
-        folder = TDescriptor(RetryInterrupted(
-            [&] { return openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-        if (folder.Get() < 0) ThrowLastSystemError("Unable to open", path);
-        folder_path = entry_path;
-        continue;
-      }
-      // Read through the link's own descriptor, so that what was checked is what is followed.
-      std::string target(PATH_MAX, '\0');
-      const ssize_t size = readlinkat(entry.Get(), "", target.data(), target.size());
-      if (size < 0) ThrowLastSystemError("Unable to read the link", entry_path);
-      target.resize(static_cast<size_t>(size));
-      std::deque<std::string> leads = PartsOf(target);
-      if (!leads.empty() && leads.front() == "/") {
-        leads.pop_front();
-        folder = TDescriptor(OpenBeginning(true));
-        folder_path = "/";
-        if (folder.Get() < 0) ThrowLastSystemError("Unable to open", "/");
-      }
-      parts.insert(parts.begin(), leads.begin(), leads.end());
-      // A link that leads to a folder of its own, such as "..", names that folder.
-      if (parts.empty()) parts.emplace_back(".");
-      continue;
-    }
-    if (last) return place(std::move(name));
-    if (!S_ISDIR(info.st_mode)) throw ESystemError("Unable to open " + path, ENOTDIR);
-    folder = std::move(entry);
-    folder_path = entry_path;
-  }
-  return place(".");
+  TPosixSteps steps;
+  TWalkEnd end = WalkPath(steps, TNameRules::Here(), path, links, foreign);
+  return TPlace{TOpenFolder(std::move(end.folder_path), end.folder.Release()), std::move(end.name),
+                end.system_link};
 }
 
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
@@ -232,34 +234,6 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : p
   close_on_failure.Dismiss();
 }
 
-TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
-  const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
-  const int folder = static_cast<int>(place.folder.Handle());
-  const char* name = place.name.c_str();
-  const int access = mode == TOwnMode::Append ? O_WRONLY | O_APPEND : O_RDWR;
-  // Three rounds, in case another keeps putting something in the way.
-  for (int round = 0; round < 3; ++round) {
-    // Without waiting for the other end of a pipe, or making a terminal ours.
-    const int kept = RetryInterrupted(
-        [&] { return openat(folder, name, access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-    const int refusal = errno;
-    if (kept >= 0) {
-      struct stat info {};
-      if (fstat(kept, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-          info.st_nlink == 1 && fcntl(kept, F_SETFL, fcntl(kept, F_GETFL) & ~O_NONBLOCK) == 0) {
-        return TFile(std::move(path), kept);
-      }
-      close(kept);
-    }
-    if (kept >= 0 || refusal != ENOENT) unlinkat(folder, name, 0);
-    const int made = RetryInterrupted(
-        [&] { return openat(folder, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
-    if (made >= 0) return TFile(std::move(path), made);
-    if (errno != EEXIST) break;
-  }
-  ThrowLastSystemError("Unable to open", path);
-}
-
 TFile TFile::NullDevice() {
   return TFile("/dev/null", Checked("Unable to open", "/dev/null",
                                     [&] { return open("/dev/null", O_RDWR | O_NOCTTY | O_CLOEXEC); }));
@@ -268,7 +242,15 @@ TFile TFile::NullDevice() {
 TFile TFile::Reopen(TOpenMode mode) const {
   const std::string own = Format("/proc/self/fd/%", handle_);
   const int flags = mode == TOpenMode::Read ? O_RDONLY : O_RDWR;
-  TFile file(path_, Checked("Unable to open", path_, [&] { return open(own.c_str(), flags | O_CLOEXEC); }));
+  int handle = RetryInterrupted([&] { return open(own.c_str(), flags | O_CLOEXEC); });
+  // The open checks the access again, which a volume that gives new files another owner refuses to the
+  // account that made the file: the handle that made it serves then, sharing its position.
+  if (handle < 0 && (errno == EACCES || errno == EPERM) && (fcntl(handle_, F_GETFL) & O_ACCMODE) == O_RDWR) {
+    handle = fcntl(handle_, F_DUPFD_CLOEXEC, 0);
+    if (handle >= 0) lseek(handle, 0, SEEK_SET);
+  }
+  if (handle < 0) ThrowLastSystemError("Unable to open", path_);
+  TFile file(path_, handle);
   if (mode == TOpenMode::Overwrite && file.Size() > 0) file.Resize(0);
   return file;
 }
@@ -400,9 +382,11 @@ int64_t FreeDiskSpace(const std::string& folder) {
   return static_cast<int64_t>(volume.f_bavail * volume.f_frsize);
 }
 
-bool CreateFolder(const std::string& path, TAccess access) {
-  if (mkdir(path.c_str(), access == TAccess::Default ? 0777 : 0700) == 0) return true;
-  if (errno != EEXIST) ThrowLastSystemError("Unable to create folder", path);
+bool TOpenFolder::CreateFolder(std::string_view name, TAccess access) const {
+  const std::string own_name(name);
+  if (mkdirat(static_cast<int>(handle_), own_name.c_str(), access == TAccess::Default ? 0777 : 0700) == 0)
+    return true;
+  if (errno != EEXIST) ThrowLastSystemError("Unable to create folder", PathOf(name));
   return false;
 }
 
@@ -455,23 +439,6 @@ void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) co
   Checked(Format("Unable to rename % to", PathOf(from)), PathOf(to),
           [&] { return renameat(folder, std::string(from).c_str(), folder, std::string(to).c_str()); });
 }
-
-namespace {
-
-uid_t OwnerOf(intptr_t handle, const std::string& path) {
-  struct stat info {};
-  Checked("Unable to examine", path, [&] { return fstat(static_cast<int>(handle), &info); });
-  return info.st_uid;
-}
-
-}  // namespace
-
-bool TFile::IsOwnIn(const TOpenFolder& folder) const {
-  const uid_t owner = OwnerOf(handle_, path_);
-  return owner == geteuid() || owner == OwnerOf(folder.Handle(), folder.Path());
-}
-
-bool TOpenFolder::IsOwnedByThisAccount() const { return OwnerOf(handle_, path_) == geteuid(); }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
   return ReadFolder(RetryInterrupted([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),

@@ -16,6 +16,7 @@
 #include "platform/account.h"
 #include "platform/entry_rules.h"
 #include "platform/paths.h"
+#include "platform/walk.h"
 #include "platform/windows/open_entries.h"
 
 namespace zorv {
@@ -112,56 +113,46 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   if (links == TLinks::Keep) GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
   TFileStatus status = ToStatus(info, tag.ReparseTag);
   status.id = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  status.names = info.nNumberOfLinks;
   status.volume = info.dwVolumeSerialNumber;
   if (FILE_BASIC_INFO basic{}; GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
     status.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
   return status;
 }
 
-// Whether the file's owner passes the test; false when it cannot be read.
-template <class Test>
-bool HasOwner(HANDLE file, Test test) {
-  PSID owner = nullptr;
-  TLocalMemory<void> descriptor;
-  return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                         descriptor.Receive()) == ERROR_SUCCESS &&
-         owner && test(owner);
+std::string SidText(PSID sid) {
+  TLocalMemory<wchar_t> text;
+  return ConvertSidToStringSidW(sid, text.Receive()) ? FromWide(text.Get()) : "";
 }
 
-// Whether it is this account, or the owner that it gives to what it creates: for an administrator, that is
-// the group.
-bool IsThisAccount(PSID owner) {
+// The owner of what a handle with the right to read its security leads to; empty when it cannot be read.
+std::string OwnerOf(HANDLE entry) {
+  PSID owner = nullptr;
+  TLocalMemory<void> descriptor;
+  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      descriptor.Receive()) != ERROR_SUCCESS ||
+      !owner)
+    return "";
+  return SidText(owner);
+}
+
+// This account, and the owner that it gives to what it creates: for an administrator, that is the group.
+std::vector<std::string> ThisAccountsOwners() {
   THandle token;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
       (GetLastError() != ERROR_NO_TOKEN ||
        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))) {
-    return false;
+    return {};
   }
   alignas(TOKEN_USER) char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   alignas(TOKEN_OWNER) char creator[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
-  return (GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size) &&
-          EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
-         (GetTokenInformation(token.Get(), TokenOwner, creator, sizeof creator, &size) &&
-          EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(creator)->Owner));
-}
-
-bool IsOwnedByThisAccount(HANDLE file) { return HasOwner(file, IsThisAccount); }
-
-// A plain file, neither a folder nor a reparse point of any kind, with one name, of this account.
-bool IsOwnPlainFile(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-         info.nNumberOfLinks == 1 && IsOwnedByThisAccount(file);
-}
-
-// A link is followed only when its owner is this account, SYSTEM or the administrators.
-bool IsTrustedOwner(HANDLE link) {
-  return HasOwner(link, [](PSID owner) {
-    return IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-           IsThisAccount(owner);
-  });
+  std::vector<std::string> owners;
+  if (GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size))
+    owners.push_back(SidText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+  if (GetTokenInformation(token.Get(), TokenOwner, creator, sizeof creator, &size))
+    owners.push_back(SidText(reinterpret_cast<TOKEN_OWNER*>(creator)->Owner));
+  return owners;
 }
 
 // The reparse data of a symbolic link or a junction, which the headers of the build leave out.
@@ -176,7 +167,7 @@ struct TReparseData {
 };
 constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
 
-// Where the link leads, one step: a relative target is taken from the link's folder.
+// Where the link leads, one step, as Win32 names it: a relative target stays relative to the link's folder.
 std::string LinkTarget(HANDLE link, const std::string& path) {
   std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD size = 0;
@@ -201,27 +192,8 @@ std::string LinkTarget(HANDLE link, const std::string& path) {
     std::memcpy(text.data(), data.data() + names + offset, text.size() * sizeof(wchar_t));
     return FromWide(text);
   };
-  std::string target = name(head.substitute_offset, head.substitute_size);
-  if (target.starts_with("\\??\\")) target.erase(0, 4);
-  if (flags & kRelativeLink) return JoinPath({ParentPath(path), target});
-  return target;
-}
-
-// Where the path leads through links of this account, SYSTEM or the administrators, each checked on the link
-// itself; a link of another account raises, or is where it ends when that link is to be replaced.
-std::string FollowTrustedLinks(const std::string& path, TOpenFolder::TForeign foreign) {
-  std::string place = path;
-  for (int followed = 0;; ++followed) {
-    const THandle entry = OpenEntry(place, FILE_READ_ATTRIBUTES | READ_CONTROL, TLinks::Keep);
-    const auto status = entry ? StatusOf(entry.Get(), TLinks::Keep) : std::nullopt;
-    if (!status || status->kind != TFileKind::Link) return place;
-    if (!IsTrustedOwner(entry.Get())) {
-      if (foreign == TOpenFolder::TForeign::Replace) return place;
-      throw EForeignLink(Format("Unable to open %: % is a link of another account", path, place));
-    }
-    if (followed == 31) throw ESystemError("Unable to open " + path, ERROR_CANT_RESOLVE_FILENAME);
-    place = LinkTarget(entry.Get(), place);
-  }
+  const std::string target = name(head.substitute_offset, head.substitute_size);
+  return flags & kRelativeLink ? target : WindowsLinkTarget(target);
 }
 
 BOOL SetModifiedTime(HANDLE handle, TDateTime time) {
@@ -350,6 +322,7 @@ struct TRelativeOpen {
   ULONG disposition = FILE_OPEN;
   ULONG options = FILE_OPEN_FOR_BACKUP_INTENT;
   PSECURITY_DESCRIPTOR security = nullptr;  // of what it creates; else it inherits from the folder
+  ULONG reparse = FILE_OPEN_REPARSE_POINT;  // taken off only for a reparse point that stands for no name
 };
 
 // Win32 has no such call. The empty name is the folder itself.
@@ -367,7 +340,7 @@ THandle OpenRelative(HANDLE folder, std::wstring name, const TRelativeOpen& open
   HANDLE entry = nullptr;
   const NTSTATUS result = NtCreateFile(
       &entry, open.rights | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, open.share,
-      open.disposition, open.options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+      open.disposition, open.options | open.reparse | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (result < 0) {
     // As CreateFileW tells it.
     constexpr auto kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
@@ -379,11 +352,13 @@ THandle OpenRelative(HANDLE folder, std::wstring name, const TRelativeOpen& open
 
 // An entry of an open folder, by a name of its own: never the folder itself.
 THandle OpenEntryOf(HANDLE folder, const std::string& name, const TRelativeOpen& open) {
-  if (name.empty()) {
+  // As Win32 takes the name, so that nothing is made that no Win32 call can reach again.
+  const std::optional<std::string> own = Win32Name(name);
+  if (!own) {
     SetLastError(ERROR_INVALID_NAME);
     return {};
   }
-  return OpenRelative(folder, ToWide(name), open);
+  return OpenRelative(folder, ToWide(*own), open);
 }
 
 // The same file or folder once more, with other rights. No name is looked up.
@@ -403,7 +378,12 @@ struct TNamesIn {
     return OpenEntryOf(Held(), name, {.rights = DELETE});
   }
   bool Rename(HANDLE entry, const std::string& to, FILE_INFORMATION_CLASS kind, DWORD flags) const {
-    std::vector<char> info = RenameInfo(flags, Held(), ToWide(to));
+    const std::optional<std::string> own = Win32Name(to);
+    if (!own) {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    std::vector<char> info = RenameInfo(flags, Held(), ToWide(*own));
     IO_STATUS_BLOCK status{};
     const NTSTATUS result =
         NtSetInformationFile(entry, &status, info.data(), static_cast<ULONG>(info.size()), kind);
@@ -432,6 +412,42 @@ struct TNamesIn {
   }
   void Remove(const std::string& name) const { folder.Remove(name); }
 };
+
+// A file of the folder, never through a link. A reparse point that stands for no other name, such as a
+// deduplicated or compressed file, is opened once more through its filter, so that its content is read.
+THandle OpenFileIn(const TOpenFolder& folder, const std::string& name, TOpenMode mode, TAccess access,
+                   const std::string& path) {
+  TOpenFlags flags = OpenFlags(mode);
+  // Its creator may give a new file its permissions and owner through this handle, whatever has its name
+  // by then, and remove it again.
+  if (mode == TOpenMode::CreateNew) flags.rights |= WRITE_DAC | WRITE_OWNER | DELETE;
+  TSecurity security(access);
+  TRelativeOpen open{.rights = flags.rights,
+                     .disposition = RelativeDisposition(mode),
+                     .options = FILE_NON_DIRECTORY_FILE,
+                     .security = security.Attributes()->lpSecurityDescriptor};
+  const HANDLE held = Native(folder.Handle());
+  THandle file = OpenEntryOf(held, name, open);
+  Check(bool(file), "Unable to open", path);
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+    throw ERefusedEntry(Format("Unable to open %: it is a pipe, a device or a socket", path),
+                        TRefusal::Special);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const auto status = StatusOf(file.Get(), TLinks::Keep);
+  if (!status || status->kind != TFileKind::File || !GetFileInformationByHandle(file.Get(), &info))
+    throw ERefusedEntry(Format("Unable to open %: it is a link or a folder", path), TRefusal::Folder);
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return file;
+  open.disposition = FILE_OPEN;
+  open.reparse = 0;
+  THandle filtered = OpenEntryOf(held, name, open);
+  Check(bool(filtered), "Unable to open", path);
+  BY_HANDLE_FILE_INFORMATION again{};
+  // A link swapped in between the two is not followed.
+  if (!GetFileInformationByHandle(filtered.Get(), &again) || again.nFileIndexHigh != info.nFileIndexHigh ||
+      again.nFileIndexLow != info.nFileIndexLow || again.dwVolumeSerialNumber != info.dwVolumeSerialNumber)
+    throw ERefusedEntry(Format("Unable to open %: it was replaced meanwhile", path), TRefusal::ForeignLink);
+  return filtered;
+}
 
 BOOL SetDeletion(HANDLE entry) {
   FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
@@ -514,49 +530,8 @@ std::vector<TFolderEntry> ListOpenFolder(HANDLE folder, const std::string& path,
 }
 
 TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : path_(std::move(path)) {
-  const TOpenFlags open = OpenFlags(mode);
-  TSecurity security(access);
-  // Another account's link raises on the way; one that was kept is refused below.
-  const std::wstring wide =
-      ToWidePath(links == TLinks::Follow ? FollowTrustedLinks(path_, TOpenFolder::TForeign::Refuse) : path_);
-  // A reparse point that stands for no other name, such as a deduplicated file, is read through its filter.
-  const DWORD flags = open.flags | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  handle_ = reinterpret_cast<intptr_t>(CreateFileW(wide.c_str(), open.rights, kShareAll,
-                                                   security.Attributes(), open.disposition, flags, nullptr));
-  Check(handle_ != kClosed, "Unable to open", path_);
-  const DWORD type = GetFileType(Native(handle_));
-  const auto status = StatusOf(Native(handle_), links);
-  if (type != FILE_TYPE_DISK || !status || status->kind != TFileKind::File) {
-    CloseHandle(Native(std::exchange(handle_, kClosed)));
-    if (type != FILE_TYPE_DISK)
-      throw ESystemError(Format("Unable to open %: it is a pipe, a device or a socket", path_),
-                         ERROR_BAD_FILE_TYPE);
-    throw ESystemError("Unable to open " + path_, ERROR_CANT_ACCESS_FILE);
-  }
-}
-
-TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
-  const std::wstring wide = ToWidePath(path);
-  const DWORD rights = OpenFlags(mode == TOwnMode::Append ? TOpenMode::Append : TOpenMode::Update).rights;
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  // Three rounds, in case another keeps putting something in the way.
-  for (int round = 0; round < 3; ++round) {
-    THandle kept(
-        CreateFileW(wide.c_str(), rights | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
-    const DWORD refusal = GetLastError();
-    if (kept && IsOwnPlainFile(kept.Get())) {
-      return TFile(std::move(path), reinterpret_cast<intptr_t>(kept.Release()));
-    }
-    const bool found = bool(kept);
-    kept = THandle();
-    if (found || refusal != ERROR_FILE_NOT_FOUND) RemoveFile(path);
-    TSecurity security(TAccess::Default);
-    THandle made(
-        CreateFileW(wide.c_str(), rights, kShareAll, security.Attributes(), CREATE_NEW, flags, nullptr));
-    if (made) return TFile(std::move(path), reinterpret_cast<intptr_t>(made.Release()));
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  ThrowLastSystemError("Unable to open", path);
+  const TPlace place = TOpenFolder::PlaceOf(path_, links);
+  handle_ = reinterpret_cast<intptr_t>(OpenFileIn(place.folder, place.name, mode, access, path_).Release());
 }
 
 TFile TFile::NullDevice() {
@@ -575,28 +550,9 @@ TFile TFile::Reopen(TOpenMode mode) const {
   return file;
 }
 
-TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {
-  const std::string place = links == TLinks::Follow ? FollowTrustedLinks(path, foreign) : path;
-  return {TOpenFolder(std::string(ParentPath(place))), std::string(FileName(place))};
-}
-
 TFile::TFile(const TOpenFolder& folder, std::string_view name, TOpenMode mode, TAccess access)
     : path_(folder.PathOf(name)) {
-  TOpenFlags open = OpenFlags(mode);
-  // Its creator may give a new file its permissions and owner through this handle, whatever has its name
-  // by then, and remove it again.
-  if (mode == TOpenMode::CreateNew) open.rights |= WRITE_DAC | WRITE_OWNER | DELETE;
-  TSecurity security(access);
-  // Through the folder's handle, so that no junction set since on a folder of the path can lead elsewhere.
-  THandle file = OpenEntryOf(Native(folder.Handle()), std::string(name),
-                             {.rights = open.rights,
-                              .disposition = RelativeDisposition(mode),
-                              .options = FILE_NON_DIRECTORY_FILE,
-                              .security = security.Attributes()->lpSecurityDescriptor});
-  Check(bool(file), "Unable to open", path_);
-  if (StatusOf(file.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::File)
-    throw EError(Format("Unable to open %: it is a link or a folder", path_));
-  handle_ = reinterpret_cast<intptr_t>(file.Release());
+  handle_ = reinterpret_cast<intptr_t>(OpenFileIn(folder, std::string(name), mode, access, path_).Release());
 }
 
 TFile::~TFile() {
@@ -672,8 +628,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void SetFileDateUtc(const std::string& path, TDateTime time) {
-  const THandle entry =
-      OpenEntry(FollowTrustedLinks(path, TOpenFolder::TForeign::Refuse), FILE_WRITE_ATTRIBUTES, TLinks::Keep);
+  const TPlace place = TOpenFolder::PlaceOf(path);
+  const HANDLE folder = Native(place.folder.Handle());
+  const THandle entry = place.name == "."
+                            ? OpenItself(folder, FILE_WRITE_ATTRIBUTES)
+                            : OpenEntryOf(folder, place.name, {.rights = FILE_WRITE_ATTRIBUTES});
   Check(entry && SetModifiedTime(entry.Get(), time), "Unable to set the date of", path);
 }
 
@@ -740,10 +699,16 @@ int64_t FreeDiskSpace(const std::string& folder) {
   return static_cast<int64_t>(available.QuadPart);
 }
 
-bool CreateFolder(const std::string& path, TAccess access) {
+bool TOpenFolder::CreateFolder(std::string_view name, TAccess access) const {
   TSecurity security(access);
-  if (CreateDirectoryW(ToWidePath(path).c_str(), security.Attributes())) return true;
-  Check(GetLastError() == ERROR_ALREADY_EXISTS, "Unable to create folder", path);
+  const THandle made = OpenEntryOf(Native(handle_), std::string(name),
+                                   {.rights = FILE_READ_ATTRIBUTES,
+                                    .disposition = FILE_CREATE,
+                                    .options = FILE_DIRECTORY_FILE,
+                                    .security = security.Attributes()->lpSecurityDescriptor});
+  if (made) return true;
+  Check(GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS || name == ".",
+        "Unable to create folder", PathOf(name));
   return false;
 }
 
@@ -765,31 +730,95 @@ THandle HoldFolder(const Open& open) {
   return folder;
 }
 
-// Nothing when the path is no folder, or a link or junction while links are kept.
-intptr_t OpenFolderHandle(const std::string& path, TLinks links) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == TLinks::Keep ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const std::wstring wide = ToWidePath(path.empty() ? "." : path);
-  THandle folder = HoldFolder([&](DWORD rights) {
-    return THandle(
-        CreateFileW(wide.c_str(), rights, kShareButDeletion, nullptr, OPEN_EXISTING, flags, nullptr));
-  });
-  Check(bool(folder), "Unable to open", path);
-  if (StatusOf(folder.Get(), links).value_or(TFileStatus()).kind != TFileKind::Folder)
-    throw EError(Format("Unable to open folder %: it is a link or a file", path));
-  return reinterpret_cast<intptr_t>(folder.Release());
+// The whole path from which a relative one is walked: the current folder's, joined as Win32 joins it.
+std::string WalkablePath(const std::string& path) {
+  const TPathParts parts = SplitPath(TNameRules::Here(), path);
+  if (!parts.root.empty() && parts.root != "\\" && !(parts.root.size() == 2 && parts.root[1] == ':'))
+    return path;
+  return parts.root.empty() ? JoinPath({AbsolutePath("."), path}) : AbsolutePath(path);
 }
 
-std::string SidText(PSID sid) {
-  TLocalMemory<wchar_t> text;
-  return ConvertSidToStringSidW(sid, text.Receive()) ? FromWide(text.Get()) : "";
-}
+// The system's part of the walk: each entry is looked at through a handle of its own, never through a
+// reparse point, so that what was checked is what is followed.
+struct TWindowsSteps {
+  struct TEntry {
+    THandle handle;
+    TFileKind kind;
+  };
+  using TFolder = THandle;
+
+  TFolder Start(const std::string& root, const std::string& path) const {
+    const std::wstring wide = ToWidePath(root.empty() ? "." : root);
+    THandle folder = HoldFolder([&](DWORD rights) {
+      return THandle(CreateFileW(wide.c_str(), rights, kShareButDeletion, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    });
+    Check(bool(folder), "Unable to open", path);
+    return folder;
+  }
+  std::optional<TEntry> Look(const TFolder& folder, const std::string& name, const std::string& path) const {
+    // The owner is read only of a link, and some folders on the way grant no more than their attributes.
+    THandle entry = OpenRelative(folder.Get(), ToWide(name), {.rights = FILE_READ_ATTRIBUTES | READ_CONTROL});
+    if (!entry && GetLastError() == ERROR_ACCESS_DENIED)
+      entry = OpenRelative(folder.Get(), ToWide(name), {.rights = FILE_READ_ATTRIBUTES});
+    if (!entry && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+      return std::nullopt;
+    Check(bool(entry), "Unable to open", path);
+    const auto status = StatusOf(entry.Get(), TLinks::Keep);
+    if (!status) ThrowLastSystemError("Unable to examine", path);
+    return TEntry{std::move(entry), status->kind};
+  }
+  TFileKind KindOf(const TEntry& entry) const { return entry.kind; }
+  std::string OwnerOf(const TEntry& entry) const { return zorv::OwnerOf(entry.handle.Get()); }
+  bool IsSystemLink(const TEntry&) const { return false; }
+  std::string TargetOf(const TEntry& entry, const std::string& link_path) const {
+    return LinkTarget(entry.handle.Get(), link_path);
+  }
+  TFolder Enter(TEntry&& entry, const std::string& folder_path) const {
+    THandle folder = HoldFolder([&](DWORD rights) {
+      return OpenRelative(entry.handle.Get(), {},
+                          {.rights = rights, .share = kShareButDeletion, .options = FILE_DIRECTORY_FILE});
+    });
+    Check(bool(folder), "Unable to open", folder_path);
+    return folder;
+  }
+  TFolder EnterSystemLink(const TFolder&, const std::string&, const std::string& path) const {
+    Fail(path, TWalkFailure::NotAFolder);
+  }
+  [[noreturn]] void Fail(const std::string& path, TWalkFailure failure) const {
+    throw ESystemError("Unable to open " + path,
+                       failure == TWalkFailure::TooManyLinks ? ERROR_CANT_RESOLVE_FILENAME
+                       : failure == TWalkFailure::NotAFolder ? ERROR_DIRECTORY
+                                                             : ERROR_PATH_NOT_FOUND);
+  }
+};
 
 }  // namespace
 
+TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {
+  TWindowsSteps steps;
+  TWalkEnd end = WalkPath(steps, TNameRules::Here(), WalkablePath(path), links, foreign);
+  return TPlace{TOpenFolder(std::move(end.folder_path), reinterpret_cast<intptr_t>(end.folder.Release())),
+                std::move(end.name)};
+}
+
 // Below a held folder a name is taken through the folder's handle, without following a reparse point, and the
 // folder held cannot be renamed meanwhile.
-TOpenFolder::TOpenFolder(std::string path, TLinks links)
-    : path_(std::move(path)), handle_(OpenFolderHandle(path_, links)) {}
+TOpenFolder::TOpenFolder(std::string path, TLinks links) : path_(std::move(path)) {
+  TPlace place = PlaceOf(path_, links);
+  if (place.name == ".") {
+    handle_ = std::exchange(place.folder.handle_, kClosed);
+    return;
+  }
+  THandle folder = HoldFolder([&](DWORD rights) {
+    return OpenEntryOf(Native(place.folder.Handle()), place.name,
+                       {.rights = rights, .share = kShareButDeletion, .options = FILE_DIRECTORY_FILE});
+  });
+  if (!folder && GetLastError() != ERROR_DIRECTORY) ThrowLastSystemError("Unable to open", path_);
+  if (!folder || zorv::StatusOf(folder.Get(), TLinks::Keep).value_or(TFileStatus()).kind != TFileKind::Folder)
+    throw EError(Format("Unable to open folder %: it is a link or a file", path_));
+  handle_ = reinterpret_cast<intptr_t>(folder.Release());
+}
 
 TOpenFolder::~TOpenFolder() {
   if (handle_ != kClosed) CloseHandle(Native(handle_));
@@ -829,32 +858,17 @@ void TOpenFolder::RenameReplacing(std::string_view from, std::string_view to) co
   RenameOver(TNamesIn{*this}, std::string(from), std::string(to), PathOf(from), PathOf(to));
 }
 
-namespace {
-
-// The owner of what a handle with the right to read its security leads to.
-std::string OwnerText(const THandle& own, const std::string& path) {
+std::string OwnerOfHandle(intptr_t handle, const std::string& path) {
+  // A file is opened again as a file; a folder through itself.
+  THandle own(ReOpenFile(Native(handle), READ_CONTROL, kShareAll, 0));
+  if (!own) own = OpenItself(Native(handle), READ_CONTROL);
   if (!own) ThrowLastSystemError("Unable to examine", path);
-  PSID owner = nullptr;
-  TLocalMemory<void> descriptor;
-  const DWORD error = GetSecurityInfo(own.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                      nullptr, nullptr, descriptor.Receive());
-  if (error != ERROR_SUCCESS) throw ESystemError("Unable to examine " + path, error);
-  return SidText(owner);
+  std::string owner = OwnerOf(own.Get());
+  if (owner.empty()) ThrowLastSystemError("Unable to examine", path);
+  return owner;
 }
 
-}  // namespace
-
-bool TFile::IsOwnIn(const TOpenFolder& folder) const {
-  const THandle own(ReOpenFile(Native(handle_), READ_CONTROL, kShareAll, 0));
-  if (own && HasOwner(own.Get(), IsThisAccount)) return true;
-  const std::string owner = OwnerText(own, path_);
-  return owner == OwnerText(OpenItself(Native(folder.Handle()), READ_CONTROL), folder.Path());
-}
-
-bool TOpenFolder::IsOwnedByThisAccount() const {
-  const std::string owner = OwnerText(OpenItself(Native(handle_), READ_CONTROL), path_);
-  return TextInList(owner, {GetCurrentUserSid(), "S-1-5-18", "S-1-5-32-544"});
-}
+TNameRules TNameRules::Here() { return Windows(ThisAccountsOwners()); }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
   if (path.empty()) throw ESystemError("Unable to list ", ERROR_PATH_NOT_FOUND);

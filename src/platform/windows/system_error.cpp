@@ -9,6 +9,15 @@ namespace zorv {
 
 int LastSystemError() { return static_cast<int>(GetLastError()); }
 
+int SystemCodeOf(TRefusal refusal) {
+  switch (refusal) {
+    case TRefusal::ForeignLink: return ERROR_CANT_RESOLVE_FILENAME;
+    case TRefusal::Special: return ERROR_BAD_FILE_TYPE;
+    case TRefusal::Folder: return ERROR_CANT_ACCESS_FILE;
+    default: return ERROR_INVALID_NAME;
+  }
+}
+
 std::string SystemErrorText(int code) {
   TLocalMemory<wchar_t> text;
   const DWORD length = FormatMessageW(

@@ -344,7 +344,7 @@ def test_a_volume_that_gives_new_files_another_owner_still_downloads(road, forei
     with scripted(only_the_file) as server:
         assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=DIGEST) == str(target)
         assert target.read_bytes() == CONTENT and target.stat().st_uid == 65534
-        # A partial file there cannot be told from another account's: it costs the resume, not the download.
+        # A partial file there has the owner that every new file there gets, so it counts as this account's.
         part_of(target).write_bytes(CONTENT[:40_000])
         target.unlink()
         assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=DIGEST) == str(target)

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "base/format.h"
+#include "base/owners.h"
 #include "native/posix/nobody.h"
 #include "native/testing.h"
 
@@ -189,6 +192,94 @@ TEST(PosixFiles, AFolderThatAnotherAccountSwapsForALinkIsNotFollowed) {
     RemoveTree(tree);
   }
   EXPECT_EQ(ListFolder(victim).size(), kFiles);
+}
+
+// Another account that opens each new entry of the folder as it appears reads nothing of a private file's
+// rewrite: the new file is its owner's alone until it has the old one's permissions.
+TEST(PosixFiles, ARewriteOfAPrivateFileShowsOthersNothing) {
+  const TScratchFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  const std::string path = folder.Write("settings.ini", "password=old");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  int seen[2];
+  ASSERT_EQ(pipe2(seen, O_NONBLOCK), 0);
+  const TNobody watcher([&] {
+    const int watch = inotify_init1(0);
+    const int held = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    inotify_add_watch(watch, folder.Path().c_str(), IN_CREATE);
+    write(seen[1], "w", 1);
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t size = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (const int opened = openat(held, event->name, O_RDONLY); opened >= 0) write(seen[1], "r", 1);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  char ready = 0;
+  for (int wait = 0; wait < 5000 && read(seen[0], &ready, 1) != 1; ++wait) usleep(1000);
+  ASSERT_EQ(ready, 'w');
+  const mode_t mask = umask(022);
+  for (int round = 0; round < 600; ++round) {
+    TFileReplacement replacement(path);
+    replacement.File().Write("password=secret");
+    replacement.Commit(TDurability::MayBeLost);
+  }
+  umask(mask);
+  char read_by_them[64];
+  EXPECT_EQ(read(seen[0], read_by_them, sizeof read_by_them), -1);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  close(seen[0]);
+  close(seen[1]);
+}
+
+// A folder is made through the folder that holds it: below another account's link nothing is made.
+TEST(PosixFiles, NoFolderIsMadeWhereAnotherAccountsLinkLeads) {
+  const TScratchFolder folder;
+  ASSERT_EQ(mkdir((folder / "private").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder / "F").c_str(), 0777), 0);
+  const std::string link = folder / "F/x";
+  ASSERT_EQ(symlink((folder / "private").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), TNobody::kId, TNobody::kId), 0);
+  EXPECT_THAT(ERROR_OF(CreateFolder(link + "/new")), HasSubstr("F/x is a link of another account"));
+  EXPECT_THAT(ERROR_OF(EnsureFolder(link + "/new/deeper")), HasSubstr("F/x is a link of another account"));
+  EXPECT_TRUE(ListFolder(folder / "private").empty());
+  // The administrator's own link is followed.
+  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+  EnsureFolder(link + "/new/deeper");
+  EXPECT_TRUE(FolderExists(folder / "private/new/deeper"));
+  EXPECT_FALSE(CreateFolder(link));
+}
+
+// On a volume that gives every new file one owner, what this account made before is its own still, and a
+// download by an ordinary account writes through the handle that made its file.
+TEST(PosixFiles, AVolumeWithAForcedOwnerKeepsOnesOwnFiles) {
+  const TScratchFolder folder;
+  const std::string disk = folder / "disk", mount = folder / "mount";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
+  const std::string command =
+      Format("bindfs --force-user=% --force-group=% '%' '%'", TNobody::kId, TNobody::kId, disk, mount);
+  ASSERT_EQ(std::system(command.c_str()), 0) << "bindfs";
+  const TScopeExit unmount([&] { std::system(Format("fusermount -u '%'", mount).c_str()); });
+  const std::string log = mount + "/zorv.log";
+  for (int start = 0; start < 3; ++start) {
+    TFile file = TFile::OpenOwn(log, TFile::TOwnMode::Append);
+    file.Write("line\n");
+    file.Close();
+  }
+  EXPECT_EQ(FileToString(log), "line\nline\nline\n");
+  // Another account's file on an ordinary volume is still not taken over.
+  const std::string theirs = folder.Write("theirs.log", "theirs\n");
+  ASSERT_EQ(chown(theirs.c_str(), TNobody::kId, TNobody::kId), 0);
+  ASSERT_EQ(chown(folder.Path().c_str(), TNobody::kId, TNobody::kId), 0);
+  TFile::OpenOwn(theirs, TFile::TOwnMode::Append).Write("ours\n");
+  ASSERT_EQ(chown(folder.Path().c_str(), 0, 0), 0);
+  EXPECT_EQ(FileToString(theirs), "ours\n");
 }
 
 }  // namespace

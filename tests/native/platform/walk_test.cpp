@@ -1,0 +1,221 @@
+#include "platform/walk.h"
+
+#include <map>
+
+#include "base/text.h"
+#include "native/testing.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::string_view kMe = "S-1-22-1-1000";
+constexpr std::string_view kRoot = "S-1-22-1-0";
+constexpr std::string_view kNobody = "S-1-22-1-65534";
+constexpr std::string_view kMine = "S-1-5-21-7-1001";
+constexpr std::string_view kTheirs = "S-1-5-21-7-1002";
+
+// A tree of names that exists only in memory, walked by the rules of either system: what the walk decides
+// for links and foreign entries is the same code that both systems run.
+struct TEntry {
+  TFileKind kind = TFileKind::Folder;
+  std::string owner;
+  std::string target;  // a link's: on Windows its substitute name, or a relative target
+};
+
+class TMemorySteps {
+ public:
+  using TFolder = std::string;
+  using TEntry = zorv::TEntry;
+
+  TMemorySteps(bool win32, std::map<std::string, TEntry> tree) : win32_(win32), tree_(std::move(tree)) {}
+
+  TFolder Start(const std::string& root, const std::string&) const {
+    // "\\?\C:\" and "C:\" are one folder.
+    return root.starts_with("\\\\?\\") && root.size() == 7 ? root.substr(4) : root;
+  }
+  std::optional<TEntry> Look(const TFolder& folder, const std::string& name, const std::string&) const {
+    if (name == "..") return TEntry{.kind = TFileKind::Folder};
+    const auto found = tree_.find(Join(folder, name));
+    if (found == tree_.end()) return std::nullopt;
+    return found->second;
+  }
+  TFileKind KindOf(const TEntry& entry) const { return entry.kind; }
+  std::string OwnerOf(const TEntry& entry) const { return entry.owner; }
+  bool IsSystemLink(const TEntry&) const { return false; }
+  std::string TargetOf(const TEntry& entry, const std::string&) const {
+    return win32_ ? WindowsLinkTarget(entry.target) : entry.target;
+  }
+  TFolder Enter(TEntry&&, const std::string& folder_path) const { return Canonical(folder_path); }
+  TFolder EnterSystemLink(const TFolder&, const std::string&, const std::string& path) const {
+    Fail(path, TWalkFailure::NotAFolder);
+  }
+  [[noreturn]] void Fail(const std::string& path, TWalkFailure failure) const {
+    throw EError(Format("Unable to open %: failure %", path, static_cast<int>(failure)));
+  }
+
+ private:
+  std::string Join(const std::string& folder, const std::string& name) const {
+    if (folder.empty() || folder.ends_with('/') || folder.ends_with('\\')) return folder + name;
+    return folder + (win32_ ? "\\" : "/") + name;
+  }
+  // The POSIX walk goes up a folder by "..", which names the folder above.
+  std::string Canonical(const std::string& path) const {
+    if (win32_) return path.starts_with("\\\\?\\") && path[5] == ':' ? path.substr(4) : path;
+    std::vector<std::string> names;
+    for (const std::string& name : SplitPath(TNameRules::Posix(0), path).names) {
+      if (name != "..") {
+        names.push_back(name);
+      } else if (!names.empty()) {
+        names.pop_back();
+      }
+    }
+    return "/" + StrJoin(names, "/");
+  }
+
+  bool win32_;
+  std::map<std::string, TEntry> tree_;
+};
+
+TEntry Folder(std::string_view owner) { return {.kind = TFileKind::Folder, .owner = std::string(owner)}; }
+TEntry File(std::string_view owner) { return {.kind = TFileKind::File, .owner = std::string(owner)}; }
+TEntry Link(std::string_view owner, std::string target) {
+  return {.kind = TFileKind::Link, .owner = std::string(owner), .target = std::move(target)};
+}
+
+struct TWalkCase {
+  std::string path;
+  TLinks links;
+  TOpenFolder::TForeign foreign;
+  std::string folder;  // where it ends, or a part of the error when no name follows
+  std::string name;
+};
+
+void ExpectWalks(TMemorySteps steps, const TNameRules& rules, const std::vector<TWalkCase>& cases) {
+  for (const TWalkCase& walk : cases) {
+    SCOPED_TRACE(walk.path);
+    if (walk.name.empty()) {
+      EXPECT_THAT(ERROR_OF(WalkPath(steps, rules, walk.path, walk.links, walk.foreign)),
+                  HasSubstr(walk.folder));
+      continue;
+    }
+    try {
+      const auto end = WalkPath(steps, rules, walk.path, walk.links, walk.foreign);
+      EXPECT_EQ(std::tie(end.folder, end.name), std::tie(walk.folder, walk.name));
+    } catch (const EError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
+constexpr auto F = TLinks::Follow;
+constexpr auto K = TLinks::Keep;
+constexpr auto R = TOpenFolder::TForeign::Refuse;
+constexpr auto X = TOpenFolder::TForeign::Replace;
+
+TEST(Walk, PosixFollowsOnlyTheLinksOfThisAccountAndRoot) {
+  const TMemorySteps steps(false, {{"/srv", Folder(kRoot)},
+                                   {"/srv/theirs", Folder(kNobody)},
+                                   {"/srv/theirs/file", Link(kNobody, "/private/secret")},
+                                   {"/srv/theirs/folder", Link(kNobody, "/private")},
+                                   {"/srv/mine", Link(kMe, "../real")},
+                                   {"/private", Folder(kRoot)},
+                                   {"/private/secret", File(kRoot)},
+                                   {"/etc", Folder(kRoot)},
+                                   {"/etc/settings.ini", Link(kRoot, "../real/settings.ini")},
+                                   {"/etc/up", Link(kRoot, "..")},
+                                   {"/real", Folder(kRoot)},
+                                   {"/real/settings.ini", File(kRoot)},
+                                   {"/loop", Link(kMe, "/loop")}});
+  ExpectWalks(steps, TNameRules::Posix(1000),
+              {{"/srv/theirs/file", F, R, "/srv/theirs/file is a link of another account"},
+               {"/srv/theirs/folder/secret", F, R, "/srv/theirs/folder is a link of another account"},
+               {"/srv/theirs/file", K, R, "/srv/theirs", "file"},
+               {"/srv/theirs/file", F, X, "/srv/theirs", "file"},
+               {"/srv/theirs/folder/secret", K, X, "/srv/theirs/folder is a link of another"},
+               {"/etc/settings.ini", F, R, "/real", "settings.ini"},
+               {"/etc/settings.ini", K, R, "/etc", "settings.ini"},
+               {"/srv/mine/settings.ini", F, R, "/real", "settings.ini"},
+               {"/etc/up", F, R, "/etc", ".."},
+               {"/etc/./missing", F, R, "/etc", "missing"},
+               {"/etc/missing/more", F, R, "failure 2"},
+               {"/real/settings.ini/more", F, R, "failure 1"},
+               {"/loop", F, R, "failure 0"}});
+  // The same links are followed where their owner runs.
+  ExpectWalks(steps, TNameRules::Posix(65534), {{"/srv/theirs/file", F, R, "/private", "secret"}});
+}
+
+TEST(Walk, WindowsFollowsOnlyTheLinksOfThisAccountSystemAndAdministrators) {
+  const TMemorySteps steps(true,
+                           {{"C:\\ProgramData", Folder("S-1-5-18")},
+                            {"C:\\ProgramData\\theirs", Folder(kTheirs)},
+                            {"C:\\ProgramData\\theirs\\folder", Link(kTheirs, "\\??\\C:\\private")},
+                            {"C:\\ProgramData\\theirs\\file", Link(kTheirs, "\\??\\C:\\private\\secret")},
+                            {"C:\\ProgramData\\system", Link("S-1-5-18", "\\??\\C:\\real")},
+                            {"C:\\ProgramData\\share", Link("S-1-5-32-544", "\\??\\UNC\\server\\share\\f")},
+                            {"C:\\ProgramData\\mine", Link(std::string(kMine), "..\\real\\settings.ini")},
+                            {"C:\\private", Folder("S-1-5-18")},
+                            {"C:\\private\\secret", File("S-1-5-18")},
+                            {"C:\\real", Folder("S-1-5-18")},
+                            {"C:\\real\\settings.ini", File(kMine)},
+                            {"\\\\server\\share\\f", File(kTheirs)}});
+  ExpectWalks(
+      steps, TNameRules::Windows({std::string(kMine)}),
+      {{"C:\\ProgramData\\theirs\\folder\\secret", F, R, "theirs\\folder is a link of another account"},
+       {"C:/ProgramData/theirs/file", F, R, "theirs\\file is a link of another account"},
+       {"C:\\ProgramData\\theirs\\file", K, R, "C:\\ProgramData\\theirs", "file"},
+       {"C:\\ProgramData\\theirs\\file", F, X, "C:\\ProgramData\\theirs", "file"},
+       {"C:\\ProgramData\\system\\settings.ini", F, R, "C:\\real", "settings.ini"},
+       {"C:\\ProgramData\\share", F, R, "\\\\server\\share\\", "f"},
+       {"C:\\ProgramData\\mine", F, R, "C:\\real", "settings.ini"},
+       {"C:\\ProgramData\\..\\real\\.\\settings.ini", F, R, "C:\\real", "settings.ini"},
+       {"C:\\real\\dot.", F, R, "C:\\real", "dot"},
+       {"C:\\real\\space . ", F, R, "C:\\real", "space"},
+       {"\\\\?\\C:\\real\\dot.", F, R, "C:\\real", "dot."},
+       {"C:\\real\\CON", F, R, "CON: it is a pipe, a device or a socket"},
+       {"C:\\real\\aux.txt", K, X, "aux.txt: it is a pipe, a device or a socket"},
+       {"C:\\lpt1 \\x", F, R, "it is a pipe, a device or a socket"}});
+}
+
+TEST(Walk, RulesOfNamesAndOwners) {
+  for (const auto& [name, own] :
+       std::initializer_list<std::pair<std::string_view, std::optional<std::string>>>{
+           {"dot.", "dot"},
+           {"space ", "space"},
+           {"a. . .", "a"},
+           {"a.b", "a.b"},
+           {".hidden", ".hidden"},
+           {"...", std::nullopt},
+           {"CON", std::nullopt},
+           {"nul.tar.gz", std::nullopt},
+           {"Com9", std::nullopt},
+           {"COM\xC2\xB9", std::nullopt},
+           {"COM10", "COM10"},
+           {"CONSOLE", "CONSOLE"},
+           {"conin$", std::nullopt}}) {
+    EXPECT_EQ(Win32Name(name), own) << name;
+  }
+  for (const auto& [substitute, target] :
+       std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"\\??\\UNC\\server\\share\\f", "\\\\server\\share\\f"},
+           {"\\??\\C:\\real", "\\\\?\\C:\\real"},
+           {"\\??\\Volume{1234}\\", "\\\\?\\Volume{1234}\\"},
+           {"..\\real", "..\\real"}}) {
+    EXPECT_EQ(WindowsLinkTarget(substitute), target) << substitute;
+  }
+  const TNameRules posix = TNameRules::Posix(1000), windows = TNameRules::Windows({std::string(kMine)});
+  EXPECT_TRUE(IsTrustedOwner(posix, kRoot) && IsTrustedOwner(posix, kMe));
+  EXPECT_FALSE(IsTrustedOwner(posix, kNobody) || IsTrustedOwner(posix, "") ||
+               IsTrustedOwner(posix, "S-1-5-18"));
+  EXPECT_TRUE(IsTrustedOwner(windows, "S-1-5-18") && IsTrustedOwner(windows, "s-1-5-32-544"));
+  EXPECT_FALSE(IsTrustedOwner(windows, kTheirs) || IsTrustedOwner(windows, kRoot));
+  // A file counts as one's own where the volume gives every new file its owner, and only there.
+  EXPECT_TRUE(CountsAsOwn(posix, kMe, [] { return std::string(); }));
+  EXPECT_TRUE(CountsAsOwn(posix, kNobody, [] { return std::string(kNobody); }));
+  EXPECT_FALSE(CountsAsOwn(posix, kNobody, [] { return std::string(kMe); }));
+  EXPECT_FALSE(CountsAsOwn(posix, "", [] { return std::string(); }));
+  EXPECT_TRUE(IsThisAccounts(windows, "S-1-5-32-544"));
+  EXPECT_FALSE(IsThisAccounts(posix, kRoot));
+}
+
+}  // namespace
+}  // namespace zorv
