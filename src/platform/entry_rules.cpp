@@ -11,6 +11,7 @@ constexpr uint32_t kNameSurrogate = 0x20000000;  // the bit that IsReparseTagNam
 constexpr uint32_t kInvalidFunction = 1;    // ERROR_INVALID_FUNCTION: not implemented, or an invalid request
 constexpr uint32_t kNotSupported = 50;      // ERROR_NOT_SUPPORTED
 constexpr uint32_t kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER: an unknown class or flag
+constexpr uint32_t kInvalidLevel = 124;     // ERROR_INVALID_LEVEL: an unknown class, from some redirectors
 
 }  // namespace
 
@@ -20,7 +21,8 @@ TFileKind KindOfEntry(uint32_t attributes, uint32_t reparse_tag) {
 }
 
 bool LacksInformationClass(uint32_t error) {
-  return error == kInvalidParameter || error == kNotSupported || error == kInvalidFunction;
+  return error == kInvalidParameter || error == kNotSupported || error == kInvalidFunction ||
+         error == kInvalidLevel;
 }
 
 }  // namespace zorv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "base/format.h"
 #include "base/owners.h"
@@ -207,8 +208,10 @@ bool RemoveTree(const std::string& path) try {
     std::string name;
   };
   std::vector<TLevel> above;
-  std::set<std::pair<uint64_t, uint64_t>> kept;
-  const auto identity = [](const TFileStatus& status) { return std::pair(status.volume, status.id); };
+  std::set<std::tuple<uint64_t, uint64_t, uint64_t>> kept;
+  const auto identity = [](const TFileStatus& status) {
+    return std::tuple(status.volume, status.id, status.id_high);
+  };
   bool emptied = true;
   for (;;) {
     std::vector<TFolderEntry> entries;

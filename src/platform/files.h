@@ -33,13 +33,16 @@ struct TFileStatus {
   bool is_system = false;  // has the "system" attribute of Windows
   uint64_t id = 0;         // tells it from the other files of its volume; a folder's listing may leave it out
   uint64_t names = 1;      // its hard links; a folder's listing may leave them out
+  uint64_t id_high = 0;    // the upper half of a 128-bit id, where the volume gives one (ReFS)
   uint64_t volume = 0;     // the volume's number, which a folder's listing may leave out too
   // When its content, name or attributes last changed, in the system's finest unit: only for comparing. A
   // file system may give a deleted file's id to the next new one, and this tells the two apart.
   uint64_t changed = 0;
 
   // Whether both describe one file, from a file's own status and not from a folder's listing.
-  bool IsSameFileAs(const TFileStatus& other) const { return volume == other.volume && id == other.id; }
+  bool IsSameFileAs(const TFileStatus& other) const {
+    return volume == other.volume && id == other.id && id_high == other.id_high;
+  }
 };
 
 struct TFolderEntry {

@@ -103,6 +103,13 @@ TFileStatus ToStatus(const Listed& info) {
   return status;
 }
 
+// FILE_ID_INFO, which the headers of the build leave out.
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+struct TFileIdInfo {
+  ULONGLONG volume;
+  uint64_t id[2];
+};
+
 std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   if (const DWORD type = GetFileType(handle); type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
     return TFileStatus();
@@ -115,6 +122,11 @@ std::optional<TFileStatus> StatusOf(HANDLE handle, TLinks links) {
   status.id = Join(info.nFileIndexHigh, info.nFileIndexLow);
   status.names = info.nNumberOfLinks;
   status.volume = info.dwVolumeSerialNumber;
+  // The 64-bit index is not unique on ReFS; its 128-bit id is, and its lower half is the index on NTFS.
+  if (TFileIdInfo full{}; GetFileInformationByHandleEx(handle, kFileIdInfo, &full, sizeof full)) {
+    status.id = full.id[0];
+    status.id_high = full.id[1];
+  }
   if (FILE_BASIC_INFO basic{}; GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
     status.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
   return status;
@@ -239,9 +251,33 @@ std::vector<char> RenameInfo(DWORD flags, HANDLE folder, const std::wstring& nam
   return buffer;
 }
 
-// Waits for the new name to reach the disk, as MOVEFILE_WRITE_THROUGH does.
-void Flush(HANDLE renamed, const std::string& path) {
-  Check(FlushFileBuffers(renamed), "Unable to write", path);
+// Waits for the new name to reach the disk, as MOVEFILE_WRITE_THROUGH does: only through a handle that may
+// write, which a source that others hold without sharing writes does not give.
+void Flush(HANDLE renamed, bool writable, const std::string& path) {
+  if (writable) {
+    Check(FlushFileBuffers(renamed), "Unable to write", path);
+  } else {
+    FlushFileBuffers(renamed);
+  }
+}
+
+// The rename's source, for writing too where it may: a read-only file, or one that a scanner holds sharing
+// reading and deletion but not writing, gives DELETE alone.
+template <class Open>
+std::pair<THandle, bool> OpenToRename(const Open& open) {
+  THandle entry = open(DELETE | FILE_WRITE_DATA);
+  if (entry || (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION))
+    return {std::move(entry), true};
+  return {open(DELETE), false};
+}
+
+// A read-only target is replaced as well, where the system knows the flag (not before Windows 10 of 2018).
+constexpr DWORD kRenameIgnoringReadOnly = 0x40;  // FILE_RENAME_FLAG_IGNORE_READONLY_ATTRIBUTE
+
+template <class Rename>
+bool RenameInOneStep(const Rename& rename) {
+  return rename(kRenameReplacing | kRenameLikePosix | kRenameIgnoringReadOnly) ||
+         (GetLastError() == ERROR_INVALID_PARAMETER && rename(kRenameReplacing | kRenameLikePosix));
 }
 
 // Whole paths, for the steps of a rename.
@@ -253,13 +289,15 @@ struct TPaths {
   // Windows 10 of 2016 and later replace a file in one step even while others have it open, if they share
   // deletion, as all TFile users do. Older systems and some file systems refuse; so do read-only targets.
   bool ReplaceInOneStep(const std::string& from, const std::string& to) const {
-    const THandle file = OpenEntry(from, DELETE | GENERIC_WRITE);
+    const auto [file, writable] = OpenToRename([&](DWORD rights) { return OpenEntry(from, rights); });
     if (!file) return false;
-    std::vector<char> info = RenameInfo(kRenameReplacing | kRenameLikePosix, nullptr, ToWidePath(to));
-    if (!SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info.data(),
-                                    static_cast<DWORD>(info.size())))
-      return false;
-    Flush(file.Get(), to);
+    const bool renamed = RenameInOneStep([&](DWORD flags) {
+      std::vector<char> info = RenameInfo(flags, nullptr, ToWidePath(to));
+      return SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info.data(),
+                                        static_cast<DWORD>(info.size())) != FALSE;
+    });
+    if (!renamed) return false;
+    Flush(file.Get(), writable, to);
     return true;
   }
   void Remove(const std::string& path) const { RemoveFile(path); }
@@ -371,11 +409,8 @@ struct TNamesIn {
   const TOpenFolder& folder;
 
   HANDLE Held() const { return reinterpret_cast<HANDLE>(folder.Handle()); }
-  // For writing too where it may, so as to wait for the disk: not where it is read-only.
-  THandle OpenToRename(const std::string& name) const {
-    THandle entry = OpenEntryOf(Held(), name, {.rights = DELETE | FILE_WRITE_DATA});
-    if (entry || GetLastError() != ERROR_ACCESS_DENIED) return entry;
-    return OpenEntryOf(Held(), name, {.rights = DELETE});
+  std::pair<THandle, bool> OpenToRename(const std::string& name) const {
+    return zorv::OpenToRename([&](DWORD rights) { return OpenEntryOf(Held(), name, {.rights = rights}); });
   }
   bool Rename(HANDLE entry, const std::string& to, FILE_INFORMATION_CLASS kind, DWORD flags) const {
     const std::optional<std::string> own = Win32Name(to);
@@ -391,7 +426,7 @@ struct TNamesIn {
     return result >= 0;
   }
   bool Move(const std::string& from, const std::string& to, DWORD flags = 0) const {
-    const THandle entry = OpenToRename(from);
+    const THandle entry = OpenToRename(from).first;
     if (!entry || !Rename(entry.Get(), to, kRenameInformation,
                           flags & MOVEFILE_REPLACE_EXISTING ? kRenameReplacing : 0))
       return false;
@@ -404,10 +439,11 @@ struct TNamesIn {
     return status && status->kind == TFileKind::File;
   }
   bool ReplaceInOneStep(const std::string& from, const std::string& to) const {
-    const THandle entry = OpenEntryOf(Held(), from, {.rights = DELETE | FILE_WRITE_DATA});
-    if (!entry || !Rename(entry.Get(), to, kRenameInformationEx, kRenameReplacing | kRenameLikePosix))
+    const auto [entry, writable] = OpenToRename(from);
+    if (!entry ||
+        !RenameInOneStep([&](DWORD flags) { return Rename(entry.Get(), to, kRenameInformationEx, flags); }))
       return false;
-    Flush(entry.Get(), folder.PathOf(to));
+    Flush(entry.Get(), writable, folder.PathOf(to));
     return true;
   }
   void Remove(const std::string& name) const { folder.Remove(name); }
@@ -458,7 +494,8 @@ BOOL SetDeletion(HANDLE entry) {
 // the build leave out: FileDispositionInformationEx with DELETE, POSIX_SEMANTICS and
 // IGNORE_READONLY_ATTRIBUTE.
 constexpr auto kDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
-constexpr ULONG kDeleteLikePosix = 0x1 | 0x2 | 0x10;
+constexpr ULONG kDeleteLikePosix = 0x1 | 0x2;
+constexpr ULONG kIgnoringReadOnly = 0x10;  // not known before Windows 10 of 2018
 
 bool DeleteOnLastClose(HANDLE entry) {
   if (SetDeletion(entry)) return true;
@@ -497,7 +534,9 @@ std::optional<std::vector<TFolderEntry>> ReadListing(HANDLE folder, FILE_INFO_BY
       at += info.NextEntryOffset;
     }
   }
-  if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
+  // The root of an empty volume has no entry at all, not even ".".
+  if (GetLastError() != ERROR_NO_MORE_FILES && !(GetLastError() == ERROR_FILE_NOT_FOUND && entries.empty()))
+    return std::nullopt;
   return entries;
 }
 
@@ -505,17 +544,23 @@ std::optional<std::vector<TFolderEntry>> ReadListing(HANDLE folder, FILE_INFO_BY
 
 bool DeleteOpenEntry(HANDLE entry, TDeletion deletion) {
   if (deletion == TDeletion::OnLastClose) return DeleteOnLastClose(entry);
-  ULONG disposition = kDeleteLikePosix;
-  IO_STATUS_BLOCK status{};
-  const NTSTATUS result =
-      NtSetInformationFile(entry, &status, &disposition, sizeof disposition, kDispositionInformationEx);
-  if (result < 0) SetLastError(RtlNtStatusToDosError(result));
-  return result >= 0;
+  const auto remove = [&](ULONG disposition) {
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtSetInformationFile(entry, &status, &disposition, sizeof disposition, kDispositionInformationEx);
+    if (result < 0) SetLastError(RtlNtStatusToDosError(result));
+    return result >= 0;
+  };
+  return remove(kDeleteLikePosix | kIgnoringReadOnly) ||
+         (GetLastError() == ERROR_INVALID_PARAMETER && remove(kDeleteLikePosix));
 }
 
+// Where the at-once removal lacks the read-only flag, a read-only file is refused it, and goes on the last
+// close.
 bool DeleteOpenEntry(HANDLE entry) {
   return DeleteOpenEntry(entry, TDeletion::AtOnce) ||
-         (LacksInformationClass(GetLastError()) && DeleteOpenEntry(entry, TDeletion::OnLastClose));
+         ((LacksInformationClass(GetLastError()) || GetLastError() == ERROR_ACCESS_DENIED) &&
+          DeleteOpenEntry(entry, TDeletion::OnLastClose));
 }
 
 std::vector<TFolderEntry> ListOpenFolder(HANDLE folder, const std::string& path, TListing listing) {
@@ -921,9 +966,13 @@ std::vector<TFolderEntry> TOpenFolder::List() const {
   return ListOpenFolder(folder.Get(), path_, TListing::Plain);
 }
 
+// The rights to clear a read-only attribute are asked for too, but DELETE alone serves what has none.
 bool TOpenFolder::Remove(std::string_view name) const {
-  const THandle entry = OpenEntryOf(Native(handle_), std::string(name),
-                                    {.rights = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES});
+  const std::string own_name(name);
+  THandle entry = OpenEntryOf(Native(handle_), own_name,
+                              {.rights = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES});
+  if (!entry && GetLastError() == ERROR_ACCESS_DENIED)
+    entry = OpenEntryOf(Native(handle_), own_name, {.rights = DELETE});
   return entry && DeleteOpenEntry(entry.Get());
 }
 

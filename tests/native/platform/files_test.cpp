@@ -270,7 +270,7 @@ TEST(Files, AReparsePointIsALinkOnlyWhenItStandsForAnotherName) {
 
 // Only a system or volume that lacks the newer way falls back to the older one; a refusal stays one.
 TEST(Files, OnlyAMissingInformationClassFallsBack) {
-  for (const uint32_t missing : {1u, 50u, 87u}) EXPECT_TRUE(LacksInformationClass(missing)) << missing;
+  for (const uint32_t missing : {1u, 50u, 87u, 124u}) EXPECT_TRUE(LacksInformationClass(missing)) << missing;
   // Denied, shared, not empty, not found, write-protected.
   for (const uint32_t refusal : {5u, 32u, 145u, 2u, 19u})
     EXPECT_FALSE(LacksInformationClass(refusal)) << refusal;
