@@ -9,6 +9,7 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 import threading
 from concurrent.futures import ThreadPoolExecutor
@@ -349,6 +350,25 @@ def test_a_volume_that_gives_new_files_another_owner_still_downloads(road, forei
         target.unlink()
         assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=DIGEST) == str(target)
     assert target.read_bytes() == CONTENT and not part_of(target).exists()
+
+
+@pytest.mark.linux_only("mounts with bindfs and switches to another account")
+def test_an_ordinary_account_downloads_onto_a_volume_whose_files_it_may_not_reopen(shared_folder):
+    """The volume shows its files as root's with the rights of a new file: one that nobody made and may write through
+    the handle that made it, but not open for writing again."""
+    (shared_folder / "disk").mkdir(mode=0o777)
+    (shared_folder / "disk").chmod(0o777)
+    mount = shared_folder / "mount"
+    mount.mkdir()
+    subprocess.run(["bindfs", "--force-user=0", "--force-group=0", shared_folder / "disk", mount], check=True)
+    target = mount / "file.bin"
+    try:
+        with scripted(only_the_file) as server:
+            download = "import sys, zorvlicences as z; print(z.zorvwget(*sys.argv[1:3], hashhexa=sys.argv[3]))"
+            as_nobody(sys.executable, "-c", download, server.url + "/file.bin", target, DIGEST, stdout=subprocess.PIPE)
+        assert target.read_bytes() == CONTENT and not part_of(target).exists()
+    finally:
+        subprocess.run(["fusermount", "-u", mount], check=True)
 
 
 def current_umask():

@@ -267,3 +267,13 @@ def test_a_writer_beside_another_accounts_writer_never_fails_on_the_lock_it_lets
             number += 1
             assert apply_settings(ini, number)
         assert child.communicate()[0].startswith("0 []"), number
+
+
+def test_unzipping_makes_no_folder_where_another_accounts_link_leads():
+    with arena() as root:
+        link = root / "theirs" / "x"
+        link.symlink_to(root / "private")
+        give(link)
+        with pytest.raises(Exception, match="theirs/x is a link of another account"):
+            z.unzip(zipped(root / "a.zip", {"f": "new"}), str(link / "new"))
+        assert untouched(root)
