@@ -179,6 +179,16 @@ struct TReparseData {
 };
 constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
 
+// A link or junction always gives its target; the folder where Wine finds another volume mounted is marked as
+// a mount point and gives none, and is that volume's root, which is entered, as a folder is.
+bool HasReparseData(HANDLE entry) {
+  std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  return DeviceIoControl(entry, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &size, nullptr) ||
+         GetLastError() == ERROR_MORE_DATA;
+}
+
 // Where the link leads, one step, as Win32 names it: a relative target stays relative to the link's folder.
 std::string LinkTarget(HANDLE link, const std::string& path) {
   std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
@@ -775,12 +785,14 @@ THandle HoldFolder(const Open& open) {
   return folder;
 }
 
-// The whole path from which a relative one is walked: the current folder's, joined as Win32 joins it.
+// A path that is relative to the current folder stays so, as its messages do; one relative to a drive's
+// current folder or root, or that leaves the current folder, is made whole first, as Win32 makes it.
 std::string WalkablePath(const std::string& path) {
   const TPathParts parts = SplitPath(TNameRules::Here(), path);
-  if (!parts.root.empty() && parts.root != "\\" && !(parts.root.size() == 2 && parts.root[1] == ':'))
-    return path;
-  return parts.root.empty() ? JoinPath({AbsolutePath("."), path}) : AbsolutePath(path);
+  const bool whole =
+      !parts.root.empty() && parts.root != "\\" && !(parts.root.size() == 2 && parts.root[1] == ':');
+  if (whole || (parts.root.empty() && (parts.names.empty() || parts.names.front() != ".."))) return path;
+  return AbsolutePath(path);
 }
 
 // The system's part of the walk: each entry is looked at through a handle of its own, never through a
@@ -806,12 +818,16 @@ struct TWindowsSteps {
     THandle entry = OpenRelative(folder.Get(), ToWide(name), {.rights = FILE_READ_ATTRIBUTES | READ_CONTROL});
     if (!entry && GetLastError() == ERROR_ACCESS_DENIED)
       entry = OpenRelative(folder.Get(), ToWide(name), {.rights = FILE_READ_ATTRIBUTES});
-    if (!entry && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    // A name that no file can have, such as SQLite's ":memory:", names none.
+    if (!entry && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ||
+                   GetLastError() == ERROR_INVALID_NAME))
       return std::nullopt;
     Check(bool(entry), "Unable to open", path);
     const auto status = StatusOf(entry.Get(), TLinks::Keep);
     if (!status) ThrowLastSystemError("Unable to examine", path);
-    return TEntry{std::move(entry), status->kind};
+    return TEntry{std::move(entry), status->kind == TFileKind::Link && !HasReparseData(entry.Get())
+                                        ? TFileKind::Folder
+                                        : status->kind};
   }
   TFileKind KindOf(const TEntry& entry) const { return entry.kind; }
   std::string OwnerOf(const TEntry& entry) const { return zorv::OwnerOf(entry.handle.Get()); }
