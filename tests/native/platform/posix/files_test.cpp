@@ -255,6 +255,20 @@ TEST(PosixFiles, NoFolderIsMadeWhereAnotherAccountsLinkLeads) {
   EXPECT_FALSE(CreateFolder(link));
 }
 
+// A link that another account swaps in after the walk is refused by the rule's own words.
+TEST(PosixFiles, ALinkFoundAtTheOpenIsRefusedAsAnotherAccounts) {
+  const TScratchFolder folder;
+  const std::string secret = RootOnlyFile(folder, "secret");
+  const std::string link = folder / "theirs";
+  ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), TNobody::kId, TNobody::kId), 0);
+  const TOpenFolder held(folder.Path());
+  for (const TOpenMode mode : {TOpenMode::Read, TOpenMode::Update, TOpenMode::Overwrite}) {
+    EXPECT_THAT(ERROR_OF(TFile(held, "theirs", mode)), HasSubstr("theirs is a link of another account"));
+  }
+  EXPECT_EQ(FileToString(secret), "root only");
+}
+
 // On a volume that gives every new file one owner, what this account made before is its own still, and a
 // download by an ordinary account writes through the handle that made its file.
 TEST(PosixFiles, AVolumeWithAForcedOwnerKeepsOnesOwnFiles) {
