@@ -48,10 +48,11 @@ struct TFolderEntry {
 
 enum class TOpenMode {
   Read,
-  Update,     // read and write from the start; creates a missing file
-  Append,     // every write goes to the end, and it cannot be resized; creates a missing file
-  Overwrite,  // creates the file or empties it
-  CreateNew,  // fails when anything has that name, even a dangling link
+  Update,          // read and write from the start; creates a missing file
+  UpdateExisting,  // read and write from the start; a missing file raises
+  Append,          // every write goes to the end, and it cannot be resized; creates a missing file
+  Overwrite,       // creates the file or empties it
+  CreateNew,       // fails when anything has that name, even a dangling link
 };
 
 class TOpenFolder;
@@ -87,9 +88,9 @@ class TFile {
   // For reading and writing a file in a folder that others may write to: an existing one is kept only when it
   // is a regular file of this account with a single name, opened without following a link; anything else
   // there is removed and the file made anew, exclusively, with the rights of a new file.
-  // Appending, every write goes to the end, as in TOpenMode::Append.
+  // Appending, every write goes to the end, as in TOpenMode::Append. The access is that of a file made anew.
   enum class TOwnMode { Update, Append };
-  static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update);
+  static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update, TAccess access = TAccess::Default);
 
   // The system's empty device, for the streams of a child that are not wanted: the one open of what is no
   // regular file.
@@ -124,6 +125,8 @@ class TFile {
   const std::string& Path() const { return path_; }
   // The descriptor, or the HANDLE on Windows.
   intptr_t Handle() const { return handle_; }
+  // Hands the descriptor, or the HANDLE, to a caller who closes it.
+  intptr_t Release() && { return std::exchange(handle_, kClosed); }
 
  private:
   static constexpr intptr_t kClosed = -1;

@@ -27,6 +27,7 @@ int OpenFlags(TOpenMode mode) {
   switch (mode) {
     case TOpenMode::Read: return O_RDONLY;
     case TOpenMode::Update: return O_RDWR | O_CREAT;
+    case TOpenMode::UpdateExisting: return O_RDWR;
     case TOpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
     case TOpenMode::Overwrite: return O_RDWR | O_CREAT;  // emptied below
     default: return O_RDWR | O_CREAT | O_EXCL;
@@ -232,16 +233,17 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : p
   close_on_failure.Dismiss();
 }
 
-TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
+TFile TFile::OpenOwn(std::string path, TOwnMode mode, TAccess access) {
   const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
   const int folder = static_cast<int>(place.folder.Handle());
   const char* name = place.name.c_str();
-  const int access = mode == TOwnMode::Append ? O_WRONLY | O_APPEND : O_RDWR;
+  const int flags = mode == TOwnMode::Append ? O_WRONLY | O_APPEND : O_RDWR;
+  const mode_t permissions = access == TAccess::Default ? 0666 : 0600;
   // Three rounds, in case another keeps putting something in the way.
   for (int round = 0; round < 3; ++round) {
     // Without waiting for the other end of a pipe, or making a terminal ours.
     const int kept = RetryInterrupted(
-        [&] { return openat(folder, name, access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+        [&] { return openat(folder, name, flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     const int refusal = errno;
     if (kept >= 0) {
       struct stat info {};
@@ -253,7 +255,7 @@ TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
     }
     if (kept >= 0 || refusal != ENOENT) unlinkat(folder, name, 0);
     const int made = RetryInterrupted(
-        [&] { return openat(folder, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+        [&] { return openat(folder, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions); });
     if (made >= 0) return TFile(std::move(path), made);
     if (errno != EEXIST) break;
   }

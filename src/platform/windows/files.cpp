@@ -42,6 +42,7 @@ TOpenFlags OpenFlags(TOpenMode mode) {
   switch (mode) {
     case TOpenMode::Read: return {GENERIC_READ, OPEN_EXISTING};
     case TOpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case TOpenMode::UpdateExisting: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
     case TOpenMode::Append:
       return {(FILE_GENERIC_WRITE & ~FILE_WRITE_DATA) | FILE_READ_ATTRIBUTES, OPEN_ALWAYS};
     case TOpenMode::Overwrite: return {GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS};
@@ -52,7 +53,8 @@ TOpenFlags OpenFlags(TOpenMode mode) {
 // The same, for a name in an open folder.
 ULONG RelativeDisposition(TOpenMode mode) {
   switch (mode) {
-    case TOpenMode::Read: return FILE_OPEN;
+    case TOpenMode::Read:
+    case TOpenMode::UpdateExisting: return FILE_OPEN;
     case TOpenMode::Update:
     case TOpenMode::Append: return FILE_OPEN_IF;
     case TOpenMode::Overwrite: return FILE_OVERWRITE_IF;
@@ -535,7 +537,7 @@ TFile::TFile(std::string path, TOpenMode mode, TAccess access, TLinks links) : p
   }
 }
 
-TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
+TFile TFile::OpenOwn(std::string path, TOwnMode mode, TAccess access) {
   const std::wstring wide = ToWidePath(path);
   const DWORD rights = OpenFlags(mode == TOwnMode::Append ? TOpenMode::Append : TOpenMode::Update).rights;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -550,7 +552,7 @@ TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
     const bool found = bool(kept);
     kept = THandle();
     if (found || refusal != ERROR_FILE_NOT_FOUND) RemoveFile(path);
-    TSecurity security(TAccess::Default);
+    TSecurity security(access);
     THandle made(
         CreateFileW(wide.c_str(), rights, kShareAll, security.Attributes(), CREATE_NEW, flags, nullptr));
     if (made) return TFile(std::move(path), reinterpret_cast<intptr_t>(made.Release()));
