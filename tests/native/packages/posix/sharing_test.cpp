@@ -1,4 +1,5 @@
 // What needs fork or symbolic links.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,19 @@ TEST_F(Sharing, AnUnreadableFileIsNeverSigned) {
   ASSERT_TRUE(RemoveFile(path) && symlink("/proc/self/mem", path.c_str()) == 0);
   EXPECT_THAT(ERROR_OF(SignPackage(package, Signer())), HasSubstr(path));
   EXPECT_THAT(CheckFilesIntegrity(package), ElementsAre(path));
+}
+
+TEST_F(Sharing, APipeOrADeviceAmongTheFilesRefusesThePackageAtOnce) {
+  TZorvPackage package = Sources();
+  const std::string path = package.SourceFile("data/special");
+  for (const auto& make : std::initializer_list<std::function<int()>>{
+           [&] { return mkfifo(path.c_str(), 0600); }, [&] { return symlink("/dev/zero", path.c_str()); }}) {
+    ASSERT_EQ(make(), 0);
+    EXPECT_THAT(ERROR_OF(SignPackage(package, Signer())),
+                HasSubstr(Format("Unable to open %: it is a pipe, a device or a socket", path)));
+    EXPECT_THAT(ERROR_OF(BuildPackage(package)), HasSubstr(path + " is not a file"));
+    ASSERT_TRUE(RemoveFile(path));
+  }
 }
 
 }  // namespace
