@@ -136,6 +136,17 @@ TFile TFile::OpenRefusingLinks(std::string path, TOpenMode mode) {
 TFile::TFile(std::string path, TOpenMode mode, TAccess access)
     : TFile(std::move(path), mode, access, TLinks::Follow) {}
 
+// The folder that holds the name must be the one that holds the file opened, for its owner to count.
+TFile TFile::OpenToPublish(std::string path) {
+  TFile file(std::move(path), TOpenMode::Read);
+  if (file.CountOfNames() == 1) return file;
+  const TPlace place = TOpenFolder::PlaceOf(file.Path());
+  const std::optional<TFileStatus> named = place.folder.StatusOf(place.name);
+  if (!named || !named->IsSameFileAs(file.Status()) || !file.IsOwnIn(place.folder))
+    throw EError(Format("Unable to read %: it is a second name of another account's file", file.Path()));
+  return file;
+}
+
 bool FileExists(const std::string& path) { return HasKind(path, TFileKind::File); }
 bool FolderExists(const std::string& path) { return HasKind(path, TFileKind::Folder); }
 

@@ -92,6 +92,11 @@ class TFile {
   enum class TOwnMode { Update, Append };
   static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update, TAccess access = TAccess::Default);
 
+  // For reading what is then published, such as a package's files into its manifest or archive. A second
+  // name of a file that is not this account's raises, since another account may give one to a file that it
+  // cannot read itself.
+  static TFile OpenToPublish(std::string path);
+
   // The system's empty device, for the streams of a child that are not wanted: the one open of what is no
   // regular file.
   static TFile NullDevice();
@@ -116,6 +121,8 @@ class TFile {
   bool TryLock();
   // False once the file was renamed or deleted, even if another has taken its name.
   bool HasItsName() const;
+  // Of its hard links.
+  uint32_t CountOfNames() const;
   // Whether this account owns it, or whoever owns the folder does: in a folder that others may add to, what
   // another account left there is not one's own, while a volume that gives all its files one owner still is.
   bool IsOwnIn(const TOpenFolder& folder) const;

@@ -339,6 +339,12 @@ bool TFile::HasItsName() const {
          SameIdentity(own, named);
 }
 
+uint32_t TFile::CountOfNames() const {
+  struct stat info {};
+  Checked("Unable to examine", path_, [&] { return fstat(static_cast<int>(handle_), &info); });
+  return static_cast<uint32_t>(info.st_nlink);
+}
+
 void TFile::Close() {
   if (handle_ != kClosed && close(std::exchange(handle_, kClosed)) < 0 && errno != EINTR) {
     ThrowLastSystemError("Unable to write", path_);

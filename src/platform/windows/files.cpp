@@ -658,6 +658,12 @@ bool TFile::TryLock() {
 
 bool TFile::HasItsName() const { return LeadsTo(path_, Native(handle_)); }
 
+uint32_t TFile::CountOfNames() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  Check(GetFileInformationByHandle(Native(handle_), &info), "Unable to examine", path_);
+  return info.nNumberOfLinks;
+}
+
 void TFile::Close() {
   if (handle_ != kClosed)
     Check(CloseHandle(Native(std::exchange(handle_, kClosed))), "Unable to write", path_);

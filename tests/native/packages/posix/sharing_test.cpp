@@ -5,6 +5,7 @@
 
 #include "../folder_server.h"
 #include "../package_fixtures.h"
+#include "native/posix/nobody.h"
 #include "packages/package/integrity.h"
 #include "platform/host.h"
 
@@ -75,6 +76,22 @@ TEST_F(Sharing, APipeOrADeviceAmongTheFilesRefusesThePackageAtOnce) {
     EXPECT_THAT(ERROR_OF(BuildPackage(package)), HasSubstr(path + " is not a file"));
     ASSERT_TRUE(RemoveFile(path));
   }
+}
+
+// Another account may give a second name to a file that it cannot read: what a package publishes of it, its
+// digest and its bytes, would tell what it holds. A second name of one's own file is read as any other.
+TEST_F(Sharing, NothingIsPublishedOfASecondNameOfAnotherAccountsFile) {
+  TZorvPackage package = Sources();
+  const std::string secret = RootOnlyFile(scratch, "private/secret"),
+                    path = package.SourceFile("data/secret");
+  ASSERT_EQ(chown(secret.c_str(), TNobody::kId, TNobody::kId), 0);
+  ASSERT_EQ(link(secret.c_str(), path.c_str()), 0);
+  const std::string refusal = Format("Unable to read %: it is a second name of another account's file", path);
+  EXPECT_THAT(ERROR_OF(SignPackage(package, Signer())), HasSubstr(refusal));
+  EXPECT_THAT(ERROR_OF(BuildPackage(package)), HasSubstr(refusal));
+  ASSERT_EQ(chown(secret.c_str(), 0, 0), 0);
+  SignPackage(package, Signer());
+  EXPECT_TRUE(TZipReader(BuildPackage(package)).Find("data/secret"));
 }
 
 }  // namespace
