@@ -17,7 +17,8 @@ void TZipFailure::Raise(std::string_view action, zip_error_t* error) {
 TZipSource::TZipSource(TZipFailure& failure, std::string bytes)
     : failure_(failure), bytes_(std::move(bytes)), size_(std::ssize(bytes_)) {}
 
-TZipSource::TZipSource(TZipFailure& failure, TPath file) : failure_(failure), path_(std::move(file.path)) {
+TZipSource::TZipSource(TZipFailure& failure, TPath file)
+    : failure_(failure), path_(std::move(file.path)), published_(file.published) {
   const std::optional<TFileStatus> status = FileStatus(*path_);
   if (!status) ThrowLastSystemError("Unable to open", *path_);
   if (status->kind != TFileKind::File) throw EZipError(Format("% is not a file", *path_));
@@ -80,7 +81,7 @@ int64_t TZipSource::Execute(zip_source_cmd_t command, void* data, size_t size) {
 void TZipSource::Open() {
   position_ = 0;
   if (!path_) return;
-  input_.emplace(*path_, TOpenMode::Read);
+  input_.emplace(published_ ? TFile::OpenToPublish(*path_) : TFile(*path_, TOpenMode::Read));
   if (input_->Size() != size_) throw EZipError(Format("% has changed while it was in use", *path_));
 }
 

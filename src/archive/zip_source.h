@@ -49,7 +49,8 @@ class TZipFailure {
 class TZipSource {
  public:
   struct TPath {
-    std::string path;  // open only while libzip reads it
+    std::string path;        // open only while libzip reads it
+    bool published = false;  // the content of a new entry, opened by TFile::OpenToPublish
   };
 
   TZipSource(TZipFailure& failure, std::string bytes);
@@ -79,6 +80,7 @@ class TZipSource {
   std::optional<TFile> input_;
   TFile* output_ = nullptr;
   bool writable_ = false;
+  bool published_ = false;
   int64_t size_ = 0;
   int64_t position_ = 0;
   TDateTime modified_ = NowUtc();

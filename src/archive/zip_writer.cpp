@@ -89,7 +89,7 @@ void TZipWriter::AddBytes(std::string_view name, std::string content, TZipMethod
 }
 
 void TZipWriter::AddFile(std::string_view name, const std::string& path, TZipMethod method) {
-  state_->AddNew(SafeEntryName(name), TZipSource::TPath{path}, method);
+  state_->AddNew(SafeEntryName(name), TZipSource::TPath{path, true}, method);
 }
 
 void TZipWriter::AddFolder(std::string_view name) {

@@ -79,11 +79,16 @@ TSqliteConnection& TZorvLocalDB::Connection(TMode mode) {
   const bool reading = mode == TMode::Reading;
   if (path_ == kInMemoryDatabase) {
     // Its content lives in the connection, so that one stays and only changes its mode.
-    if (!connection_) CreateLocalDBSchema(connection_.emplace(path_, false));
+    if (!connection_) CreateLocalDBSchema(connection_.emplace(path_, TSqliteAccess::Create));
     connection_->Execute(Format("pragma query_only=%", reading));
   } else {
     connection_.reset();
-    TSqliteConnection opened(path_, reading);
+    // Once there, a database that goes is not made again empty, without its tables.
+    const TSqliteAccess access = reading  ? TSqliteAccess::Read
+                                 : found_ ? TSqliteAccess::Write
+                                          : TSqliteAccess::Create;
+    TSqliteConnection opened(path_, access);
+    found_ = true;
     opened.Execute("pragma cache_size=10000");
     if (!reading) opened.Execute("pragma synchronous=off");
     connection_ = std::move(opened);

@@ -58,6 +58,7 @@ class TZorvLocalDB {
   std::string path_;
   TSetParamCallback on_set_param_;
   bool read_only_;
+  bool found_ = false;  // a connection to the file was opened
   std::optional<TSqliteConnection> connection_;
   TMode mode_ = TMode::Reading;
 };

@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "base/owners.h"
 #include "common/base_dir.h"
+#include "common/sqlite_files.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 
@@ -61,20 +62,28 @@ TJson ColumnValue(sqlite3_stmt* statement, int column) {
 void TSqliteConnection::TRelease::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
 void TSqliteConnection::TRelease::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-TSqliteConnection::TSqliteConnection(const std::string& path, bool read_only) {
+TSqliteConnection::TSqliteConnection(const std::string& path, TSqliteAccess access) {
   LoadSqliteLibrary(GetZorvBaseDir());
   sqlite3* connection = nullptr;
-  // A reader opens for writing too, but creates nothing. A journal that it finds without a writer's lock,
-  // left by a writer that ended in a transaction or being deleted by one that rolls back, is taken for one to
-  // roll back, which needs the right to write. Its own statements cannot write.
-  const int flags = read_only ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // A reader opens for writing too. A journal that it finds without a writer's lock, left by a writer that
+  // ended in a transaction or being deleted by one that rolls back, is taken for one to roll back, which
+  // needs the right to write. Its own statements cannot write.
+  const int flags =
+      access == TSqliteAccess::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
   // The file that the path leads to by the one rule for links, opened where it lies, never through a link.
   const std::string place = TOpenFolder::PlaceOf(path).Path();
-  const int status = sqlite3_open_v2(place.c_str(), &connection, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const char* files = SqliteFilesByTheRule();
+  TakeSqliteRefusal();
+  const int status = sqlite3_open_v2(place.c_str(), &connection, flags | SQLITE_OPEN_NOFOLLOW, files);
   connection_.reset(connection);
-  if (status != SQLITE_OK) throw ESqliteError(Format("% %", sqlite3_errmsg(connection), path));
+  if (status != SQLITE_OK) {
+    // What the rule refused says why.
+    const std::string refusal = TakeSqliteRefusal();
+    const std::string error = Format("% %", sqlite3_errmsg(connection), path);
+    throw ESqliteError(refusal.empty() ? error : Format("%: %", error, refusal));
+  }
   Check(sqlite3_busy_handler(connection, WaitForLock, nullptr));
-  if (read_only) Execute("pragma query_only=1");
+  if (access == TSqliteAccess::Read) Execute("pragma query_only=1");
 }
 
 void TSqliteConnection::Check(int status) const {

@@ -23,13 +23,17 @@ class ESqliteError : public EError {
 // Without this call it comes from the base directory. On Linux the engine is the system's.
 void LoadSqliteLibrary(const std::string& folder);
 
+// Read: its statements cannot write. Neither it nor Write creates a missing database.
+enum class TSqliteAccess { Read, Write, Create };
+
 class TSqliteConnection {
  public:
   static constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
 
-  // A connection that waits a few seconds for another's lock, through RunBlocking. Read-only: its statements
-  // cannot write, and it creates no file.
-  TSqliteConnection(const std::string& path, bool read_only);
+  // A connection that waits a few seconds for another's lock, through RunBlocking. What is at the database's
+  // name and beside it, its journals and shared memory, is opened by the one rule for names: what is no
+  // regular file at the database's name raises at once.
+  TSqliteConnection(const std::string& path, TSqliteAccess access);
 
   // Runs one statement and gives its rows, as objects by column name. Blobs are read as Base64 texts.
   TJsonArray Execute(const std::string& sql, const TJsonArray& parameters = {}, size_t max_rows = kAllRows);

@@ -92,7 +92,8 @@ class TDownload {
     if (destination.empty()) file_ = JoinPath({SystemTempFolder(), name_});
     if (FolderExists(destination)) file_ = JoinPath({destination, name_});
     SetStep(wgsFileName, file_);
-    part_ = file_ + ".part";
+    place_ = PlaceOfFile();
+    part_ = place_ + ".part";
     if (FolderExists(request_.hash_cache_dir)) cached_ = JoinPath({request_.hash_cache_dir, FileName(file_)});
   }
 
@@ -127,13 +128,21 @@ class TDownload {
     return true;
   }
 
+  // A link of this account or the system's at the name stays, and what it leads to is replaced, beside
+  // itself, as a file's replacement does; another account's link is replaced.
+  std::string PlaceOfFile() const {
+    const std::optional<TFileStatus> status = FileStatus(file_, TLinks::Keep);
+    if (!status || status->kind != TFileKind::Link) return file_;
+    return TOpenFolder::PlaceOf(file_, TLinks::Follow, TOpenFolder::TForeign::Replace).Path();
+  }
+
   // Another account may have put the right bytes there, to change them once they are taken: what is there is
   // kept only as a partial file is, and digested through the handle that keeps it.
   bool HasOwnRightFile() {
     bool right = false;
-    if (FileStatus(file_, TLinks::Keep)) {
+    if (FileStatus(place_, TLinks::Keep)) {
       Attempt([&] {
-        const TFile own = TFile::OpenOwn(file_);
+        const TFile own = TFile::OpenOwn(place_);
         right = own.Size() > 0 && SameText(FileHexDigest(*request_.hasher, own), outcome_.digest);
       });
     }
@@ -172,10 +181,10 @@ class TDownload {
   }
 
   void DeleteStaleFile() const {
-    if (!FileExists(file_)) return;
-    if (!RemoveFile(file_))
-      Fail("impossible to delete deprecated % [%]", file_, CodeAndText(LastSystemError()));
-    if (FileExists(file_)) Fail("Delete(%) failed", file_);
+    if (!FileExists(place_)) return;
+    if (!RemoveFile(place_))
+      Fail("impossible to delete deprecated % [%]", place_, CodeAndText(LastSystemError()));
+    if (FileExists(place_)) Fail("Delete(%) failed", place_);
   }
 
   bool HasDigest() const { return request_.hasher && !outcome_.digest.empty(); }
@@ -330,16 +339,16 @@ class TDownload {
     }
     TWGetPublisher publisher = TWGetPublisher::Engine;
     if (HasAlternate() && Attempt([&] {
-          publisher = request_.alternate->OnDownloaded(request_, outcome_, *lock_, file_, registration_,
+          publisher = request_.alternate->OnDownloaded(request_, outcome_, *lock_, place_, registration_,
                                                        std::move(copy_));
         })) {
       registration_ = 0;
     }
     if (publisher == TWGetPublisher::Source || (HasAlternate() && !lock_->HasItsName())) return;
     try {
-      RenameReplacing(part_, file_);
+      RenameReplacing(part_, place_);
     } catch (const ESystemError& error) {
-      Fail("impossible to rename % as % [%]", part_, file_, CodeAndText(error.Code()));
+      Fail("impossible to rename % as % [%]", part_, place_, CodeAndText(error.Code()));
     }
   }
 
@@ -389,6 +398,7 @@ class TDownload {
   const std::string name_;
   std::optional<TUri> location_;  // where HEAD was redirected to
   std::string file_;
+  std::string place_;  // where the file's name leads
   std::string part_;
   std::string cached_;
   std::optional<int64_t> expected_size_;  // once HEAD was sent; 0 when it gave none

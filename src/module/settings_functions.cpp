@@ -1,3 +1,4 @@
+#include "base/format.h"
 #include "common/base_dir.h"
 #include "common/ini_file.h"
 #include "common/settings.h"
@@ -26,7 +27,12 @@ PyRef SetZorvConfigfilename(const TArguments& call) {
       "them "
       "with this config inifile and section [global]",
       {"config_filename"}, path);
-  if (!IniFileExists(path)) throw EError("config_filename does not exist");
+  if (!IniFileExists(path)) {
+    const std::optional<TFileStatus> there = FileStatus(path);
+    if (!there) throw EError("config_filename does not exist");
+    if (there->kind == TFileKind::Folder) throw EError(Format("config_filename % is a folder", path));
+    throw EError(Format("config_filename % is a pipe, a device or a socket", path));
+  }
   TZorvSettings settings;
   settings.LoadFromIniFile(path);
   SetZorvConfigFileName(path);

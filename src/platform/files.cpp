@@ -151,6 +151,17 @@ TFile TFile::OpenRefusingLinks(std::string path, TOpenMode mode) {
 TFile::TFile(std::string path, TOpenMode mode, TAccess access)
     : TFile(std::move(path), mode, access, TLinks::Follow) {}
 
+// The folder that holds the name must be the one that holds the file opened, for its owner to count.
+TFile TFile::OpenToPublish(std::string path) {
+  TFile file(std::move(path), TOpenMode::Read);
+  if (file.Status().names == 1) return file;
+  const TPlace place = TOpenFolder::PlaceOf(file.Path());
+  const std::optional<TFileStatus> named = place.folder.StatusOf(place.name);
+  if (!named || !named->IsSameFileAs(file.Status()) || !file.IsOwnIn(place.folder))
+    throw EError(Format("Unable to read %: it is a second name of another account's file", file.Path()));
+  return file;
+}
+
 bool FileExists(const std::string& path) { return HasKind(path, TFileKind::File); }
 bool FolderExists(const std::string& path) { return HasKind(path, TFileKind::Folder); }
 
@@ -251,13 +262,13 @@ bool RemoveTree(const std::string& path) try {
   return false;
 }
 
-TFile TFile::OpenOwn(std::string path, TOwnMode mode) {
+TFile TFile::OpenOwn(std::string path, TOwnMode mode, TAccess access) {
   const TPlace place = TOpenFolder::PlaceOf(path, TLinks::Keep);
   const TOpenMode open = mode == TOwnMode::Append ? TOpenMode::Append : TOpenMode::Update;
   // Three rounds, in case another keeps putting something in the way.
   for (int round = 0;; ++round) {
     try {
-      TFile file(place.folder, place.name, open);
+      TFile file(place.folder, place.name, open, access);
       if (file.Status().names == 1 && file.IsOwnIn(place.folder)) {
         file.path_ = std::move(path);
         return file;

@@ -52,10 +52,11 @@ struct TFolderEntry {
 
 enum class TOpenMode {
   Read,
-  Update,     // read and write from the start; creates a missing file
-  Append,     // every write goes to the end, and it cannot be resized; creates a missing file
-  Overwrite,  // creates the file or empties it
-  CreateNew,  // fails when anything has that name, even a dangling link
+  Update,          // read and write from the start; creates a missing file
+  UpdateExisting,  // read and write from the start; a missing file raises
+  Append,          // every write goes to the end, and it cannot be resized; creates a missing file
+  Overwrite,       // creates the file or empties it
+  CreateNew,       // fails when anything has that name, even a dangling link
 };
 
 class TOpenFolder;
@@ -90,11 +91,16 @@ class TFile {
 
   // For reading and writing a file in a folder that others may write to: an existing one is kept only when it
   // is a regular file with a single name that counts as this account's (IsOwnIn), opened without following a
-  // link; anything else there is removed and the file made anew, with the rights of a new file. The handle
-  // that made it is the one returned.
+  // link; anything else there is removed and the file made anew, with that access. The handle that made it is
+  // the one returned.
   // Appending, every write goes to the end, as in TOpenMode::Append.
   enum class TOwnMode { Update, Append };
-  static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update);
+  static TFile OpenOwn(std::string path, TOwnMode mode = TOwnMode::Update, TAccess access = TAccess::Default);
+
+  // For reading what is then published, such as a package's files into its manifest or archive. A second
+  // name of a file that is not this account's raises, since another account may give one to a file that it
+  // cannot read itself.
+  static TFile OpenToPublish(std::string path);
 
   // The system's empty device, for the streams of a child that are not wanted: the one open of what is no
   // regular file.
@@ -130,6 +136,8 @@ class TFile {
   const std::string& Path() const { return path_; }
   // The descriptor, or the HANDLE on Windows.
   intptr_t Handle() const { return handle_; }
+  // Hands the descriptor, or the HANDLE, to a caller who closes it.
+  intptr_t Release() && { return std::exchange(handle_, kClosed); }
 
  private:
   static constexpr intptr_t kClosed = -1;

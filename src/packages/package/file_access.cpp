@@ -54,8 +54,8 @@ void AttachZipProgress(TZipWriter& writer, IProgressNotification& parent) {
 
 std::string HashFileWithProgress(const std::string& path, THashKind kind,
                                  IProgressNotification* notification) {
-  if (!notification) return FileHexDigest(kind, path);
-  TFile file(path, TOpenMode::Read);
+  TFile file = TFile::OpenToPublish(path);
+  if (!notification) return FileHexDigest(kind, file);
   const int64_t size = file.Size();
   notification->Update(Format("Hashing file %", path), 0, size);
   const TScopeExit finish([&] { notification->Finish(); });

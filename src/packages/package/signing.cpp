@@ -104,7 +104,7 @@ void RefreshScriptItems(const TZorvPackage& package, const TZorvSigner& signer, 
     if (!FileExists(path)) continue;
     if (std::ranges::none_of(manifest, is_script) && !excluded.IsExcludedPath(script))
       manifest.push_back({script});
-    const std::string digest = FileHexDigest(THashKind::Sha256, path);
+    const std::string digest = FileHexDigest(THashKind::Sha256, TFile::OpenToPublish(path));
     for (TManifestItem& item : manifest) {
       if (!is_script(item) || item.digest == digest) continue;
       if (!signer.HasCodeSigningCertificate()) {

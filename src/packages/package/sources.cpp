@@ -19,14 +19,17 @@ class TSourcesLister {
           .name = prefix + found.name, .path = JoinPath({folder, found.name}), .behind_link = behind_link};
       if (excluded_.IsExcludedPath(entry.name)) continue;
       const bool is_link = found.status.kind == TFileKind::Link;
-      const TFileStatus status = is_link ? FileStatus(entry.path).value_or(TFileStatus()) : found.status;
-      entry.is_folder = status.kind == TFileKind::Folder;
-      entry.is_system = status.is_system;
+      // A link that leads nowhere is no entry.
+      const std::optional<TFileStatus> status = is_link ? FileStatus(entry.path) : found.status;
+      if (!status) continue;
+      entry.is_folder = status->kind == TFileKind::Folder;
+      entry.is_system = status->is_system;
       if (entry.is_folder) {
         if ((is_link || behind_link) && IsOpen(entry.path)) continue;
         entry.children = List(entry.path, entry.name + "/", is_link || behind_link);
       }
-      if (entry.is_folder || status.kind == TFileKind::File) entries.push_back(std::move(entry));
+      // A pipe, a device or a socket is listed as a file, so that its open refuses the package at once.
+      entries.push_back(std::move(entry));
     }
     open_folders_.pop_back();
     return entries;

@@ -28,8 +28,9 @@ struct TSourceEntry {
   std::vector<TSourceEntry> children;
 };
 
-// The tree of files and folders, sorted by name. Links are followed, unless they lead to a folder that is
-// being listed. A folder that cannot be listed raises.
+// The tree of files and folders, sorted by name; what is neither, such as a pipe, counts as a file. Links are
+// followed, unless they lead to a folder that is being listed or to nothing. A folder that cannot be listed
+// raises.
 std::vector<TSourceEntry> ListSources(const std::string& root, const TExclusions& excluded = {});
 
 }  // namespace zorv

@@ -28,6 +28,7 @@ int OpenFlags(TOpenMode mode) {
   switch (mode) {
     case TOpenMode::Read: return O_RDONLY;
     case TOpenMode::Update: return O_RDWR | O_CREAT;
+    case TOpenMode::UpdateExisting: return O_RDWR;
     case TOpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
     case TOpenMode::Overwrite: return O_RDWR | O_CREAT;  // emptied below
     default: return O_RDWR | O_CREAT | O_EXCL;

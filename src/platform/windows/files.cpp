@@ -43,6 +43,7 @@ TOpenFlags OpenFlags(TOpenMode mode) {
   switch (mode) {
     case TOpenMode::Read: return {GENERIC_READ, OPEN_EXISTING};
     case TOpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+    case TOpenMode::UpdateExisting: return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
     case TOpenMode::Append:
       return {(FILE_GENERIC_WRITE & ~FILE_WRITE_DATA) | FILE_READ_ATTRIBUTES, OPEN_ALWAYS};
     case TOpenMode::Overwrite: return {GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS};
@@ -53,7 +54,8 @@ TOpenFlags OpenFlags(TOpenMode mode) {
 // The same, for a name in an open folder.
 ULONG RelativeDisposition(TOpenMode mode) {
   switch (mode) {
-    case TOpenMode::Read: return FILE_OPEN;
+    case TOpenMode::Read:
+    case TOpenMode::UpdateExisting: return FILE_OPEN;
     case TOpenMode::Update:
     case TOpenMode::Append: return FILE_OPEN_IF;
     case TOpenMode::Overwrite: return FILE_OVERWRITE_IF;

@@ -80,6 +80,21 @@ TEST(LocalDB, AReadCreatesNoFile) {
   EXPECT_FALSE(FileExists(folder / "db/absent.sqlite"));
 }
 
+TEST(LocalDB, ADatabaseRemovedOnceFoundIsNotMadeAgainEmpty) {
+  const TScratchFolder folder;
+  const std::string path = folder / "db.sqlite";
+  {
+    TSqliteConnection connection(path, TSqliteAccess::Create);
+    connection.Execute(kCreateParams);
+  }
+  TZorvLocalDB db(path);
+  db.SetParam("a", "1");
+  EXPECT_EQ(db.GetParam("a"), 1);
+  ASSERT_TRUE(RemoveFile(path));
+  EXPECT_THAT(ERROR_OF(db.SetParam("b", "2")), HasSubstr("db.sqlite"));
+  EXPECT_FALSE(FileStatus(path, TLinks::Keep));
+}
+
 TEST(LocalDB, AWriteThatKeepsFailingLosesNothing) {
   TZorvLocalDB db(":memory:");
   db.SetParam("a", "1");

@@ -327,6 +327,22 @@ def test_another_accounts_right_file_at_the_target_is_downloaded_anew(road, shar
     assert [request.method for request in server.requests if request.path == "/file.bin"].count("GET") == 1
 
 
+@pytest.mark.linux_only("Wine makes no links")
+@pytest.mark.parametrize("digest", ["", DIGEST], ids=["plain", "digest"])
+def test_a_download_through_an_own_link_replaces_where_it_leads(road, tmp_path, target, digest):
+    real = tmp_path / "real.bin"
+    real.write_bytes(b"old")
+    target.symlink_to(real)
+    with scripted(only_the_file) as server:
+        assert z.zorvwget(server.url + "/file.bin", str(target), hashhexa=digest) == str(target)
+        assert target.is_symlink() and real.read_bytes() == CONTENT
+        with raises("THttpClientSocket.WGet"):
+            z.zorvwget(server.url + "/missing", str(target), hashhexa="0" * 64)
+    # As a plain file would be, what it leads to is gone; the link stays.
+    assert target.is_symlink() and os.readlink(target) == str(real)
+    assert sorted(os.listdir(tmp_path)) == ["téléchargé"] and os.listdir(target.parent) == ["file.bin"]
+
+
 @pytest.fixture
 def foreign_owner_volume(tmp_path):
     """A FUSE mount that gives every file made through it another owner, as FAT, some shares and NFS do."""

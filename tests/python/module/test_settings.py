@@ -63,12 +63,18 @@ def test_bad_arguments_and_files_change_nothing(tmp_path):
     before = z.get_zorvsettings(), z.get_zorv_configfilename()
     damaged = tmp_path / "a.ini"
     damaged.write_text("[global]", encoding="utf-16")
-    for function, argument, message in [
+    cases = [
         (z.set_zorv_base_dir, "", "adir can not be empty"),
         (z.set_zorv_base_dir, damaged, "adir does not exist"),
-        (z.set_zorv_configfilename, tmp_path, "config_filename does not exist"),
+        (z.set_zorv_configfilename, tmp_path / "missing.ini", "config_filename does not exist"),
+        (z.set_zorv_configfilename, tmp_path, f"config_filename {tmp_path} is a folder"),
         (z.set_zorv_configfilename, damaged, f"Settings file {damaged} is damaged"),
-    ]:
+    ]
+    if hasattr(os, "mkfifo"):
+        os.mkfifo(tmp_path / "pipe.ini")
+        for special in tmp_path / "pipe.ini", "/dev/null":
+            cases.append((z.set_zorv_configfilename, special, f"config_filename {special} is a pipe, a device or a socket"))
+    for function, argument, message in cases:
         with raises(message):
             function(str(argument))
     assert (z.get_zorvsettings(), z.get_zorv_configfilename()) == before
