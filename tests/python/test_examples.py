@@ -1,6 +1,9 @@
+import os
 import pathlib
+import subprocess
 
 import pytest
+import zorvlicences as z
 from support import run_python
 
 ROOT = pathlib.Path(__file__).parents[2]
@@ -19,3 +22,12 @@ def test_example_runs(example):
 
 def test_readme_example_runs():
     assert run_python((ROOT / "README.md").read_text(encoding="utf-8").split("```python")[1].split("```")[0]).stdout
+
+
+@pytest.mark.linux_only("the openssl program")
+def test_an_example_runs_under_the_system_python():
+    """Whose base directory, /usr, holds no openssl.cnf, and whose openssl children must still work."""
+    env = {key: value for key, value in os.environ.items() if key not in ("OPENSSL_CONF", "ZORVBASEDIR")}
+    env["PYTHONPATH"] = os.path.dirname(z.__file__)
+    result = subprocess.run(["/usr/bin/python3", ROOT / "examples" / "sign_package.py"], env=env, capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0 and "manifest signature:" in result.stdout, result.stderr
