@@ -627,6 +627,35 @@ def test_a_repository_callable_set_during_a_run_takes_effect_when_it_ends(host, 
     assert wua.download_updates() == [] and asked
 
 
+def test_the_step_and_address_callables_set_during_a_run_take_effect_when_it_ends(host, mirror):
+    """Each replaces itself at its first call: the run goes on with the old ones."""
+    host.updates, seen = [Update("a"), Update("b")], {"old": [], "new": []}
+    mirror.setup()
+
+    def addresses(which):
+        def answer(record, urls):
+            seen[which].append(record["update_id"])
+            wua.set_on_override_download_urls(addresses("new"))
+            return [f"http://{which}.example/{record['update_id']}.cab"]
+
+        return answer
+
+    def steps(which):
+        def report(step, message):
+            seen[which].append(message)
+            wua.set_on_wua_step(steps("new"))
+
+        return report
+
+    wua.set_on_override_download_urls(addresses("old"))
+    wua.set_on_wua_step(steps("old"))
+    wua.scan_updates_status()
+    assert [each["download_urls"] for each in wua.stored_updates()] == [["http://old.example/a_1.cab"], ["http://old.example/b_1.cab"]]
+    assert seen["new"] == [] and seen["old"][-1] == "Writing status in local zorv DB", seen
+    wua.scan_updates_status()
+    assert {"a_1", "b_1", "Writing status in local zorv DB"} <= set(seen["new"]), seen["new"]
+
+
 def test_another_installation_named_during_a_run_takes_over_when_it_ends(host, mirror, tmp_path):
     other = tmp_path / "other"
     other.mkdir()
