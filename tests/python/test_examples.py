@@ -1,9 +1,9 @@
 import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
-import zorvlicences as z
 from support import run_python
 
 ROOT = pathlib.Path(__file__).parents[2]
@@ -25,9 +25,9 @@ def test_readme_example_runs():
 
 
 @pytest.mark.linux_only("the openssl program")
-def test_an_example_runs_under_the_system_python():
-    """Whose base directory, /usr, holds no openssl.cnf, and whose openssl children must still work."""
-    env = {key: value for key, value in os.environ.items() if key not in ("OPENSSL_CONF", "ZORVBASEDIR")}
-    env["PYTHONPATH"] = os.path.dirname(z.__file__)
-    result = subprocess.run(["/usr/bin/python3", ROOT / "examples" / "sign_package.py"], env=env, capture_output=True, text=True, timeout=120)
+def test_an_example_runs_with_the_system_pythons_base_directory():
+    """/usr, which holds no openssl.cnf, while the openssl that the example runs must still work."""
+    env = {key: value for key, value in os.environ.items() if key != "OPENSSL_CONF"}
+    command = [sys.executable, "-c", "import runpy, sys; runpy.run_path(sys.argv[1], run_name='__main__')", ROOT / "examples" / "sign_package.py"]
+    result = subprocess.run(command, env={**env, "ZORVBASEDIR": "/usr"}, capture_output=True, text=True, timeout=120)
     assert result.returncode == 0 and "manifest signature:" in result.stdout, result.stderr
