@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/json_reader.h"
 #include "base/owners.h"
+#include "base/unicode.h"
 
 namespace zorv {
 namespace {
@@ -156,6 +157,20 @@ std::string JsonToIndentedText(const TJson& value, std::string_view indent, std:
 }
 
 void AppendJson(std::string& out, const TJson& value) { TJsonWriter{out}.Write(value); }
+
+std::string QuoteByStart(std::string_view text, size_t limit) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view after = rest;
+    TakeCodePoint(after);  // a byte that starts no character counts as one
+    if (text.size() - after.size() > limit) break;
+    rest = after;
+  }
+  std::string quoted;
+  AppendJsonString(quoted, text.substr(0, text.size() - rest.size()));
+  if (!rest.empty()) quoted += Format(" and % bytes more", rest.size());
+  return quoted;
+}
 
 void AppendJsonString(std::string& out, std::string_view text) {
   const auto needs_escape = [](unsigned char c) { return c < ' ' || c == '"' || c == '\\'; };

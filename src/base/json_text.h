@@ -29,6 +29,11 @@ std::string JsonToText(const TJson& value);
 // The same with one member or item to a line.
 std::string JsonToIndentedText(const TJson& value, std::string_view indent, std::string_view line_end = "\n");
 
+// A text from outside, such as a page or a name that a peer sent, as a JSON string of its first whole
+// characters within `limit` bytes, then " and <n> bytes more" when some are left out: it cannot fill a log or
+// a stored error.
+std::string QuoteByStart(std::string_view text, size_t limit = 100);
+
 void AppendJson(std::string& out, const TJson& value);
 void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonInteger(std::string& out, int64_t number);

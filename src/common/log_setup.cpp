@@ -12,12 +12,6 @@ namespace {
 
 constexpr TLogEventLevels kErrorLevels = {sllError, sllLastError, sllException, sllExceptionOS, sllDDDError};
 
-TLogEventLevels DefaultFamilyLevels(std::string_view word) {
-  if (word == "debug") return kAllLogLevels - TLogEventLevels{sllException, sllExceptionOS};
-  if (word == "info") return {sllError, sllLastError, sllStackTrace};
-  return kErrorLevels;
-}
-
 TLogEventLevels FamilyLevels(std::string_view word) {
   if (word == "trace") return kAllLogLevels;
   if (word == "debug") return kAllLogLevels - TLogEventLevels{sllTrace, sllExceptionOS};
@@ -25,6 +19,15 @@ TLogEventLevels FamilyLevels(std::string_view word) {
   if (word == "warning") return kErrorLevels + TLogEventLevels{sllWarning};
   if (word == "critical") return kErrorLevels;
   return {sllError, sllLastError, sllException};
+}
+
+// The option takes the families' words; its "debug" and "info" keep what they always gave, and an unknown
+// word gives the errors.
+TLogEventLevels DefaultFamilyLevels(std::string_view word) {
+  if (word == "debug") return kAllLogLevels - TLogEventLevels{sllException, sllExceptionOS};
+  if (word == "info") return {sllError, sllLastError, sllStackTrace, sllInfo, sllWarning};
+  if (TextInList(word, {"trace", "warning", "critical"})) return FamilyLevels(word);
+  return kErrorLevels;
 }
 
 std::string AccountLogFolder() {

@@ -25,6 +25,7 @@ inline constexpr char kEmptyCertificateData[] = "Unable to read certificate/key 
 inline constexpr char kUnreadableKeyData[] =
     "Unable to read key data. Either supplied password is wrong or not proper key data (must be PKCS#8 or "
     "PKCS#12)";
+inline constexpr char kNotRsaKeyData[] = "Unable to read key data. The key is not an RSA key";
 
 // The answer of a check, and its reason for people.
 struct TVerdict {

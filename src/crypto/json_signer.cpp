@@ -37,7 +37,7 @@ bool KeyFitsChain(const TRSAPrivateKey& key, const TX509CertificatesChain& chain
 
 TZorvSigner::TZorvSigner(TRSAPrivateKey key, TX509CertificatesChain chain)
     : key_(std::move(key)), chain_(std::move(chain)) {
-  if (!key_.IsRsa()) throw EZorvBadKeyPassword(kUnreadableKeyData);
+  if (!key_.IsRsa()) throw EZorvBadKeyPassword(kNotRsaKeyData);
   if (chain_.empty() && !key_.Certificates().empty()) chain_ = {key_.Certificates().front()};
   if (!KeyFitsChain(key_, chain_)) {
     throw EZorvException(Format("The private key does not belong to the certificate %", SignerDescription()));

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -21,7 +22,12 @@ std::string TakeErrorTexts() {
 }  // namespace
 
 TOpenSslLibraries LoadOpenSsl(const std::string& base_dir) {
-  SetEnvironment("OPENSSL_CONF", JoinPath({base_dir, "openssl.cnf"}));
+  // Child programs inherit the name. The DLL's installation ships the file; a Linux base directory such as
+  // /usr has none, and naming it anyway would break the openssl that children run.
+  if (const std::string configuration = JoinPath({base_dir, "openssl.cnf"});
+      kInstallationShipsOpenSslConf || FileExists(configuration)) {
+    SetEnvironment("OPENSSL_CONF", configuration);
+  }
   return BindOpenSslLibraries(base_dir);
 }
 

@@ -18,6 +18,8 @@ TOpenSslLibraries LoadOpenSsl(const std::string& base_dir);
 
 // Each system's own half of LoadOpenSsl: on Linux the libraries are the system's, and already linked.
 TOpenSslLibraries BindOpenSslLibraries(const std::string& base_dir);
+// Whether the installation always holds the "openssl.cnf" of its base directory.
+extern const bool kInstallationShipsOpenSslConf;
 
 // "<action>: <OpenSSL's reasons>". It empties this thread's error queue, which Python's ssl shares.
 class EOpenSslError : public EError {

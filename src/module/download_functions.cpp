@@ -145,6 +145,7 @@ PyRef Zorvwget(const TArguments& call) {
 PyRef SetWgetAuditCallback(const TArguments& call) {
   PyObject* callback = nullptr;
   call.Parse("O:set_wget_audit_callback", {"callback"}, callback);
+  if (!IsAbsent(callback) && !PyCallable_Check(callback)) throw EError("Callback must be None or callable");
   TAuditState& state = AuditState();
   if (IsAbsent(callback)) {
     if (state.callback) SetOnWgetAudit(state.previous_hook);

@@ -10,6 +10,7 @@
 #include "module/memcache/memcache_module.h"
 #include "module/openidconnect/openid_module.h"
 #include "module/pyldap/pyldap.h"
+#include "module/text_signatures.h"
 #include "module/wua/wua_module.h"
 #include "platform/host.h"
 #include "python/binding.h"
@@ -35,7 +36,8 @@ void AddSubmodule(TPythonModule& parent, TPythonModule submodule, const char* at
 }
 
 TPythonModule CreateMainModule() {
-  TPythonModule module("zorvlicences", "Native services for software deployment and inventory.");
+  TPythonModule module("zorvlicences", "Native services for software deployment and inventory.",
+                       kMainTextSignatures);
   module.AddFunctions(MainFunctions());
   AddRuntimeInfoFunctions(module);
   py::AddPowerRequestType(module);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "base/json_text.h"
 #include "base/owners.h"
 #include "net/errors.h"
 #include "net/socket_options.h"
@@ -25,6 +26,7 @@ using std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kWaitSlice{250};
 // Windows completes a write only as a whole, so a large one could time out while it makes progress.
 constexpr size_t kLargestWrite = 64 << 10;
+constexpr size_t kLongestHostName = 253;
 
 struct TOutcome {
   error_code error;
@@ -99,7 +101,9 @@ TTcpStream::~TTcpStream() = default;
 
 void TTcpStream::Connect(const std::string& host, uint16_t port) {
   Close();
-  state_->peer = HostAndPort(host, port);
+  // A name longer than DNS allows reaches no one, and is quoted by its start lest it fill every message.
+  state_->peer =
+      host.size() > kLongestHostName ? Format("%:%", QuoteByStart(host), port) : HostAndPort(host, port);
   tcp::socket& socket = state_->socket;
   error_code error = asio::error::host_not_found;
   tcp::resolver::results_type addresses;

@@ -64,9 +64,16 @@ PyMethodDef NoArguments(const char* name, const char* docstring) {
   return detail::NoArgumentsRow<detail::EnterFunction<Body, ErrorPrefix>>(name, docstring);
 }
 
+// A function's parameters as the interpreter reads them from the start of its docstring, such as "(a, b=1)".
+struct TTextSignature {
+  const char* function;
+  const char* parameters;
+};
+
 class TPythonModule {
  public:
-  TPythonModule(const char* name, const char* docstring);
+  // The signatures are those of the functions that AddFunctions will add.
+  TPythonModule(const char* name, const char* docstring, std::span<const TTextSignature> signatures = {});
 
   // The interpreter keeps pointers into the table, which must therefore be static.
   void AddFunctions(std::span<const PyMethodDef> table);
@@ -81,6 +88,7 @@ class TPythonModule {
 
  private:
   PyRef module_;
+  std::span<const TTextSignature> signatures_;
 };
 
 }  // namespace zorv

@@ -12,18 +12,10 @@ namespace {
 
 constexpr char kCatalogueName[] = "wsusscn2.cab";
 
-// A page served in the digest's place is quoted by its start, lest a server fill the log.
-constexpr size_t kQuotedDigestBytes = 100;
-
 std::string FetchDigest(TZorvRepo& repo, const std::string& url) {
   std::string digest = repo.HttpGetFile(url + ".sha1");
   if (digest.size() == 40 && IsHexDigits(digest)) return digest;
-  size_t cut = std::min(digest.size(), kQuotedDigestBytes);
-  while (cut < digest.size() && (static_cast<unsigned char>(digest[cut]) & 0xC0) == 0x80)
-    --cut;  // whole characters
-  std::string quoted = JsonToText(TJson(digest.substr(0, cut)));
-  if (cut < digest.size()) quoted += Format(" and % bytes more", digest.size() - cut);
-  throw EError(Format("%.sha1 is not sha1: %", MaskUrlPassword(url), quoted));
+  throw EError(Format("%.sha1 is not sha1: %", MaskUrlPassword(url), QuoteByStart(digest)));
 }
 
 }  // namespace

@@ -51,9 +51,20 @@ void TZorvWUA::DiscardAgentObjects() {
   searcher_ = service_ = service_manager_ = session_ = {};
 }
 
+TZorvWUA::TRunCount::TRunCount(TZorvWUA& client)
+    : client_(client),
+      outer_(std::exchange(client.run_events_, {client.on_override_download_urls, client.on_wua_step})) {
+  ++client_.runs_;
+}
+
 TZorvWUA::TRunCount::~TRunCount() {
+  client_.run_events_ = std::move(outer_);
   if (--client_.runs_ == 0 && std::exchange(client_.discard_after_runs_, false))
     client_.DiscardAgentObjects();
+}
+
+TZorvWUA::TRunEvents TZorvWUA::Events() const {
+  return runs_ > 0 ? run_events_ : TRunEvents{on_override_download_urls, on_wua_step};
 }
 
 std::string TZorvWUA::IniFileName() {
@@ -155,7 +166,7 @@ TAgentValue TZorvWUA::Session(const TWuaRun& run) {
 
 void TZorvWUA::ReportStep(TLogEventLevel level, const std::string& text) {
   ZorvwuaLog().Log(level, "%", text);
-  const auto report = on_wua_step;
+  const auto report = Events().step;
   report ? report("", text) : WriteStandardOutput(text + "\n");
 }
 

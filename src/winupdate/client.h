@@ -150,6 +150,7 @@ class TZorvWUA {
   TStrings DownloadOrInstallUpdates(bool force, const TStrings& update_ids, bool download_only);
   TStrings UninstallUpdates(const TStrings& update_ids);
 
+  // A run keeps the first and the third of these as they were at its start.
   std::function<TStrings(const TJson& record, const TStrings& urls)> on_override_download_urls;
   std::function<void(bool force)> on_update_server_status;
   std::function<void(const std::string& step, const std::string& message)> on_wua_step;
@@ -160,17 +161,27 @@ class TZorvWUA {
  private:
   enum class TWithRules { kNo, kYes };
 
+  // The events that a run calls again and again, as they were at its start.
+  struct TRunEvents {
+    decltype(on_override_download_urls) override_download_urls;
+    decltype(on_wua_step) step;
+  };
+
   // Counts the runs under way: the agent's objects that a change of the settings file discards outlast them.
+  // A run inside another, which one of its events started, has the events of its own start.
   class TRunCount {
    public:
-    explicit TRunCount(TZorvWUA& client) : client_(client) { ++client_.runs_; }
+    explicit TRunCount(TZorvWUA& client);
     TRunCount(const TRunCount&) = delete;
     TRunCount& operator=(const TRunCount&) = delete;
     ~TRunCount();
 
    private:
     TZorvWUA& client_;
+    TRunEvents outer_;
   };
+  // Those of the run under way, else those set now.
+  TRunEvents Events() const;
 
   // `work` gets a run whose inputs are read now.
   template <class Work>
@@ -235,6 +246,7 @@ class TZorvWUA {
   TAgentValue session_, service_manager_, service_, searcher_;
   TAgentValues updates_;
   int runs_ = 0;
+  TRunEvents run_events_;  // while runs_ > 0
   bool discard_after_runs_ = false;
 };
 

@@ -45,7 +45,7 @@ bool TZorvWUA::MakeWuaRepoUrl(TZorvRepo&, std::string& url, std::string&) {
 }
 
 TStrings TZorvWUA::GetUpdateDownloadUrls(const TAgentValue& update, bool with_bundle) {
-  const auto override_urls = on_override_download_urls;
+  const auto override_urls = Events().override_download_urls;
   TStrings urls;
   for (const TAgentValue& content : update.Call("DownloadContents").Items()) {
     const std::string url = content.Text("DownloadUrl");

@@ -264,7 +264,7 @@ class PyLdapAttribute:
         """values must be a list."""
     @property
     def name(self) -> str:
-        """Assigning has no effect."""
+        """Cannot be assigned."""
 
 class PyLdapResult:
     """One entry."""

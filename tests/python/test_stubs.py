@@ -9,6 +9,7 @@ parameters may ignore its arguments and run, so only its name is checked.
 import ast
 import inspect
 import pathlib
+import pydoc
 import re
 
 import pytest
@@ -131,3 +132,48 @@ def test_parameters(owner, function):
     elif len(names) > required and types_of(parameters_of(function)[-1])[0] in SAMPLES:
         wrong_type = refusal(call, *samples[:required], **{names[-1]: Unconvertible()})
         assert re.search("Unconvertible|not a flag", wrong_type)
+
+
+def stub_signature(function, module):
+    """The stub's parameters as inspect shows them: a name in a default is the module's constant."""
+
+    def value_of(node):
+        if isinstance(node, ast.Name):
+            return getattr(module, node.id)
+        return ast.literal_eval(node)
+
+    arguments, kind = function.args, inspect.Parameter
+    positional = arguments.posonlyargs + arguments.args
+    defaults = [inspect.Parameter.empty] * (len(positional) - len(arguments.defaults)) + list(map(value_of, arguments.defaults))
+    parameters = [
+        kind(argument.arg, kind.POSITIONAL_ONLY if argument in arguments.posonlyargs else kind.POSITIONAL_OR_KEYWORD, default=default)
+        for argument, default in zip(positional, defaults)
+    ]
+    for argument, default in zip(arguments.kwonlyargs, arguments.kw_defaults):
+        parameters.append(kind(argument.arg, kind.KEYWORD_ONLY, default=kind.empty if default is None else value_of(default)))
+    return inspect.Signature(parameters)
+
+
+def module_functions():
+    """Each function of each module, with its stub's definition, also where a stub takes it from the package."""
+    package = {node.name: node for node in SCOPES[0][1].body if isinstance(node, ast.FunctionDef)}
+    for module, stub in SCOPES:
+        if not inspect.ismodule(module):
+            continue
+        for node in stub.body:
+            if isinstance(node, ast.FunctionDef):
+                yield module, node
+            elif isinstance(node, ast.ImportFrom):
+                yield from ((module, package[alias.name]) for alias in node.names if alias.name in package)
+
+
+MODULE_FUNCTIONS = list(module_functions())
+
+
+def test_every_function_has_its_stubs_signature():
+    assert len(MODULE_FUNCTIONS) >= 104
+    for module, function in MODULE_FUNCTIONS:
+        runtime = getattr(module, function.name)
+        assert inspect.signature(runtime) == stub_signature(function, zorvlicences), f"{module.__name__}.{function.name}"
+        # help() shows it too, before the function's own text.
+        assert pydoc.render_doc(runtime, renderer=pydoc.plaintext).splitlines()[2].startswith(function.name + str(inspect.signature(runtime)))

@@ -5,6 +5,8 @@
 
 namespace zorv {
 
+const bool kInstallationShipsOpenSslConf = true;
+
 // The imports are delay-loaded. They bind by file name, and so to the libraries that are loaded here.
 TOpenSslLibraries BindOpenSslLibraries(const std::string& base_dir) {
   std::string folder = GetEnvironment("ZORV_LIBCRYPTO_BASE_DIR").value_or("");

@@ -40,13 +40,21 @@ TAccess AccessFor(const std::string& setting) {
   return setting == "*" ? TAccess::OwnerAndAdministrators : TAccess::Default;
 }
 
-std::string UsableFolder(const std::string& setting, const std::string& default_folder) {
-  if (setting.empty()) return "";
+// The folder, or why it cannot be used with its name; neither for one that the settings leave out.
+struct TCacheFolder {
+  std::string path;
+  std::string refusal;
+};
+
+TCacheFolder UsableFolder(const std::string& setting, const std::string& default_folder) {
+  if (setting.empty()) return {};
+  std::string folder = setting == "*" ? default_folder : setting;
   try {
-    std::string folder = AbsolutePath(setting == "*" ? default_folder : setting);
-    return MakeCacheFolder(folder, AccessFor(setting)) ? folder : "";
-  } catch (const ESystemError&) {
-    return "";
+    folder = AbsolutePath(folder);
+    if (MakeCacheFolder(folder, AccessFor(setting))) return {folder, ""};
+    return {"", folder + ": a link or not a folder"};
+  } catch (const EError& error) {  // the system's refusal, or a file in the way
+    return {"", Format("%: %", folder, error.what())};
   }
 }
 
@@ -57,6 +65,21 @@ std::string DefaultPermFolder() {
 int64_t TotalSize(const std::vector<TFolderEntry>& files) {
   return std::accumulate(files.begin(), files.end(), int64_t{0},
                          [](int64_t sum, const TFolderEntry& file) { return sum + file.status.size; });
+}
+
+// Raises, with each folder's reason, when neither can be used.
+std::pair<std::string, std::string> UsableFolders(const THttpPeerCacheSettings& settings) {
+  TCacheFolder temp = UsableFolder(settings.cache_temp_path, SystemTempFolder());
+  TCacheFolder perm = UsableFolder(settings.cache_perm_path, DefaultPermFolder());
+  if (temp.path.empty() && perm.path.empty()) {
+    TStrings refusals;
+    for (const TCacheFolder* folder : {&temp, &perm}) {
+      if (!folder->refusal.empty()) refusals.push_back(folder->refusal);
+    }
+    throw EHttpPeerCache(Format("THttpPeerCache.Create: no cache defined%",
+                                refusals.empty() ? "" : " (" + StrJoin(refusals, "; ") + ")"));
+  }
+  return {std::move(temp.path), std::move(perm.path)};
 }
 
 }  // namespace
@@ -91,13 +114,14 @@ std::optional<TFile> TCacheFiles::TDraft::Commit() {
 }
 
 TCacheFiles::TCacheFiles(const THttpPeerCacheSettings& settings, TLogFamily& log)
+    : TCacheFiles(settings, log, UsableFolders(settings)) {}
+
+TCacheFiles::TCacheFiles(const THttpPeerCacheSettings& settings, TLogFamily& log,
+                         std::pair<std::string, std::string> folders)
     : settings_(settings),
       log_(log),
-      temp_folder_(UsableFolder(settings.cache_temp_path, SystemTempFolder())),
-      perm_folder_(UsableFolder(settings.cache_perm_path, DefaultPermFolder())) {
-  if (temp_folder_.empty() && perm_folder_.empty()) {
-    throw EHttpPeerCache("THttpPeerCache.Create: no cache defined");
-  }
+      temp_folder_(std::move(folders.first)),
+      perm_folder_(std::move(folders.second)) {
   DeleteExpired();
   if (!temp_folder_.empty()) ChooseMaximum();
 }

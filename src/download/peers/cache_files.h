@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/log.h"
 #include "common/peer_cache_settings.h"
@@ -62,6 +63,9 @@ class TCacheFiles {
   bool DeleteExpired();
 
  private:
+  // With the temporary and the permanent folder, one of them at least.
+  TCacheFiles(const THttpPeerCacheSettings& settings, TLogFamily& log,
+              std::pair<std::string, std::string> folders);
   bool IsPermanent(bool asked) const { return asked && !perm_folder_.empty(); }
   void ChooseMaximum();
   bool MakeRoom(int64_t size);

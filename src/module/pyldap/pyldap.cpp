@@ -2,6 +2,7 @@
 
 #include "directory/ldap/names.h"
 #include "module/pyldap/types.h"
+#include "module/text_signatures.h"
 #include "python/binding.h"
 
 namespace zorv {
@@ -75,7 +76,7 @@ PyRef CreateModule() {
       Keywords<GetDomainInfo>("cldap_get_domain_info", CallForm(kDomainInfoCall)),
       Positional<ParseDn>("parse_dn", CallForm(kParseDnCall)),
   };
-  TPythonModule module("pyldap", "Module to represent ldap client as a python class");
+  TPythonModule module("pyldap", "Module to represent ldap client as a python class", kPyldapTextSignatures);
   AddRuntimeInfoFunctions(module);
   module.AddFunctions(functions);
   for (const auto add : {AddResultTypes, AddAccountTypes, AddTlsContextType, AddSettingsType, AddClientType})

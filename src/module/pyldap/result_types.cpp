@@ -1,7 +1,6 @@
 #include "base/format.h"
 #include "directory/ldap/names.h"
 #include "module/pyldap/types.h"
-#include "platform/host.h"
 
 namespace zorv::pyldap {
 namespace {
@@ -43,8 +42,7 @@ void InitAttribute(TPyLdapAttribute& self, const TArguments& call) {
 PyRef AttributeRepr(TPyLdapAttribute& self) { return ToPy(self.record ? TextOf(*self.record) : "{}"); }
 
 const TMembers<TPyLdapAttribute> kAttributeMembers = {
-    {"name", " The attribute name\n", [](auto& self) { return ToPy(self.record ? self.record->name : ""); },
-     [](auto&, PyObject*) { WriteStandardOutput("This setter does not exist.\n"); }},
+    {"name", " The attribute name\n", [](auto& self) { return ToPy(self.record ? self.record->name : ""); }},
     {"values", " The attribute values",
      [](auto& self) { return StringArrayToPy(self.record ? self.record->GetAllReadable() : TStrings()); },
      [](auto& self, PyObject* values) { AppendValues(TPyLdapAttribute::Of(self), values); }},

@@ -1,5 +1,6 @@
 #include "module/wua/wua_module.h"
 
+#include "module/text_signatures.h"
 #include "module/wua/callbacks.h"
 #include "module/wua/thread_client.h"
 #include "python/binding.h"
@@ -277,7 +278,8 @@ std::span<const PyMethodDef> Functions() {
 
 TPythonModule CreatePyZorvWuaModule() {
   using py::wua::TPyWuaContextManager;
-  TPythonModule module("pyzorvwua", "Module to represent Zorv WUA client as python methods");
+  TPythonModule module("pyzorvwua", "Module to represent Zorv WUA client as python methods",
+                       kZorvwuaTextSignatures);
   module.AddFunctions(py::wua::Functions());
   AddRuntimeInfoFunctions(module);
   TPythonType<TPyWuaContextManager>(

@@ -1,3 +1,4 @@
+#include "base/format.h"
 #include "base/json_conversions.h"
 #include "base/json_text.h"
 #include "native/testing.h"
@@ -17,6 +18,30 @@ TEST(Json, RefusesWhatIsNotOneValue) {
        TStrings{"", "{", "[1,]", "[] x", std::string("[]\0x", 4), std::string(100'000, '[')}) {
     EXPECT_FALSE(TryParseJson(text)) << text.substr(0, 9);
   }
+}
+
+TEST(Json, QuotesWholeCharactersOfTheStart) {
+  const auto repeat = [](std::string_view piece, int count) {
+    std::string text;
+    while (count-- > 0) text += piece;
+    return text;
+  };
+  const std::string stray = "\x80", e_acute = "é", long_a = std::string(99, 'x') + e_acute;
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("")"},
+      {"a\"b", R"("a\"b")"},
+      {std::string(100, 'x'), Format(R"("%")", std::string(100, 'x'))},
+      {std::string(101, 'x'), Format(R"("%" and 1 bytes more)", std::string(100, 'x'))},
+      // A character that would cross the limit is left out whole.
+      {long_a, Format(R"("%" and 2 bytes more)", std::string(99, 'x'))},
+      // Bytes that start no character count one each, and so does a valid character before them.
+      {"a" + repeat(stray, 1000), Format(R"("a%" and 901 bytes more)", repeat(stray, 99))},
+      {repeat(stray, 101), Format(R"("%" and 1 bytes more)", repeat(stray, 100))},
+      {repeat(stray, 2'000'000), Format(R"("%" and 1999900 bytes more)", repeat(stray, 100))},
+      {repeat(e_acute, 60), Format(R"("%" and 20 bytes more)", repeat(e_acute, 50))},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(QuoteByStart(text), quoted) << text.substr(0, 9);
+  EXPECT_EQ(QuoteByStart("abc", 0), R"("" and 3 bytes more)");
 }
 
 TEST(Json, FindsMembersOfLargeObjectsAfterChanges) {

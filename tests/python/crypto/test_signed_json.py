@@ -127,7 +127,7 @@ def test_errors():
         z.sign_json_data("{}", read("signer-encrypted.key"), "wrong", read("signer.crt"))
     with raises("Unable to read certificate/key data. PEM data is empty"):
         z.sign_json_data("{}", read("signer.key"))
-    with raises("Unable to read key data."):
+    with raises("Unable to read key data. The key is not an RSA key"):
         sign("ec")
     # A signature that no holder of the certificate could ever verify.
     with raises("The private key does not belong to the certificate Test Signer issued by CN=Test Interm"):

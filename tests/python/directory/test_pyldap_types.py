@@ -2,7 +2,7 @@ import datetime
 import re
 
 import pytest
-from support import raises, run_python
+from support import raises
 from zorvlicences import pyldap
 
 Attribute, Result = pyldap.PyLdapAttribute, pyldap.PyLdapResult
@@ -96,8 +96,10 @@ def test_attributes_and_results():
     results.items[0].object_name = "cn=z"
     results.items = results.items[:1]
     assert ([item.object_name for item in results.items], repr(result)) == (["CN=z"], text)
-    code = "from zorvlicences import pyldap; a = pyldap.PyLdapAttribute('cn', []); a.name = 'sn'; print(a.name)"
-    assert run_python(code).stdout == "This setter does not exist.\ncn\n"
+    named = Attribute("cn", [])
+    with pytest.raises(AttributeError):
+        named.name = "sn"
+    assert named.name == "cn"
 
 
 def test_users_and_groups():

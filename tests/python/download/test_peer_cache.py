@@ -2,6 +2,7 @@
 
 import base64
 import os
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -384,17 +385,28 @@ def test_without_a_process():
         z.peercache_set_secret("")
 
 
-def test_a_failed_start_logs_its_reason(tmp_path):
+@pytest.mark.parametrize("cause, reason", [("interface", ""), ("a file", "a file has that name"), ("the system", "No such file or directory")])
+def test_a_failed_start_logs_its_reason(tmp_path, cause, reason):
     """As the owner of the namespace, the agent logs into its base directory."""
+    (tmp_path / "file").write_text("")
+    folder = tmp_path / "file" / "cache" if cause == "a file" else pathlib.Path("/proc/none/cache")
+    (tmp_path / "agent.ini").write_text(f"[global]\npackages_cache_dir = {folder}\n")
     code = """
         import sys, zorvlicences as z
         z.set_zorv_base_dir(sys.argv[1])
-        z.peercache_init("", sys.argv[1] + "/none.ini", interface_name="no-such-interface")
+        z.peercache_init("", sys.argv[1] + ("/none.ini" if sys.argv[2] == "interface" else "/agent.ini"), sys.argv[4], sys.argv[3])
         print(z.peercache_start())
     """
-    command = ["unshare", "--map-root-user", "--net", sys.executable, "-c", textwrap.dedent(code), tmp_path]
+    interface = "no-such-interface" if cause == "interface" else "v0"
+    python = [sys.executable, "-c", textwrap.dedent(code), tmp_path, cause, interface, SECRET]
+    command = ["unshare", "--map-root-user", "--net", "sh", "-c", 'ip link add v0 type veth peer name v1 && ip addr add 10.9.9.9/24 dev v0 && ip link set v1 up && ip link set v0 up && exec "$@"', "-", *python]
     command.append("--loglevel_peercache=debug")
     assert subprocess.run(command, capture_output=True, text=True, check=True).stdout.split()[-1] == "False"
     log = (tmp_path / "log" / "peercache.log").read_text()
-    reason = "THttpPeerCache.Create: impossible to find the [no-such-interface] network interface"
-    assert f"StartPeerCache raised EHttpPeerCache ({reason}): will retry next time" in log
+    if cause == "interface":
+        reason = "THttpPeerCache.Create: impossible to find the [no-such-interface] network interface"
+    else:
+        # Each folder, and the system's reason.
+        assert log.count(reason) == 2 and f"; {folder / 'permanent'}: " in log, log
+        reason = f"THttpPeerCache.Create: no cache defined ({folder / 'temp'}: "
+    assert f"StartPeerCache raised EHttpPeerCache ({reason}" in log, log

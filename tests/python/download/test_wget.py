@@ -214,6 +214,18 @@ def test_credentials_go_only_where_they_belong(road, target):
     assert len({request.port for request in server.requests}) == {"plain": 3, "process": 1}[road]
 
 
+def test_the_audit_callback_is_refused_unless_it_can_be_called(road, target):
+    audit = []
+    z.set_wget_audit_callback(lambda *values: audit.append(values))
+    for value in 5, "print":
+        with raises("Callback must be None or callable"):
+            z.set_wget_audit_callback(value)
+    with scripted(only_the_file) as server:
+        z.zorvwget(server.url + "/file", str(target), hashhexa=DIGEST)
+    z.set_wget_audit_callback(None)
+    assert len(audit) == 1
+
+
 def test_reports_progress_statistics_and_audit(road, target):
     progress, stats, audit = [], [], []
     z.set_wget_audit_callback(lambda *values: audit.append(values) or 1 / 0)

@@ -1,6 +1,7 @@
 import json
 import os
 import re
+import subprocess
 import sys
 
 import pytest
@@ -83,3 +84,28 @@ def test_methods_without_arguments_refuse_any():
         elif name in IGNORES_ARGUMENTS:
             method(1, 2)
     z.zorvwua.free_instance()
+
+
+@pytest.mark.linux_only("the DLL's installation ships its openssl.cnf")
+@pytest.mark.parametrize(
+    "base, users, seen",
+    [
+        # The system interpreter's base directory, which has no openssl.cnf.
+        ("/usr", None, ""),
+        ("/usr", "mine.cnf", "mine.cnf"),
+        ("empty", "mine.cnf", "mine.cnf"),
+        ("shipped", None, "shipped/openssl.cnf"),
+        ("shipped", "mine.cnf", "shipped/openssl.cnf"),
+    ],
+)
+def test_children_keep_a_working_openssl(tmp_path, base, users, seen):
+    (tmp_path / "shipped").mkdir()
+    (tmp_path / "shipped" / "openssl.cnf").write_text("openssl_conf = main\n[main]\n")
+    (tmp_path / "mine.cnf").write_text("")
+    (tmp_path / "empty").mkdir()
+    env = {key: value for key, value in os.environ.items() if key != "OPENSSL_CONF"}
+    env.update({"ZORVBASEDIR": str(tmp_path / base)}, **({"OPENSSL_CONF": str(tmp_path / users)} if users else {}))
+    # The import keeps the interpreter to the base directory, so what it needs comes first.
+    code = "import subprocess, zorvlicences; subprocess.run(['sh', '-c', 'printf %s \"$OPENSSL_CONF\"; openssl req -help'], check=True)"
+    result = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path, capture_output=True, text=True)
+    assert (result.returncode, result.stdout) == (0, str(tmp_path / seen) if seen else ""), result.stderr

@@ -82,10 +82,23 @@ def test_bad_arguments_and_files_change_nothing(tmp_path):
 
 @pytest.mark.linux_only("Windows has no variable that moves the log folder")
 @pytest.mark.parametrize(
-    "options, words", [([], []), (["--loglevel=info"], ["Bad"]), (["-ldebug"], ["Initialization", "Bad", "Finalization"])]
+    "options, lines",
+    [
+        ([], []),
+        (["-lcritical"], ["ERROR Bad"]),
+        (["--loglevel=warning"], ["ERROR Bad"]),
+        (["--loglevel=info"], ["ERROR Bad", "info GetSystemCABundlePath:"]),
+        (["--loglevel=Debug"], ["ERROR Bad"]),
+        *[
+            ([option], ["debug Initialization", "ERROR Bad", "+ GetSystemCABundlePath", "info GetSystemCABundlePath:", "-", "debug Finalization"])
+            for option in ["-ldebug", "--loglevel=trace"]
+        ],
+    ],
 )
-def test_the_loglevel_option(tmp_path, options, words):
+def test_the_loglevel_option(tmp_path, options, lines):
     ini = write_ini(tmp_path / "a.ini", "peercache_settings = {")
-    code = "import sys, zorvlicences; zorvlicences.set_zorv_configfilename(sys.argv[1])"
+    code = "import sys, zorvlicences as z; z.set_zorv_configfilename(sys.argv[1]); z.get_system_cabundle_path()"
     run_python(code, ini, *options, env={"XDG_STATE_HOME": str(tmp_path)})
-    assert [line.split()[3] for log in tmp_path.glob("*.log") for line in log.read_text().splitlines()] == words
+    # The level, and the first word but of a scope's end, which is its duration.
+    written = [" ".join(line.split()[2:3] if line.split()[2] == "-" else line.split()[2:4]) for log in tmp_path.glob("*.log") for line in log.read_text().splitlines()]
+    assert written == lines

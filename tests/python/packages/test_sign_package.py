@@ -164,6 +164,8 @@ def test_a_refusal_changes_no_file(tmp_path):
         sign(damaged)
     with raises("Unable to read key data. Either supplied password is wrong"):
         zorvlicences.sign_package(str(path), *signer()[:2], "wrong")
+    with raises("Unable to read key data. The key is not an RSA key"):
+        sign(path, "ec")
     with raises(f"Can't sign package (=0), no valid localpath or sourcespath given: {tmp_path / 'none'} is no package file nor a folder with ZORV/control"):
         sign(tmp_path / "none")
     for owner, stranger in ("signer", "plain-signer"), ("client", "signer"):

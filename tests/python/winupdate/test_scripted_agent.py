@@ -269,7 +269,7 @@ def test_search_reports_progress_and_can_be_stopped(host, mirror):
     assert host.job.aborted and host.job.cleaned and outcome() == ("ERROR", "Stop requested")
 
 
-@pytest.mark.parametrize("fault", ["digest", "line break", "page", "signature", "gone"])
+@pytest.mark.parametrize("fault", ["digest", "line break", "page", "stray bytes", "signature", "gone"])
 def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault):
     steps = mirror.setup()
     wua.scan_updates_status()
@@ -282,6 +282,8 @@ def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault)
         (mirror.folder / "wsusscn2.cab.sha1").write_text(digest + "\n")
     elif fault == "page":
         (mirror.folder / "wsusscn2.cab.sha1").write_text("<html>" + "x" * 93 + "é" * 5_000_000, encoding="utf-8")
+    elif fault == "stray bytes":
+        (mirror.folder / "wsusscn2.cab.sha1").write_bytes(b"\x80" * 2_000_000)
     elif fault == "gone":
         (mirror.folder / "wsusscn2.cab").unlink()
     else:
@@ -295,6 +297,10 @@ def test_the_old_catalogue_outlives_a_bad_new_one(host, mirror, tmp_path, fault)
         # A page is quoted by its start, lest a server fill the log.
         quoted = '"<html>' + "x" * 93 + '" and 10000000 bytes more)'
         assert any(step.endswith(f"wsusscn2.cab.sha1 is not sha1: {quoted}") for step in steps), steps[-3:]
+    if fault == "stray bytes":
+        # Bytes that start no character are quoted one by one, and the cut cannot wrap below the page's start.
+        quoted = [step for step in steps if "wsusscn2.cab.sha1 is not sha1: " in step]
+        assert quoted and all(len(step) < 300 and step.endswith(' and 1999900 bytes more)') for step in quoted), [step[-300:] for step in quoted]
 
 
 def test_install_hands_files_to_the_agent_and_packages_to_dism(host, mirror):
@@ -621,6 +627,35 @@ def test_a_repository_callable_set_during_a_run_takes_effect_when_it_ends(host, 
     assert wua.download_updates() == [] and asked
 
 
+def test_the_step_and_address_callables_set_during_a_run_take_effect_when_it_ends(host, mirror):
+    """Each replaces itself at its first call: the run goes on with the old ones."""
+    host.updates, seen = [Update("a"), Update("b")], {"old": [], "new": []}
+    mirror.setup()
+
+    def addresses(which):
+        def answer(record, urls):
+            seen[which].append(record["update_id"])
+            wua.set_on_override_download_urls(addresses("new"))
+            return [f"http://{which}.example/{record['update_id']}.cab"]
+
+        return answer
+
+    def steps(which):
+        def report(step, message):
+            seen[which].append(message)
+            wua.set_on_wua_step(steps("new"))
+
+        return report
+
+    wua.set_on_override_download_urls(addresses("old"))
+    wua.set_on_wua_step(steps("old"))
+    wua.scan_updates_status()
+    assert [each["download_urls"] for each in wua.stored_updates()] == [["http://old.example/a_1.cab"], ["http://old.example/b_1.cab"]]
+    assert seen["new"] == [] and seen["old"][-1] == "Writing status in local zorv DB", seen
+    wua.scan_updates_status()
+    assert {"a_1", "b_1", "Writing status in local zorv DB"} <= set(seen["new"]), seen["new"]
+
+
 def test_another_installation_named_during_a_run_takes_over_when_it_ends(host, mirror, tmp_path):
     other = tmp_path / "other"
     other.mkdir()
@@ -749,3 +784,14 @@ def test_the_context_restores_the_service(host, state, starts):
     with wua.PyWuaContextManager():
         assert host.wuauserv == {"state": 4 if starts else 1, "start_type": 3}
     assert host.wuauserv == {"state": state, "start_type": 4}
+
+
+
+def test_a_host_too_long_to_exist_is_quoted_by_its_start(host, mirror):
+    host.updates = [Update("a", urls=["http://download.windowsupdate.com/d/a.cab"])]
+    mirror.url = mirror.publish("a.cab", b"a")
+    mirror.setup()
+    wua.set_on_get_repo_url(lambda name, url: ["http://" + "h" * 1_000_000 + "/zorv"])
+    assert wua.download_updates() == []
+    status, error = outcome()
+    assert status == "ERROR" and error.startswith(f'Cannot connect to "{"h" * 100}" and 999900 bytes more:80: ') and len(error) < 300, error[:300]
