@@ -28,6 +28,8 @@ BEHAVIOURS = {
     "drip-head": "a head of one byte a second, without end",
     "drip-head-fast": "a head of twenty bytes a second, without end, so never silent for long",
     "drip-body": "the head, then a body of one byte a second",
+    "drip-handshake": "its side of the TLS handshake at about four bytes a second",
+    "silent": "the request read, then nothing",
 }
 
 
@@ -103,6 +105,8 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             message = crypt.decrypt(base64url(token)) or bytes(MESSAGE_SIZE)
             size = struct.unpack("<q", message[117:125])[0]
             now = behaviour["now"]
+            if now == "silent":
+                return time.sleep(3600)
             if now.startswith("drip-head"):
                 pause = 0.05 if now == "drip-head-fast" else 1
                 return self.drip(b"HTTP/1.1 200 OK\r\nX-Drip: " + b"a" * (1 << 20), pause)
@@ -140,12 +144,45 @@ def serve(ip, secret, named_ip, folder, certificate, key):
         def log_message(self, *_):
             pass
 
+    def drip_handshake(connection):
+        incoming, outgoing, pending = ssl.MemoryBIO(), ssl.MemoryBIO(), b""
+        session = tls.wrap_bio(incoming, outgoing, server_side=True)
+        connection.settimeout(0.25)
+        while True:
+            try:
+                received = connection.recv(65536)
+                if not received:
+                    return connection.close()
+                incoming.write(received)
+            except socket.timeout:
+                pass
+            except OSError:
+                return connection.close()
+            try:
+                session.do_handshake()
+            except ssl.SSLWantReadError:
+                pass
+            except ssl.SSLError:
+                return connection.close()
+            pending += outgoing.read()
+            if pending:
+                connection.send(pending[:1])
+                pending = pending[1:]
+
+    def get_request():
+        while True:
+            connection, address = server.socket.accept()
+            if behaviour["now"] != "drip-handshake":
+                return tls.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+            journal.write(f"handshake {address[0]}\n")
+            threading.Thread(target=drip_handshake, args=(connection,), daemon=True).start()
+
     server = http.server.ThreadingHTTPServer((ip, PORT), Handler)
     server.daemon_threads = True
     # Agents speak HTTPS to each other, and take any certificate. The handshake is left to each connection's thread.
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.load_cert_chain(certificate, key)
-    server.socket = tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    server.get_request = get_request
     threading.Thread(target=answer_lookups, daemon=True).start()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("ready", flush=True)

@@ -5,6 +5,7 @@ import time
 import pytest
 from support.hostile_peer import HostilePeer
 from support.lan import curl, direct_args
+from support.stranger import Stranger
 
 pytestmark = pytest.mark.linux_only("needs network namespaces")
 
@@ -22,7 +23,7 @@ def timed_fetch(agent, file, options=""):
 
 
 # A drip would hold the download until the time-out without the least rate.
-@pytest.mark.parametrize("behaviour", ["endless", "unbounded", "drip-head", "drip-head-fast", "drip-body"])
+@pytest.mark.parametrize("behaviour", ["endless", "unbounded", "drip-head", "drip-head-fast", "drip-body", "drip-handshake"])
 def test_a_peer_is_held_to_what_it_was_asked(lan, behaviour):
     hostile, agent = HostilePeer(lan, behaviour), lan.agent()
     files = [lan.publish(name) for name in "ab"]
@@ -89,3 +90,63 @@ def test_a_peer_that_drips_its_head_holds_a_direct_download_seconds(lan, behavio
     assert seconds < 30
     assert hostile.asked_by() == [agent.ip]  # HEAD alone
     assert lan.downloaders(file) == [agent.ip]
+
+
+# A local reader gives up on a file that has not grown for 10 s, so the peer must be left before that.
+@pytest.mark.parametrize("behaviour", ["drip-head", "silent", "drip-handshake"])
+def test_a_stalling_peer_is_banned_on_the_direct_path(lan, behaviour):
+    hostile, agent = HostilePeer(lan, behaviour), lan.agent()
+    files = [lan.publish(name) for name in "abc"]
+    timings = []
+    for file in files:
+        start = time.monotonic()
+        assert curl(agent.machine, direct_args(agent, file), "-m", "60") == (0, 200, file.content)
+        timings.append(time.monotonic() - start)
+    print(behaviour, "direct readers served after", " ".join(f"{seconds:.2f}" for seconds in timings), "s")
+    assert timings[0] < 9 and max(timings[1:]) < 2
+    assert hostile.asked_by() == [agent.ip]
+    assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 3
+
+
+def test_a_forged_frame_does_not_ban_an_agent_that_has_shown_the_secret(lan):
+    holder, asker = lan.agent(), lan.agent()
+    files = [lan.publish(name) for name in "ab"]
+    for file in files:
+        holder.fetch(file)
+    asker.fetch(files[0])
+    Stranger(lan).forge(asker.ip, 20, source=holder.ip)
+    asker.fetch(files[1])
+    assert [lan.downloaders(file) for file in files] == [[holder.ip]] * 2
+
+
+def resident_bytes(agent):
+    return agent("int(open('/proc/self/statm').read().split()[1]) * os.sysconf('SC_PAGE_SIZE')")
+
+
+def dropped_datagrams(machine):
+    lines = [line.split() for line in machine.run("cat", "/proc/net/snmp").stdout.decode().splitlines() if line.startswith("Udp:")]
+    return int(dict(zip(*lines))["RcvbufErrors"])
+
+
+def test_a_flood_of_forged_frames_costs_an_agent_little_memory(lan):
+    holder, agent, file = lan.agent(), lan.agent(), lan.publish("a")
+    holder.fetch(file)
+    before = resident_bytes(agent)
+    Stranger(lan).forge(agent.ip, 300_000)
+    grown, dropped = resident_bytes(agent) - before, dropped_datagrams(agent.machine)
+    print(f"300,000 frames from random sources: {grown / 2**20:+.1f} MiB, {dropped} dropped")
+    assert dropped < 30_000 and grown < 8 << 20
+    # None of them named the holder, which still serves.
+    agent.fetch(file)
+    assert lan.downloaders(file) == [holder.ip]
+
+
+def test_an_idle_flood_keeps_out_no_peer_with_a_request(lan):
+    holder, asker = lan.agent(), lan.agent()
+    files = [lan.publish(name) for name in "ab"]
+    for file in files:
+        holder.fetch(file)
+    Stranger(lan).flood(holder.ip, 600)
+    seconds = [timed_fetch(asker, file)[0] for file in files]
+    assert max(seconds) < 5
+    assert [lan.downloaders(file) for file in files] == [[holder.ip]] * 2
