@@ -93,7 +93,8 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             message = crypt.decrypt(frame)
             if sender == ip or not message or message[0] != REQUEST:
                 continue
-            listener.sendto(crypt.encrypt(answer_to(message, named_ip, sender)), (sender, PORT))
+            for named in named_ip.split(","):
+                listener.sendto(crypt.encrypt(answer_to(message, named, sender)), (sender, PORT))
             journal.write(f"lookup {sender}\n")
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -199,7 +200,8 @@ def base64url(text):
 
 
 class HostilePeer:
-    """The peer on a machine of its own. `named` is the address that its answers give, its own by default."""
+    """The peer on a machine of its own. `named` is the address that its answers give, its own by default, or
+    several joined by commas, one answer each."""
 
     def __init__(self, lan, behaviour="wrong", named=None, secret=None):
         from support import certificates

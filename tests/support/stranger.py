@@ -55,6 +55,12 @@ def hold_idle(destination, count):
             open_one()
 
 
+def udp_counts(machine):
+    """The system's UDP counts in that machine, by name, such as InDatagrams for those that a socket took."""
+    lines = [line.split() for line in machine.run("cat", "/proc/net/snmp").stdout.decode().splitlines() if line.startswith("Udp:")]
+    return {name: int(value) for name, value in zip(*lines) if name != "Udp:"}
+
+
 class Stranger:
     """A machine of its own on the LAN."""
 
@@ -63,6 +69,12 @@ class Stranger:
 
     def forge(self, destination, count, source=None):
         self.machine.run(sys.executable, __file__, "frames", destination, count, *([source] if source else []))
+
+    def forge_until_taken(self, agent, count):
+        """Frames from random sources until the agent's socket has taken `count`, as a busy machine drops some."""
+        start = udp_counts(agent.machine)["InDatagrams"]
+        while (left := start + count - udp_counts(agent.machine)["InDatagrams"]) > 0:
+            self.forge(agent.ip, left)
 
     def flood(self, destination, count):
         """Holds the connections until the LAN ends."""

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "net/tcp_stream.h"
+#include "platform/threads.h"
+
 namespace zorv {
 namespace {
 
 using std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kReceiveTimeout{5};
-// On a LAN a peer takes its connection at once, and an address that nobody holds should cost little, since
-// answers may name many.
-constexpr std::chrono::milliseconds kConnectTimeout{1000};
+// On a LAN a peer takes its connection at once: this leaves room for one lost SYN, and ends before the system
+// gives up on an address that nobody holds.
+constexpr std::chrono::milliseconds kConnectTimeout{2000};
+constexpr size_t kProbeStackSize = 64 << 10;
 // The least that a peer must send in each window, head included. The default window is longer than a peer
 // waits itself for a download that it shares, so that one waiting for a slow origin is not taken for a
 // dripping one.
@@ -99,11 +103,10 @@ void TPeerSink::Pace(int64_t count) {
 void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answer, IHttpSink* pace) const {
   answer.kind = pcfBearer;
   const bool https = tls_.enabled || agent_.Has(pcoSelfSignedHttps);
-  const std::chrono::milliseconds timeout(agent_.settings.http_timeout_ms);
   client.Reset({.scheme = https ? "https" : "http", .host = Ip4ToText(answer.ip4), .port = agent_.Port()},
                {.tls = tls_.enabled ? tls_ : TNetTlsContext{.ignore_certificate_errors = true},
-                .timeout = timeout,
-                .connect_timeout = std::min(timeout, kConnectTimeout),
+                .timeout = std::chrono::milliseconds(agent_.settings.http_timeout_ms),
+                .connect_timeout = ConnectTimeout(),
                 .redirect_max = 0,
                 .authorization = BearerAuthorization(agent_.crypt.BearerEncode(answer))});
   client.Open(pace);
@@ -185,16 +188,51 @@ void TPeerClient::Blame(const std::string& ip) {
   if (Ip4ToText(last_peer_) == ip) idle_.reset();
 }
 
+std::chrono::milliseconds TPeerClient::ConnectTimeout() const {
+  return std::min(std::chrono::milliseconds(agent_.settings.http_timeout_ms), kConnectTimeout);
+}
+
+void TPeerClient::BanUnreachable(const std::vector<const THttpPeerCacheMessage*>& answers) const {
+  std::vector<TThread> probes;
+  probes.reserve(answers.size());
+  for (const THttpPeerCacheMessage* answer : answers) {
+    const std::string ip = Ip4ToText(answer->ip4);
+    if (agent_.instable.IsBanned(ip)) continue;
+    try {
+      probes.emplace_back(TThreadOptions{.name = "probe-PeerCache", .stack_size = kProbeStackSize},
+                          [this, ip] {
+                            TTcpStream stream;
+                            stream.timeout = ConnectTimeout();
+                            try {
+                              stream.Connect(ip, agent_.Port());
+                            } catch (const ESocketTimeout&) {
+                              if (agent_.instable.Ban(ip))
+                                agent_.log.Log(sllDebug, "OnDownload: ban % that takes no connection", ip);
+                            } catch (const ESocketError&) {
+                              // Refused, which bans nobody; the request will tell.
+                            }
+                          });
+    } catch (const ESystemError&) {
+      return;  // the others are tried in turn as they come
+    }
+  }
+}
+
 int TPeerClient::AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
                            const std::function<int(const THttpPeerCacheMessage&, bool)>& ask) const {
-  int rank = 0;
-  bool first = true;
+  std::vector<const THttpPeerCacheMessage*> chosen;
   for (const THttpPeerCacheMessage& answer : answers) {
     if (answer.ip4 == agent_.Ip4()) continue;
-    if (++rank > most) break;
+    if (std::ssize(chosen) >= most) break;
+    chosen.push_back(&answer);
+  }
+  // Answers may name many addresses that nobody holds, which would each cost a time-out in turn.
+  if (chosen.size() > 1) BanUnreachable(chosen);
+  bool first = true;
+  for (const THttpPeerCacheMessage* answer : chosen) {
     // A ban may be newer than the answer, as for one that an earlier answer named too.
-    if (agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
-    if (const int status = ask(answer, std::exchange(first, false))) return status;
+    if (agent_.instable.IsBanned(Ip4ToText(answer->ip4))) continue;
+    if (const int status = ask(*answer, std::exchange(first, false))) return status;
   }
   return 0;
 }

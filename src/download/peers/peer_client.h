@@ -92,6 +92,9 @@ class TPeerClient {
 
  private:
   std::unique_ptr<THttpClientSocket> TakeConnection();
+  std::chrono::milliseconds ConnectTimeout() const;
+  // Tries them side by side, and bans those that take no connection in time.
+  void BanUnreachable(const std::vector<const THttpPeerCacheMessage*>& answers) const;
   // Points a client at the peer that gave this answer, with nothing but its bearer, and connects it.
   void Connect(THttpClientSocket& client, THttpPeerCacheMessage answer, IHttpSink* pace) const;
 

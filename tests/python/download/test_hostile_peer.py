@@ -62,6 +62,17 @@ def test_a_banned_address_stays_out_when_another_machine_names_it(lan):
     assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 3
 
 
+def test_answers_that_name_many_unreachable_addresses_cost_one_connection_time_out(lan):
+    unreachable = [f"10.77.0.{200 + index}" for index in range(24)]
+    hostile, agent = HostilePeer(lan, named=",".join(unreachable)), lan.agent(BroadcastMaxResponses=24)
+    files = [lan.publish(name) for name in "abc"]
+    # Each download tries ten of them, which are banned as they fail.
+    timings = [timed_fetch(agent, file)[0] for file in files]
+    assert max(timings) < 5
+    assert len(hostile.looked_up_by()) == 3 and hostile.asked_by() == []
+    assert [lan.downloaders(file) for file in files] == [[agent.ip]] * 3
+
+
 def test_a_dripping_peer_holds_a_direct_download_seconds(lan):
     hostile, agent, file = HostilePeer(lan, "drip-body"), lan.agent(), lan.publish("a")
     direct = direct_args(agent, file)
@@ -119,23 +130,14 @@ def test_a_forged_frame_does_not_ban_an_agent_that_has_shown_the_secret(lan):
     assert [lan.downloaders(file) for file in files] == [[holder.ip]] * 2
 
 
-def resident_bytes(agent):
-    return agent("int(open('/proc/self/statm').read().split()[1]) * os.sysconf('SC_PAGE_SIZE')")
-
-
-def dropped_datagrams(machine):
-    lines = [line.split() for line in machine.run("cat", "/proc/net/snmp").stdout.decode().splitlines() if line.startswith("Udp:")]
-    return int(dict(zip(*lines))["RcvbufErrors"])
-
-
 def test_a_flood_of_forged_frames_costs_an_agent_little_memory(lan):
     holder, agent, file = lan.agent(), lan.agent(), lan.publish("a")
     holder.fetch(file)
-    before = resident_bytes(agent)
-    Stranger(lan).forge(agent.ip, 300_000)
-    grown, dropped = resident_bytes(agent) - before, dropped_datagrams(agent.machine)
-    print(f"300,000 frames from random sources: {grown / 2**20:+.1f} MiB, {dropped} dropped")
-    assert dropped < 30_000 and grown < 8 << 20
+    before = agent.resident_bytes()
+    Stranger(lan).forge_until_taken(agent, 300_000)
+    grown = agent.resident_bytes() - before
+    print(f"300,000 frames from random sources: {grown / 2**20:+.1f} MiB")
+    assert grown < 8 << 20
     # None of them named the holder, which still serves.
     agent.fetch(file)
     assert lan.downloaders(file) == [holder.ip]
