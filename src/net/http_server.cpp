@@ -108,11 +108,12 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
  private:
   using TStep = void (TConnection::*)();
 
-  // From any thread, for a connection that makes room for a new one.
+  // From any thread, for a connection that makes room for a new one. One whose request has come meanwhile is
+  // answered all the same.
   void GiveWay() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       error_code ignored;
-      self->socket_.close(ignored);
+      if (!self->has_asked_) self->socket_.close(ignored);
     });
   }
 

@@ -12,6 +12,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.request
 
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
@@ -30,6 +31,7 @@ BEHAVIOURS = {
     "drip-body": "the head, then a body of one byte a second",
     "drip-handshake": "its side of the TLS handshake at about four bytes a second",
     "silent": "the request read, then nothing",
+    "honest": "the file, from the origin that the request names",
 }
 
 
@@ -108,6 +110,8 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             now = behaviour["now"]
             if now == "silent":
                 return time.sleep(3600)
+            if now == "honest":
+                return self.relay()
             if now.startswith("drip-head"):
                 pause = 0.05 if now == "drip-head-fast" else 1
                 return self.drip(b"HTTP/1.1 200 OK\r\nX-Drip: " + b"a" * (1 << 20), pause)
@@ -129,6 +133,16 @@ def serve(ip, secret, named_ip, folder, certificate, key):
                 self.wfile.write(os.urandom(1 << 16))
 
         do_HEAD = do_GET
+
+        def relay(self):
+            host, name = self.path.removeprefix("/?").split("=", 1)
+            with urllib.request.urlopen(f"http://{host}/{name}") as answer:
+                content = answer.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(content)))
+            self.end_headers()
+            if self.command == "GET":
+                self.wfile.write(content)
 
         def drip(self, data, pause=1):
             for index in range(len(data)):

@@ -52,6 +52,19 @@ def test_a_peer_whose_bytes_are_wrong_is_banned(lan):
     assert [lan.downloaders(file) for file in files] == [[first.ip, second.ip], [first.ip], [first.ip]]
 
 
+def test_a_last_peer_that_stalls_is_banned_at_once(lan):
+    hostile, agent = HostilePeer(lan, "honest"), lan.agent()
+    files = [lan.publish(name) for name in "abc"]
+    assert "wgsAlternateGet" in timed_fetch(agent, files[0])[1]
+    hostile.behave("drip-head")
+    seconds, steps = timed_fetch(agent, files[1])
+    # Without a ban, broadcast would find it and wait as long again.
+    assert "wgsAlternateLastPeer" not in steps and seconds < 16
+    assert "wgsAlternateGet" not in timed_fetch(agent, files[2])[1]
+    assert hostile.asked_by() == [agent.ip] * 2
+    assert [lan.downloaders(file) for file in files] == [[hostile.ip], [agent.ip], [agent.ip]]
+
+
 def test_a_banned_address_stays_out_when_another_machine_names_it(lan):
     hostile, agent = HostilePeer(lan, named=SILENT), lan.agent()
     files = [lan.publish(name) for name in "abc"]
