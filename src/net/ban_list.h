@@ -66,8 +66,8 @@ class TRecentKeys {
 // banned, from any source address, so the list is bounded: the oldest ban goes first.
 class TBanList {
  public:
-  // About 100 bytes each, so a flood of spoofed sources costs a few MiB at most.
-  static constexpr size_t kMostBanned = 16384;
+  // About 150 bytes each, so that a flood of spoofed sources costs little over a MiB.
+  static constexpr size_t kMostBanned = 8192;
   static constexpr size_t kMostVouched = 4096;
 
   // The periods are rounded up to a power of two, at most 128; below 1, nobody is ever banned.

@@ -1,5 +1,6 @@
 """Real agents beside a peer that has the secret, answers every look-up first and then misbehaves."""
 
+import os
 import time
 
 import pytest
@@ -143,7 +144,9 @@ def test_a_forged_frame_does_not_ban_an_agent_that_has_shown_the_secret(lan):
     assert [lan.downloaders(file) for file in files] == [[holder.ip]] * 2
 
 
-def test_a_flood_of_forged_frames_costs_an_agent_little_memory(lan):
+def test_a_flood_of_forged_frames_costs_an_agent_little_memory(lan, monkeypatch):
+    # The address sanitizer holds freed memory back for a while, which the agent itself does not keep.
+    monkeypatch.setenv("ASAN_OPTIONS", os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0")
     holder, agent, file = lan.agent(), lan.agent(), lan.publish("a")
     holder.fetch(file)
     before = agent.resident_bytes()
