@@ -1,7 +1,7 @@
 import pytest
 from support import wine
 from support.hostile_peer import HostilePeer
-from support.lan import Lan, curl, direct_args
+from support.lan import Lan, curl, direct_args, wait_until
 from support.stranger import Stranger
 
 pytestmark = pytest.mark.drives_wine
@@ -10,6 +10,8 @@ pytestmark = pytest.mark.drives_wine
 def test_the_windows_agent_and_the_linux_agent_serve_each_other(tmp_path):
     with Lan(tmp_path) as lan:
         linux, windows = lan.agent(), lan.agent(wine)
+        # Each thread names itself once it runs, which on a busy machine may come after the start.
+        wait_until(lambda: windows.thread_names().count("PeerCache") >= 2)
         names = windows.thread_names()
         assert names.count("PeerCache") == 2 and "udp-PeerCache" in names
         for name, giver, taker, options in [
