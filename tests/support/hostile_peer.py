@@ -161,7 +161,7 @@ def serve(ip, secret, named_ip, folder, certificate, key):
 
     def drip_handshake(connection):
         incoming, outgoing, pending = ssl.MemoryBIO(), ssl.MemoryBIO(), b""
-        session = tls.wrap_bio(incoming, outgoing, server_side=True)
+        ours = tls.wrap_bio(incoming, outgoing, server_side=True)
         connection.settimeout(0.25)
         while True:
             try:
@@ -174,7 +174,7 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             except OSError:
                 return connection.close()
             try:
-                session.do_handshake()
+                ours.do_handshake()
             except ssl.SSLWantReadError:
                 pass
             except ssl.SSLError:
