@@ -166,6 +166,12 @@ THttpResponse THttpClientSocket::Exchange(const TUri& target, const THttpRequest
   }
 }
 
+void THttpClientSocket::Open(IHttpSink* sink) {
+  const TScopeExit forget_sink([&] { socket_.SetOnWait({}); });
+  if (sink) socket_.SetOnWait([sink] { sink->OnWait(); });
+  Connect(server_);
+}
+
 TNetTlsContext THttpClientSocket::TlsFor(const TUri& target) const {
   if (!target.IsHttps()) return {};
   if (IsOwnServer(target)) return options_.tls;
@@ -185,7 +191,9 @@ bool THttpClientSocket::Connect(const TUri& target) {
 
   TScopeExit close([&] { Close(); });
   const TUri& first_hop = options_.proxy ? *options_.proxy : target;
+  socket_.SetTimeout(options_.connect_timeout.value_or(options_.timeout));
   socket_.Connect(first_hop.host, first_hop.port);
+  socket_.SetTimeout(options_.timeout);
   if (options_.tcp_keep_alive.count() > 0) socket_.EnableKeepAlive(options_.tcp_keep_alive);
   if (target.IsHttps()) {
     if (options_.proxy) OpenTunnel(target);

@@ -35,6 +35,8 @@ struct THttpClientOptions {
   std::function<TNetTlsContext(const TUri&)> tls_for_redirection;
   std::optional<TUri> proxy;                 // its user and password go to it as Basic authentication
   std::chrono::milliseconds timeout{30000};  // to connect, and for each wait to read or write
+  std::optional<std::chrono::milliseconds>
+      connect_timeout;  // for the connection alone, in place of `timeout`
   std::chrono::seconds tcp_keep_alive{0};
   int redirect_max = 5;  // one more is returned as the answer
   std::string user_agent;
@@ -59,8 +61,9 @@ class THttpClientSocket {
   const TUri& Server() const { return server_; }
   THttpClientOptions& Options() { return options_; }
 
-  // Connects now, for callers who tell these failures from those of a request.
-  void Open() { Connect(server_); }
+  // Connects now, for callers who tell these failures from those of a request. A sink is told of the waits,
+  // as in a request, so that it may hold the server to a rate from the connection on.
+  void Open(IHttpSink* sink = nullptr);
   void Close() { socket_.Close(); }
   bool IsConnected() { return socket_.IsAlive(); }
   // From any thread: the running request and all later ones fail.

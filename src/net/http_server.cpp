@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <list>
+#include <mutex>
 #include <thread>
 
 #include "base/format.h"
@@ -59,6 +61,9 @@ struct THttpServer::TState {
   void Listen();
   void Accept();
   void Admit(tcp::socket socket);
+  // At the cap, the oldest connection that has sent no whole request closes for a new one, so that a flood
+  // of idle connections keeps out nobody who has a request to make. False when there is none.
+  bool MakeRoom();
   void RotateBans();
   void Run();
 
@@ -68,6 +73,8 @@ struct THttpServer::TState {
   TBanList bans{options.ban_after_4xx ? kBanSeconds : 0, options.ip};
   std::atomic<int> connections = 0;
   std::atomic<int> busy_connections = 0;
+  std::mutex fresh_mutex;
+  std::list<std::weak_ptr<TConnection>> fresh;  // GUARDED_BY(fresh_mutex): no whole request yet, oldest first
   // Its pending operations own the connections, which use the members above.
   asio::io_context context;
   tcp::acceptor acceptor{context};
@@ -79,12 +86,19 @@ struct THttpServer::TState {
 // All its steps run on the strand of its socket. It closes when no step is pending, as after one that raised.
 class THttpServer::TConnection : public std::enable_shared_from_this<TConnection> {
  public:
+  friend struct TState;
   TConnection(TState& server, tcp::socket socket, std::string remote_ip)
       : server_(server), socket_(std::move(socket)), remote_ip_(std::move(remote_ip)) {
     if (server.tls) tls_.emplace(server.tls.get());
   }
 
+  ~TConnection() { Ripen(); }
+
   void Start() {
+    {
+      const std::lock_guard lock(server_.fresh_mutex);
+      fresh_place_ = server_.fresh.insert(server_.fresh.end(), weak_from_this());
+    }
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       self->AwaitRequest();
       self->Watch();
@@ -93,6 +107,21 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
 
  private:
   using TStep = void (TConnection::*)();
+
+  // From any thread, for a connection that makes room for a new one. One whose request has come meanwhile is
+  // answered all the same.
+  void GiveWay() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      error_code ignored;
+      if (!self->has_asked_) self->socket_.close(ignored);
+    });
+  }
+
+  // Its first whole request, or its end: it is no longer one that may give way.
+  void Ripen() {
+    const std::lock_guard lock(server_.fresh_mutex);
+    if (fresh_place_) server_.fresh.erase(*std::exchange(fresh_place_, std::nullopt));
+  }
 
   void ExtendDeadline(std::chrono::milliseconds time) { deadline_ = steady_clock::now() + time; }
   void ExtendDeadline() { ExtendDeadline(server_.options.keep_alive); }
@@ -138,6 +167,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (!request) return Refuse();
     request_ = std::move(*request);
     request_.remote_ip = remote_ip_;
+    if (!has_asked_) Ripen();
     has_asked_ = true;
     busy_.emplace(server_.busy_connections);
     deadline_ = steady_clock::time_point::max();
@@ -231,6 +261,8 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   asio::steady_timer pause_{socket_.get_executor()};
   steady_clock::time_point deadline_;
   bool has_asked_ = false;
+  // Its place among those that may give way, until it is taken out. GUARDED_BY(server_.fresh_mutex)
+  std::optional<std::list<std::weak_ptr<TConnection>>::iterator> fresh_place_;
   std::optional<TTlsServerSession> tls_;
   std::array<char, 4096> received_{};
   std::string input_;
@@ -268,9 +300,26 @@ void THttpServer::TState::Admit(tcp::socket socket) {
   KeepSocketFromChildren(static_cast<intptr_t>(socket.native_handle()));
   error_code error;
   std::string remote_ip = socket.remote_endpoint(error).address().to_string();
-  if (error || connections >= kMaxConnections || bans.IsBanned(remote_ip)) return;
+  if (error || bans.IsBanned(remote_ip) || (connections >= kMaxConnections && !MakeRoom())) return;
   socket.set_option(tcp::no_delay(true), error);
   std::make_shared<TConnection>(*this, std::move(socket), std::move(remote_ip))->Start();
+}
+
+bool THttpServer::TState::MakeRoom() {
+  std::shared_ptr<TConnection> oldest;
+  {
+    const std::lock_guard lock(fresh_mutex);
+    // One that cannot be locked is ending, and takes itself out.
+    for (auto entry = fresh.begin(); entry != fresh.end(); ++entry) {
+      if (!(oldest = entry->lock())) continue;
+      oldest->fresh_place_.reset();
+      fresh.erase(entry);
+      break;
+    }
+  }
+  if (!oldest) return false;
+  oldest->GiveWay();
+  return true;
 }
 
 void THttpServer::TState::RotateBans() {

@@ -12,6 +12,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.request
 
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
@@ -28,6 +29,9 @@ BEHAVIOURS = {
     "drip-head": "a head of one byte a second, without end",
     "drip-head-fast": "a head of twenty bytes a second, without end, so never silent for long",
     "drip-body": "the head, then a body of one byte a second",
+    "drip-handshake": "its side of the TLS handshake at about four bytes a second",
+    "silent": "the request read, then nothing",
+    "honest": "the file, from the origin that the request names",
 }
 
 
@@ -91,7 +95,8 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             message = crypt.decrypt(frame)
             if sender == ip or not message or message[0] != REQUEST:
                 continue
-            listener.sendto(crypt.encrypt(answer_to(message, named_ip, sender)), (sender, PORT))
+            for named in named_ip.split(","):
+                listener.sendto(crypt.encrypt(answer_to(message, named, sender)), (sender, PORT))
             journal.write(f"lookup {sender}\n")
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -103,6 +108,10 @@ def serve(ip, secret, named_ip, folder, certificate, key):
             message = crypt.decrypt(base64url(token)) or bytes(MESSAGE_SIZE)
             size = struct.unpack("<q", message[117:125])[0]
             now = behaviour["now"]
+            if now == "silent":
+                return time.sleep(3600)
+            if now == "honest":
+                return self.relay()
             if now.startswith("drip-head"):
                 pause = 0.05 if now == "drip-head-fast" else 1
                 return self.drip(b"HTTP/1.1 200 OK\r\nX-Drip: " + b"a" * (1 << 20), pause)
@@ -125,6 +134,16 @@ def serve(ip, secret, named_ip, folder, certificate, key):
 
         do_HEAD = do_GET
 
+        def relay(self):
+            host, name = self.path.removeprefix("/?").split("=", 1)
+            with urllib.request.urlopen(f"http://{host}/{name}") as answer:
+                content = answer.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(content)))
+            self.end_headers()
+            if self.command == "GET":
+                self.wfile.write(content)
+
         def drip(self, data, pause=1):
             for index in range(len(data)):
                 self.wfile.write(data[index : index + 1])
@@ -140,12 +159,45 @@ def serve(ip, secret, named_ip, folder, certificate, key):
         def log_message(self, *_):
             pass
 
+    def drip_handshake(connection):
+        incoming, outgoing, pending = ssl.MemoryBIO(), ssl.MemoryBIO(), b""
+        ours = tls.wrap_bio(incoming, outgoing, server_side=True)
+        connection.settimeout(0.25)
+        while True:
+            try:
+                received = connection.recv(65536)
+                if not received:
+                    return connection.close()
+                incoming.write(received)
+            except socket.timeout:
+                pass
+            except OSError:
+                return connection.close()
+            try:
+                ours.do_handshake()
+            except ssl.SSLWantReadError:
+                pass
+            except ssl.SSLError:
+                return connection.close()
+            pending += outgoing.read()
+            if pending:
+                connection.send(pending[:1])
+                pending = pending[1:]
+
+    def get_request():
+        while True:
+            connection, address = server.socket.accept()
+            if behaviour["now"] != "drip-handshake":
+                return tls.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+            journal.write(f"handshake {address[0]}\n")
+            threading.Thread(target=drip_handshake, args=(connection,), daemon=True).start()
+
     server = http.server.ThreadingHTTPServer((ip, PORT), Handler)
     server.daemon_threads = True
     # Agents speak HTTPS to each other, and take any certificate. The handshake is left to each connection's thread.
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.load_cert_chain(certificate, key)
-    server.socket = tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    server.get_request = get_request
     threading.Thread(target=answer_lookups, daemon=True).start()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("ready", flush=True)
@@ -162,7 +214,8 @@ def base64url(text):
 
 
 class HostilePeer:
-    """The peer on a machine of its own. `named` is the address that its answers give, its own by default."""
+    """The peer on a machine of its own. `named` is the address that its answers give, its own by default, or
+    several joined by commas, one answer each."""
 
     def __init__(self, lan, behaviour="wrong", named=None, secret=None):
         from support import certificates

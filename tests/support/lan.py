@@ -165,6 +165,15 @@ class Agent:
     def thread_names(self):
         return self("thread_names()")
 
+    def resident_bytes(self):
+        if self("os.name") != "nt":
+            return self("int(open('/proc/self/statm').read().split()[1]) * os.sysconf('SC_PAGE_SIZE')")
+        # The working set, at offset 12 of PROCESS_MEMORY_COUNTERS in a 32-bit process.
+        return self(
+            "(lambda c, b: c.windll.kernel32.K32GetProcessMemoryInfo(c.c_void_p(-1), b, 40) and int.from_bytes(b.raw[12:16], 'little'))"
+            "(ctypes, ctypes.create_string_buffer(40))"
+        )
+
 
 class File:
     def __init__(self, name, size):

@@ -8,6 +8,13 @@
 #include "platform/threads.h"
 
 namespace zorv {
+namespace {
+
+// A local reader gives up on a file that has stopped growing after its patience, so a peer is held to the
+// least rate over a shorter window, which leaves the next peer or the origin time to begin.
+constexpr std::chrono::milliseconds kPeerRateWindow = TPartialReading().patience / 2;
+
+}  // namespace
 
 // Only ever appends: readers may have had any byte already, and the digest must cover just what they got.
 class TDirectDownload::TSink : public IHttpSink {
@@ -126,53 +133,70 @@ void TDirectDownload::ChoosePeer() {
   THttpPeerCacheMessage request = services_.udp.MessageInit(pcfRequest);
   request.hash = wanted_.hash;
   request.size = wanted_.size;
-  const auto confirms = [&](const THttpPeerCacheMessage& answer, bool) {
-    agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
-                   agent_.Port());
-    try {
-      services_.peers.Connect(peer_, answer);
-      TPeerSink paced;
-      const THttpRequest head{
-          .method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive, .sink = &paced};
-      const THttpResponse response = peer_.Request(head);
-      return response.IsSuccess() ? response.status : 0;
-    } catch (const ESocketError&) {
-      return 0;
-    }
+  const auto confirms = [&](bool from_broadcast) {
+    return [&, from_broadcast](const THttpPeerCacheMessage& answer, bool) {
+      agent_.log.Log(sllDebug, "DirectFileName(%) switch to %:% peer", ShownUrl(), Ip4ToText(answer.ip4),
+                     agent_.Port());
+      peer_pace_ = {.window = kPeerRateWindow};
+      TPeerSink paced(peer_pace_);
+      const THttpRequest head{.method = "HEAD", .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive};
+      const THttpResponse response = services_.peers.Ask(peer_, answer, from_broadcast, head, paced).response;
+      if (!response.IsSuccess()) return 0;
+      peer_answer_ = answer;
+      peer_from_broadcast_ = from_broadcast;
+      return response.status;
+    };
   };
   if (agent_.Has(pcoHttpDirectTryLastPeer)) {
     const std::optional<THttpPeerCacheMessage> last = services_.peers.LastPeerAnswer(request);
     // It answers 204 for a file that it does not have.
-    has_peer_ = last && services_.peers.AskInTurn({*last}, 1, confirms) == 200;
+    if (!last || services_.peers.AskInTurn({*last}, 1, confirms(false)) != 200) peer_answer_.reset();
   }
-  has_peer_ = has_peer_ || services_.peers.AskInTurn(services_.udp.Broadcast(request).answers,
-                                                     std::numeric_limits<int>::max(), confirms) != 0;
+  if (!peer_answer_) {
+    services_.peers.AskInTurn(services_.udp.Broadcast(request).answers, std::numeric_limits<int>::max(),
+                              confirms(true));
+  }
 }
 
-void TDirectDownload::Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink,
-                            bool from_peer) const {
+// The origin keeps the time-outs of its connection.
+void TDirectDownload::FetchFromOrigin(TSink& sink) {
+  THttpRequest request = origin_request_;
   request.method = "GET";
   request.range = {.start = sink.Size()};
-  // The origin keeps the time-outs of its connection.
-  std::optional<TPeerSink> paced;
-  if (from_peer) paced.emplace(sink, sink.Size(), wanted_.size);
-  request.sink = paced ? &*paced : static_cast<IHttpSink*>(&sink);
-  const THttpResponse response = client.Request(std::move(request));
+  request.sink = &sink;
+  const THttpResponse response = origin_.Request(std::move(request));
   if (!response.IsSuccess()) throw EHttpPeerCache(Format("GET % failed as %", ShownUrl(), response.status));
+}
+
+// Its window began with the connection, so that a slow HEAD and a slow head of GET count as one.
+void TDirectDownload::FetchFromPeer(TSink& sink) {
+  TPeerSink paced(sink, sink.Size(), wanted_.size, peer_pace_);
+  const THttpRequest request{
+      .address = "?" + ShownUrl(), .keep_alive = kPeerKeepAlive, .range = {.start = sink.Size()}};
+  const TPeerClient::TExchange exchange =
+      services_.peers.Ask(peer_, *peer_answer_, peer_from_broadcast_, request, paced);
+  if (!exchange.response.IsSuccess()) {
+    throw EHttpPeerCache(
+        Format("GET % failed as % %", ShownUrl(), exchange.response.StatusText(), exchange.error));
+  }
 }
 
 void TDirectDownload::FetchAndVerify() {
   TSink sink(draft_->File(), wanted_.hash.Hasher().value(), wanted_.size);
   ChoosePeer();
   try {
-    if (has_peer_) Fetch(peer_, {.address = "?" + ShownUrl()}, sink, true);
+    if (peer_answer_) FetchFromPeer(sink);
   } catch (const std::exception& error) {
     agent_.log.Log(sllDebug, "DirectFileName(%) back to the server after %", ShownUrl(), error.what());
   }
   const bool has_peer_bytes = sink.Size() > 0;
-  if (sink.Size() < wanted_.size) Fetch(origin_, origin_request_, sink, false);
+  if (sink.Size() < wanted_.size) FetchFromOrigin(sink);
   const std::string digest = sink.Finish();
-  if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) return;
+  if (digest == wanted_.hash.bytes && sink.Size() == wanted_.size) {
+    // Its bytes were right, so frames that merely claim its address no longer ban it.
+    if (has_peer_bytes) agent_.instable.Vouch(peer_.Server().host);
+    return;
+  }
   // The caller has had the wrong bytes already, and its next attempt must not get them again.
   if (has_peer_bytes) agent_.instable.Ban(peer_.Server().host);
   throw EHttpPeerCache(Format("GET % hash % failed: %<>%", ShownUrl(), DigestName(*wanted_.hash.Hasher()),

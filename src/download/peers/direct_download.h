@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "download/peers/peer_client.h"
@@ -42,7 +43,8 @@ class TDirectDownload {
   int AskOrigin();
   THolding Claim();
   void ChoosePeer();
-  void Fetch(THttpClientSocket& client, THttpRequest request, TSink& sink, bool from_peer) const;
+  void FetchFromOrigin(TSink& sink);
+  void FetchFromPeer(TSink& sink);
   void FetchAndVerify();
   std::string ShownUrl() const;
 
@@ -54,7 +56,9 @@ class TDirectDownload {
   THttpRequest origin_request_;
   THttpResponse origin_head_;
   THttpClientSocket peer_;
-  bool has_peer_ = false;
+  std::optional<THttpPeerCacheMessage> peer_answer_;  // of the peer chosen
+  bool peer_from_broadcast_ = false;
+  TPeerPace peer_pace_;  // since the connection to it
   std::unique_ptr<TCacheFiles::TDraft> draft_;
   int registration_ = 0;
 };

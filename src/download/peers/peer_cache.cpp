@@ -136,6 +136,10 @@ class THttpPeerCache : public IWGetAlternate {
   TWGetPublisher OnDownloaded(const TWGetRequest& request, TWGetOutcome& outcome, const TFile& part_file,
                               const std::string& final_file, int registration,
                               std::unique_ptr<IWGetCopy> made) override {
+    // Its bytes were right, so frames that merely claim its address no longer ban it. One that was blamed
+    // is still named, since the origin sent the bytes after it.
+    if (const std::string& peer = outcome.peer; !peer.empty() && !agent_.instable.IsBanned(peer))
+      agent_.instable.Vouch(peer);
     // Holding it keeps the file on offer until its copy is.
     const std::shared_ptr<THttpPartial> offered =
         registration ? holdings_.partials.Done(registration) : nullptr;

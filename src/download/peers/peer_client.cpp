@@ -2,16 +2,23 @@
 
 #include <algorithm>
 
+#include "net/tcp_stream.h"
+#include "platform/threads.h"
+
 namespace zorv {
 namespace {
 
 using std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kReceiveTimeout{5};
-// The least that a peer must send in each window, head included. A window is longer than a peer waits itself
-// for a download that it shares, so that one waiting for a slow origin is not taken for a dripping one.
+// On a LAN a peer takes its connection at once: this leaves room for one lost SYN, and ends before the system
+// gives up on an address that nobody holds.
+constexpr std::chrono::milliseconds kConnectTimeout{2000};
+constexpr size_t kProbeStackSize = 64 << 10;
+// The least that a peer must send in each window, head included. The default window is longer than a peer
+// waits itself for a download that it shares, so that one waiting for a slow origin is not taken for a
+// dripping one.
 constexpr int64_t kLeastBytesPerSecond = 1024;
-constexpr std::chrono::seconds kRateWindow{12};
 
 // A peer that sends what it was not asked for: no failing connection explains that.
 class EPeerOverrun : public EHttpSocket {
@@ -32,10 +39,21 @@ IHttpSink& NoBody() {
 
 }  // namespace
 
-TPeerSink::TPeerSink(IHttpSink& sink, int64_t start, int64_t end)
-    : sink_(sink), start_(start), end_(end), window_start_(steady_clock::now()) {}
+bool BansPeer(TPeerFailure failure, bool from_broadcast) {
+  switch (failure) {
+    case TPeerFailure::kStalled:
+    case TPeerFailure::kOverrun: return true;
+    case TPeerFailure::kBroken: return from_broadcast;
+    case TPeerFailure::kNone:
+    case TPeerFailure::kRefused: return false;
+  }
+  return false;
+}
 
-TPeerSink::TPeerSink() : TPeerSink(NoBody(), 0, 0) {}
+TPeerSink::TPeerSink(IHttpSink& sink, int64_t start, int64_t end, TPeerPace pace)
+    : sink_(sink), start_(start), end_(end), window_(pace.window), window_start_(pace.since) {}
+
+TPeerSink::TPeerSink(TPeerPace pace) : TPeerSink(NoBody(), 0, 0, pace) {}
 
 void TPeerSink::Begin(const THttpResponse& head) {
   position_ = head.status == 200 ? 0 : start_;
@@ -74,24 +92,51 @@ void TPeerSink::Overrun(int64_t count) const {
 void TPeerSink::Pace(int64_t count) {
   window_bytes_ += count;
   const auto now = steady_clock::now();
-  if (now - window_start_ < kRateWindow) return;
-  if (window_bytes_ < kLeastBytesPerSecond * kRateWindow.count()) {
-    throw ESocketTimeout(Format("The peer sent % bytes in % s", window_bytes_, kRateWindow.count()));
+  if (now - window_start_ < window_) return;
+  if (window_bytes_ < kLeastBytesPerSecond * window_.count() / 1000) {
+    throw ESocketTimeout(Format("The peer sent % bytes in % ms", window_bytes_, window_.count()));
   }
   window_start_ = now;
   window_bytes_ = 0;
 }
 
-void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const {
+void TPeerClient::Connect(THttpClientSocket& client, THttpPeerCacheMessage answer, IHttpSink* pace) const {
   answer.kind = pcfBearer;
   const bool https = tls_.enabled || agent_.Has(pcoSelfSignedHttps);
   client.Reset({.scheme = https ? "https" : "http", .host = Ip4ToText(answer.ip4), .port = agent_.Port()},
                {.tls = tls_.enabled ? tls_ : TNetTlsContext{.ignore_certificate_errors = true},
                 .timeout = std::chrono::milliseconds(agent_.settings.http_timeout_ms),
+                .connect_timeout = ConnectTimeout(),
                 .redirect_max = 0,
                 .authorization = BearerAuthorization(agent_.crypt.BearerEncode(answer))});
-  client.Open();
+  client.Open(pace);
   client.Options().timeout = kReceiveTimeout;
+}
+
+TPeerClient::TExchange TPeerClient::Ask(THttpClientSocket& client, const THttpPeerCacheMessage& answer,
+                                        bool from_broadcast, THttpRequest request, TPeerSink& sink) const {
+  TExchange exchange;
+  request.sink = &sink;
+  bool connected = false;
+  try {
+    Connect(client, answer, &sink);
+    connected = true;
+    exchange.response = client.Request(request);
+  } catch (const EPeerOverrun& raised) {
+    exchange = {.failure = TPeerFailure::kOverrun, .error = raised.what()};
+  } catch (const ESocketTimeout& raised) {
+    exchange = {.failure = TPeerFailure::kStalled, .error = ErrorClassName(raised)};
+  } catch (const ESocketClosed& raised) {
+    // Closed before any byte of an answer, as by a server that has no room for another connection.
+    exchange = {.failure = TPeerFailure::kRefused, .error = ErrorClassName(raised)};
+  } catch (const ESocketError& raised) {
+    exchange = {.failure = connected ? TPeerFailure::kBroken : TPeerFailure::kRefused,
+                .error = ErrorClassName(raised)};
+  }
+  if (BansPeer(exchange.failure, from_broadcast) && agent_.instable.Ban(Ip4ToText(answer.ip4))) {
+    agent_.log.Log(sllDebug, "OnDownload: ban % after %", Ip4ToText(answer.ip4), exchange.error);
+  }
+  return exchange;
 }
 
 std::optional<THttpPeerCacheMessage> TPeerClient::LastPeerAnswer(THttpPeerCacheMessage request) {
@@ -117,30 +162,18 @@ int TPeerClient::OnDownloadFromPeer(const THttpPeerCacheMessage& answer, bool fr
   const THttpRequest request{.method = stream ? "GET" : "HEAD",
                              .address = target,
                              .keep_alive = kPeerKeepAlive,
-                             .range = stream ? stream->MissingRange() : THttpRange(),
-                             .sink = &*sink};
+                             .range = stream ? stream->MissingRange() : THttpRange()};
   const int64_t limit = agent_.settings.limit_mb_per_sec;
   if (stream && limit >= 0) stream->SetLimitBandwidth(limit << 20);
   std::unique_ptr<THttpClientSocket> client = TakeConnection();
-  THttpResponse response;
-  std::string error;
-  bool overrun = false;
-  try {
-    Connect(*client, answer);
-    response = client->Request(request);
-    agent_.log.Log(sllTrace, "OnDownload: request=%", response.status);
-  } catch (const EPeerOverrun& raised) {
-    error = raised.what();
-    overrun = true;
-  } catch (const ESocketError& raised) {
-    error = ErrorClassName(raised);
-  }
+  const TExchange exchange = Ask(*client, answer, from_broadcast, request, *sink);
+  const THttpResponse& response = exchange.response;
+  agent_.log.Log(sllTrace, "OnDownload: request=%", response.status);
   // This raises again what was the stream's own fault, for which no peer is blamed.
   if (stream && response.status != 200 && response.status != 206) stream->Restore();
   if (!response.IsSuccess()) {
     agent_.log.Log(sllWarning, "OnDownload: % %:% % failed as % %", request.method, ip, agent_.Port(), target,
-                   response.StatusText(), error);
-    if (overrun || (!error.empty() && from_broadcast)) agent_.instable.Ban(ip);
+                   response.StatusText(), exchange.error);
     return 0;
   }
   const std::lock_guard lock(mutex_);
@@ -155,16 +188,51 @@ void TPeerClient::Blame(const std::string& ip) {
   if (Ip4ToText(last_peer_) == ip) idle_.reset();
 }
 
+std::chrono::milliseconds TPeerClient::ConnectTimeout() const {
+  return std::min(std::chrono::milliseconds(agent_.settings.http_timeout_ms), kConnectTimeout);
+}
+
+void TPeerClient::BanUnreachable(const std::vector<const THttpPeerCacheMessage*>& answers) const {
+  std::vector<TThread> probes;
+  probes.reserve(answers.size());
+  for (const THttpPeerCacheMessage* answer : answers) {
+    const std::string ip = Ip4ToText(answer->ip4);
+    if (agent_.instable.IsBanned(ip)) continue;
+    try {
+      probes.emplace_back(TThreadOptions{.name = "probe-PeerCache", .stack_size = kProbeStackSize},
+                          [this, ip] {
+                            TTcpStream stream;
+                            stream.timeout = ConnectTimeout();
+                            try {
+                              stream.Connect(ip, agent_.Port());
+                            } catch (const ESocketTimeout&) {
+                              if (agent_.instable.Ban(ip))
+                                agent_.log.Log(sllDebug, "OnDownload: ban % that takes no connection", ip);
+                            } catch (const ESocketError&) {
+                              // Refused, which bans nobody; the request will tell.
+                            }
+                          });
+    } catch (const ESystemError&) {
+      return;  // the others are tried in turn as they come
+    }
+  }
+}
+
 int TPeerClient::AskInTurn(const std::vector<THttpPeerCacheMessage>& answers, int most,
                            const std::function<int(const THttpPeerCacheMessage&, bool)>& ask) const {
-  int rank = 0;
-  bool first = true;
+  std::vector<const THttpPeerCacheMessage*> chosen;
   for (const THttpPeerCacheMessage& answer : answers) {
     if (answer.ip4 == agent_.Ip4()) continue;
-    if (++rank > most) break;
+    if (std::ssize(chosen) >= most) break;
+    chosen.push_back(&answer);
+  }
+  // Answers may name many addresses that nobody holds, which would each cost a time-out in turn.
+  if (chosen.size() > 1) BanUnreachable(chosen);
+  bool first = true;
+  for (const THttpPeerCacheMessage* answer : chosen) {
     // A ban may be newer than the answer, as for one that an earlier answer named too.
-    if (agent_.instable.IsBanned(Ip4ToText(answer.ip4))) continue;
-    if (const int status = ask(answer, std::exchange(first, false))) return status;
+    if (agent_.instable.IsBanned(Ip4ToText(answer->ip4))) continue;
+    if (const int status = ask(*answer, std::exchange(first, false))) return status;
   }
   return 0;
 }

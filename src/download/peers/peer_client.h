@@ -14,13 +14,27 @@ namespace zorv {
 
 inline constexpr std::chrono::seconds kPeerKeepAlive{30};
 
+// The window over which a peer must send its least amount, and when the first one began: at the connection,
+// so that the TLS handshake and the head count too.
+struct TPeerPace {
+  std::chrono::milliseconds window{12000};
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
+
+// How a request to a peer ended, for the ban rule.
+enum class TPeerFailure { kNone, kRefused, kBroken, kStalled, kOverrun };
+
+// Whether that bans the peer: stalling or sending what was not asked always does; breaking off does when
+// broadcast found the peer; a refused connection, as from a server that is full, never does.
+bool BansPeer(TPeerFailure failure, bool from_broadcast);
+
 // Holds a peer to what it was asked: not a byte past the end, and not too slowly. Raises ESocketError.
 class TPeerSink : public IHttpSink {
  public:
   // `start` is the first byte asked, `end` the size of the whole file, 0 when unknown.
-  TPeerSink(IHttpSink& sink, int64_t start, int64_t end);
+  TPeerSink(IHttpSink& sink, int64_t start, int64_t end, TPeerPace pace = {});
   // For an answer without a body, HEAD's: its head too must come at the least rate.
-  TPeerSink();
+  explicit TPeerSink(TPeerPace pace = {});
 
   void Begin(const THttpResponse& head) override;
   void Write(std::string_view bytes) override;
@@ -36,6 +50,7 @@ class TPeerSink : public IHttpSink {
   IHttpSink& sink_;
   const int64_t start_;
   const int64_t end_;
+  const std::chrono::milliseconds window_;
   int64_t position_ = 0;
   std::chrono::steady_clock::time_point window_start_;
   int64_t window_bytes_ = 0;
@@ -46,8 +61,16 @@ class TPeerClient {
  public:
   TPeerClient(TPeerAgent& agent, TNetTlsContext tls) : agent_(agent), tls_(std::move(tls)) {}
 
-  // Points a client at the peer that gave this answer, with nothing but its bearer. Raises ESocketError.
-  void Connect(THttpClientSocket& client, THttpPeerCacheMessage answer) const;
+  struct TExchange {
+    THttpResponse response;
+    TPeerFailure failure = TPeerFailure::kNone;
+    std::string error;  // for the log
+  };
+
+  // One request to the peer that gave this answer, from the connection on, held to what `sink` allows. Bans
+  // the peer as BansPeer says.
+  TExchange Ask(THttpClientSocket& client, const THttpPeerCacheMessage& answer, bool from_broadcast,
+                THttpRequest request, TPeerSink& sink) const;
 
   // What stands for the last peer's answer to the request. Nothing unless it is still connected and not
   // banned.
@@ -69,6 +92,11 @@ class TPeerClient {
 
  private:
   std::unique_ptr<THttpClientSocket> TakeConnection();
+  std::chrono::milliseconds ConnectTimeout() const;
+  // Tries them side by side, and bans those that take no connection in time.
+  void BanUnreachable(const std::vector<const THttpPeerCacheMessage*>& answers) const;
+  // Points a client at the peer that gave this answer, with nothing but its bearer, and connects it.
+  void Connect(THttpClientSocket& client, THttpPeerCacheMessage answer, IHttpSink* pace) const;
 
   TPeerAgent& agent_;
   const TNetTlsContext tls_;

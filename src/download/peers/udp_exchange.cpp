@@ -76,9 +76,11 @@ void THttpPeerCacheThread::OnFrameReceived(const TDatagram& datagram) {
     const std::string_view problem = DecodeResultName(decoded.result);
     if (decoded.result <= mdAes)
       agent_.Verbose("unexpected % len=% [%]", problem, datagram.bytes.size(), sender);
-    if (agent_.instable.Ban(sender)) agent_.Verbose("ban IP after %", problem);
+    // Its source may be forged, so it does not ban an agent that has shown the secret.
+    if (agent_.instable.BanSender(sender)) agent_.Verbose("ban IP after %", problem);
     return;
   }
+  agent_.instable.Vouch(sender);
   const THttpPeerCacheMessage& message = decoded.message;
   if (message.IsAnswer() && message.dest_ip4 != agent_.Ip4()) {
     return agent_.Verbose("ignored % %<>%", MessageKindName(message.kind), Ip4ToText(message.dest_ip4),

@@ -3,6 +3,7 @@
 #include "base/string_lists.h"
 #include "download/peers/direct_address.h"
 #include "download/peers/holdings.h"
+#include "download/peers/peer_client.h"
 #include "native/testing.h"
 #include "net/ban_list.h"
 
@@ -223,6 +224,48 @@ TEST(BanList, ForgetsAfterItsPeriods) {
     bans.Rotate();
   }
   EXPECT_FALSE(bans.IsBanned("10.0.0.2"));
+}
+
+TEST(PeerBans, FollowHowTheRequestFailed) {
+  struct TCase {
+    TPeerFailure failure;
+    bool from_broadcast, last_peer;
+  };
+  for (const auto& [failure, from_broadcast, last_peer] : {
+           TCase{TPeerFailure::kNone, false, false},
+           // A server that is full closes new connections, which is no fault of the peer.
+           TCase{TPeerFailure::kRefused, false, false},
+           // The last peer may have gone away since it was asked.
+           TCase{TPeerFailure::kBroken, true, false},
+           TCase{TPeerFailure::kStalled, true, true},
+           TCase{TPeerFailure::kOverrun, true, true},
+       }) {
+    EXPECT_EQ(BansPeer(failure, true), from_broadcast) << static_cast<int>(failure);
+    EXPECT_EQ(BansPeer(failure, false), last_peer) << static_cast<int>(failure);
+  }
+}
+
+TEST(BanList, KeepsTheNewestWithinItsBound) {
+  TBanList bans(3, "10.0.0.1", 3);
+  for (const char* address : {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.2", "10.0.0.5"}) bans.Ban(address);
+  // A second ban makes an address the newest again.
+  EXPECT_EQ(bans.Count(), 3u);
+  EXPECT_THAT((std::vector{bans.IsBanned("10.0.0.2"), bans.IsBanned("10.0.0.3"), bans.IsBanned("10.0.0.4"),
+                           bans.IsBanned("10.0.0.5")}),
+              ElementsAre(true, false, true, true));
+  for (int period = 0; period < 4; ++period) bans.Rotate();
+  EXPECT_EQ(bans.Count(), 0u);
+}
+
+TEST(BanList, KeepsWhatAForgedSenderClaimsFromAnAddressThatProvedItself) {
+  TBanList bans(3, "10.0.0.1");
+  bans.Vouch("10.0.0.2");
+  EXPECT_FALSE(bans.BanSender("10.0.0.2"));
+  EXPECT_TRUE(bans.BanSender("10.0.0.3"));
+  EXPECT_FALSE(bans.IsBanned("10.0.0.2"));
+  // What it did itself still bans it.
+  EXPECT_TRUE(bans.Ban("10.0.0.2"));
+  EXPECT_TRUE(bans.IsBanned("10.0.0.2") && bans.IsBanned("10.0.0.3"));
 }
 
 }  // namespace
