@@ -19,9 +19,9 @@ struct TStreamOptions {
   int64_t expected_size = 0;             // for progress, until an answer announces one
   int64_t limit_bandwidth = 0;           // bytes per second; below 1 there is none
   std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
-  // A third taker, given every byte that the file holds at the end, those kept from before too. It must not
-  // raise.
-  TSlotRing::TTaker copy;
+  // A third taker, given every byte that the file holds at the end, those kept from before too. What it
+  // raises ends the download. It must outlive the stream.
+  ISlotTaker* copy = nullptr;
 };
 
 // Where a download's bytes go: into the file and the digest, at the allowed rate, with progress. The thread
@@ -47,10 +47,7 @@ class TStreamRedirect : public IHttpSink {
   // A failure to write the file is raised by a later call, or by Finish.
   void Write(std::string_view bytes) override;
   // A silent server may be a slow one.
-  void OnWait() override {
-    ring_.StartTakers();
-    Write({});
-  }
+  void OnWait() override { Write({}); }
   std::span<char> Space() override { return ring_.Space(); }
   void Received(size_t count) override;
 
@@ -62,12 +59,12 @@ class TStreamRedirect : public IHttpSink {
   template <class Put>
   void Accept(size_t count, Put put);
   void CutToKeptSize();
+  // The digest and the copy are given again what the file keeps, through the same ring; the file is not.
+  void GiveKept();
   void RaiseOwnFailure();
   void Throttle(size_t count);
   void Tick(int64_t count);
-  std::vector<TSlotRing::TTaker> Takers();
-  // Those who are given again what the file keeps after a Restore.
-  std::vector<TSlotRing::TTaker> TakersOfKept();
+  std::vector<ISlotTaker*> Takers();
 
   TFile file_;
   TStreamOptions options_;
@@ -79,6 +76,9 @@ class TStreamRedirect : public IHttpSink {
   const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point paid_until_ = started_at_;
   std::exception_ptr own_failure_;
+  int64_t write_from_ = 0;  // the file holds what lies before
+  TSlotTakerFunction digest_taker_;
+  TSlotTakerFunction file_taker_;
   TSlotRing ring_;  // last, since its threads use the file and the hasher
 };
 

@@ -2,37 +2,54 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "base/format.h"
+#include "platform/system_error.h"
 
 namespace zorv {
 namespace {
 
-constexpr int64_t kSlotSize = TSlotRing::kSlotSize;
-constexpr int64_t kCapacity = kSlotSize * TSlotRing::kSlotCount;
+int64_t RoundUp(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
 
-int64_t EndOfSlot(int64_t position) { return (position / kSlotSize + 1) * kSlotSize; }
+int64_t CapacityFor(int64_t size) {
+  if (size <= 0 || size >= TSlotRing::kMaxCapacity) return TSlotRing::kMaxCapacity;
+  const int64_t pages = RoundUp(size, TSlotRing::kPageSize);
+  return pages <= TSlotRing::kMaxSlotSize ? pages : RoundUp(pages, TSlotRing::kMaxSlotSize);
+}
 
 }  // namespace
 
-TSlotRing::TSlotRing(std::vector<TTaker> takers, int64_t position)
+TSlotRing::TSlotRing(std::vector<ISlotTaker*> takers, int64_t position)
     : takers_(std::move(takers)),
-      memory_(std::make_unique_for_overwrite<TPage[]>(kCapacity / sizeof(TPage))),
       end_(position),
       taken_ends_(takers_.size(), position),
       failed_(takers_.size(), false) {}
 
-TSlotRing::~TSlotRing() {
-  StopTakers();
-  TakeHere();
+TSlotRing::~TSlotRing() { StopTakers(); }
+
+void TSlotRing::Expect(int64_t size) {
+  const std::lock_guard lock(mutex_);
+  wanted_capacity_ = CapacityFor(size);
 }
 
 void TSlotRing::StartTakers() {
-  if (!threads_.empty()) return;
   try {
-    for (size_t taker = 0; taker < takers_.size(); ++taker)
-      threads_.emplace_back([this, taker] { Take(taker); });
-  } catch (...) {
+    threads_.reserve(takers_.size());
+    while (threads_.size() < takers_.size()) {
+      const size_t taker = threads_.size();
+      threads_.emplace_back(TThreadOptions{.name = "slot taker", .stack_size = kTakerStackSize},
+                            [this, taker] { Take(taker); });
+    }
+  } catch (const std::exception& error) {
     StopTakers();
-    throw;
+    // What was put is given to no one, so that the one who puts hears of this and does not wait.
+    const std::lock_guard lock(mutex_);
+    std::ranges::fill(taken_ends_, end_);
+    failed_.assign(failed_.size(), true);
+    failure_ = std::make_exception_ptr(EError(Format(
+        "The system has run out of threads, or of memory for a stack of % KiB, for the takers of a stream: %",
+        kTakerStackSize >> 10, error.what())));
   }
 }
 
@@ -42,32 +59,51 @@ void TSlotRing::StopTakers() {
     stopping_ = true;
   }
   put_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  threads_.clear();  // each joins
   stopping_ = false;
+}
+
+void TSlotRing::RaiseFailure() {
+  const std::lock_guard lock(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 std::span<char> TSlotRing::Space() {
   std::unique_lock lock(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+  if (capacity_ != wanted_capacity_ && LeastTaken() == end_) {
+    memory_.reset();
+    try {
+      memory_ = std::make_unique_for_overwrite<TPage[]>(static_cast<size_t>(wanted_capacity_ / kPageSize));
+    } catch (const std::bad_alloc&) {
+      capacity_ = 0;
+      throw EError(
+          Format("Out of memory for the % KiB that a stream passes through", wanted_capacity_ >> 10));
+    }
+    capacity_ = wanted_capacity_;
+    slot_size_ = std::min(capacity_, kMaxSlotSize);
+  }
   const int64_t end = EndOfSlot(end_);
   // The slot is free once every taker is done with what it held a round ago.
-  taken_.wait(lock, [&] { return LeastTaken() >= end - kCapacity; });
-  return {memory_[0].bytes + end_ % kCapacity, static_cast<size_t>(end - end_)};
+  taken_.wait(lock, [&] { return LeastTaken() >= end - capacity_ || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+  return {At(end_), static_cast<size_t>(end - end_)};
 }
 
 void TSlotRing::Put(size_t count) {
-  bool slot_is_full = false;
+  RaiseFailure();
+  if (count == 0) return;
   {
     const std::lock_guard lock(mutex_);
     end_ += static_cast<int64_t>(count);
-    slot_is_full = end_ % kSlotSize == 0;
   }
-  // A stream that fits in a slot is taken at its end, on this thread, with no wait for another.
-  if (slot_is_full) StartTakers();
+  if (threads_.empty()) StartTakers();
   put_.notify_all();
+  RaiseFailure();
 }
 
 void TSlotRing::Put(std::string_view bytes) {
+  RaiseFailure();
   while (!bytes.empty()) {
     const std::span<char> space = Space();
     const size_t count = std::min(space.size(), bytes.size());
@@ -78,7 +114,6 @@ void TSlotRing::Put(std::string_view bytes) {
 }
 
 void TSlotRing::Drain() {
-  if (threads_.empty()) return TakeHere();
   std::unique_lock lock(mutex_);
   taken_.wait(lock, [&] { return LeastTaken() == end_; });
 }
@@ -99,42 +134,35 @@ void TSlotRing::Take(size_t taker) {
   for (;;) {
     put_.wait(lock, [&] { return taken_ends_[taker] < end_ || stopping_; });
     if (taken_ends_[taker] == end_) return;
-    TakeNext(taker, lock);
+    const int64_t start = taken_ends_[taker];
+    const int64_t end = std::min(end_, EndOfSlot(start));
+    if (!failed_[taker]) {
+      const std::string_view bytes(At(start), static_cast<size_t>(end - start));
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        takers_[taker]->Take(start, bytes);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        failed_[taker] = true;
+        if (!failure_) failure_ = failure;
+      }
+    }
+    taken_ends_[taker] = end;
+    taken_.notify_all();
   }
 }
 
-void TSlotRing::TakeHere() {
-  std::unique_lock lock(mutex_);
-  for (size_t taker = 0; taker < takers_.size(); ++taker) {
-    while (taken_ends_[taker] < end_) TakeNext(taker, lock);
-  }
-}
-
-void TSlotRing::TakeNext(size_t taker, std::unique_lock<std::mutex>& lock) {
-  const int64_t start = taken_ends_[taker];
-  const int64_t end = std::min(end_, EndOfSlot(start));
-  if (!failed_[taker]) {
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      takers_[taker](start, {memory_[0].bytes + start % kCapacity, static_cast<size_t>(end - start)});
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    if (failure) {
-      failed_[taker] = true;
-      if (!failure_) failure_ = failure;
-    }
-  }
-  taken_ends_[taker] = end;
-  taken_.notify_all();
-}
+int64_t TSlotRing::EndOfSlot(int64_t position) const { return (position / slot_size_ + 1) * slot_size_; }
 
 int64_t TSlotRing::LeastTaken() const { return std::ranges::min(taken_ends_); }
 
-void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<TSlotRing::TTaker> takers) {
+void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<ISlotTaker*> takers, int64_t size) {
   TSlotRing ring(std::move(takers));
+  ring.Expect(size);
   while (const size_t count = read(ring.Space())) ring.Put(count);
   ring.Drain();
   if (const std::exception_ptr failure = ring.Failure()) std::rethrow_exception(failure);
@@ -142,8 +170,8 @@ void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<TSlotR
 
 std::string PouredHexDigest(THashKind kind, TFile& file) {
   THasher hasher(kind);
-  Pour(std::bind_front(&TFile::Read, &file),
-       {[&](int64_t, std::string_view bytes) { hasher.Update(bytes); }});
+  TSlotTakerOf digest([&](int64_t, std::string_view bytes) { hasher.Update(bytes); });
+  Pour(std::bind_front(&TFile::Read, &file), {&digest}, file.Size());
   return hasher.FinishHex();
 }
 

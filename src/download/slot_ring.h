@@ -9,35 +9,61 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace zorv {
+
+// One who takes every byte that a ring is given, in order, on a thread that the ring keeps for it.
+class ISlotTaker {
+ public:
+  virtual ~ISlotTaker() = default;
+  // The bytes from `position` on. What it raises ends the stream: it is given nothing more, and the one who
+  // puts hears of it at the next Space or Put.
+  virtual void Take(int64_t position, std::string_view bytes) = 0;
+};
+
+// A taker made of a function.
+template <class Function>
+class TSlotTakerOf : public ISlotTaker {
+ public:
+  explicit TSlotTakerOf(Function take) : take_(std::move(take)) {}
+  void Take(int64_t position, std::string_view bytes) override { take_(position, bytes); }
+
+ private:
+  Function take_;
+};
+
+using TSlotTakerFunction = TSlotTakerOf<std::function<void(int64_t position, std::string_view bytes)>>;
 
 // Bytes that one thread puts into a ring of slots and that each taker takes, all of them and in order, on a
 // thread of its own: so a download is received, written and digested at once. Byte j of the stream lies at an
 // address equal to j modulo the page size, where the kernel keeps it too, since copies between addresses that
 // are not so are several times slower.
+//
+// One thread, the one who puts, calls every method. The takers' threads start with the first bytes put.
 class TSlotRing {
  public:
-  // Called with the bytes from `position` on; what it raises is kept, and it is given nothing more.
-  using TTaker = std::function<void(int64_t position, std::string_view bytes)>;
+  static constexpr int64_t kPageSize = 4096;
+  static constexpr int64_t kMaxSlotSize = int64_t{1} << 20;
+  static constexpr int64_t kMaxCapacity = 16 * kMaxSlotSize;
+  // Enough for a taker that writes a file or digests; the DLL's threads share 2 GiB of addresses.
+  static constexpr size_t kTakerStackSize = 256 << 10;
 
-  static constexpr size_t kSlotSize = 1 << 20;
-  static constexpr size_t kSlotCount = 16;
-
-  explicit TSlotRing(std::vector<TTaker> takers, int64_t position = 0);
+  // The takers must outlive the ring.
+  explicit TSlotRing(std::vector<ISlotTaker*> takers, int64_t position = 0);
   TSlotRing(const TSlotRing&) = delete;
   TSlotRing& operator=(const TSlotRing&) = delete;
-  // The takers take what was put before they stop.
+  // The takers take what was put, then their threads end.
   ~TSlotRing();
 
-  // Once a slot is full, the takers take on threads of their own; before, they take at Drain. This starts the
-  // threads earlier, for a stream that comes slowly.
-  void StartTakers();
+  // The bytes to come number `size`, or are not known when it is 0 or less. The ring's memory follows: the
+  // whole stream in one slot when it fits in kMaxSlotSize, else slots of that size up to kMaxCapacity. Holds
+  // from the next Space once the takers have taken all that was put.
+  void Expect(int64_t size);
 
   // Memory for the next bytes, up to the end of their slot. Waits until every taker is done with it.
   std::span<char> Space();
@@ -53,35 +79,41 @@ class TSlotRing {
   std::exception_ptr Failure();
 
  private:
-  struct alignas(4096) TPage {
-    char bytes[4096];
+  struct alignas(kPageSize) TPage {
+    char bytes[kPageSize];
   };
 
-  // Their threads end once they have taken what was put.
+  // Raises, when the system has no thread to give, which resource ran out.
+  void StartTakers();
   void StopTakers();
+  void RaiseFailure();
   // The loop of a taker's thread.
   void Take(size_t taker);
-  // For takers that have no thread.
-  void TakeHere();
-  void TakeNext(size_t taker, std::unique_lock<std::mutex>& lock);
+  int64_t EndOfSlot(int64_t position) const;
   int64_t LeastTaken() const;
+  char* At(int64_t position) const { return memory_[0].bytes + position % capacity_; }
 
-  const std::vector<TTaker> takers_;
-  const std::unique_ptr<TPage[]> memory_;
+  const std::vector<ISlotTaker*> takers_;
   std::mutex mutex_;
   std::condition_variable put_;    // to the takers
   std::condition_variable taken_;  // to the one who puts
-  int64_t end_;                    // of what was put
+  // The memory changes only while the takers have taken all, so they read it without the mutex.
+  std::unique_ptr<TPage[]> memory_;
+  int64_t capacity_ = 0;
+  int64_t slot_size_ = 0;
+  int64_t wanted_capacity_ = kMaxCapacity;
+  int64_t end_;  // of what was put
   std::vector<int64_t> taken_ends_;
   std::vector<bool> failed_;
   std::exception_ptr failure_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;  // last, so that they end before what they use goes
+  std::vector<TThread> threads_;  // last, so that they end before what they use goes
 };
 
 // Puts all that `read` gives, until it gives 0, into a ring for the takers, and waits until they have taken
-// it. Raises the first failure of a taker.
-void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<TSlotRing::TTaker> takers);
+// it. Raises the first failure of a taker, which stops the reading at once. `size` is what `read` is expected
+// to give, or 0 when not known.
+void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<ISlotTaker*> takers, int64_t size);
 
 // The digest of a file from where it is to its end, read on this thread and digested on another.
 std::string PouredHexDigest(THashKind kind, TFile& file);

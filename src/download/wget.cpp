@@ -251,8 +251,7 @@ class TDownload {
                                              .expected_size = expected_size_.value_or(0),
                                              .limit_bandwidth = request_.limit_bandwidth,
                                              .timeout = request_.timeout,
-                                             .copy = copy_ ? std::bind_front(&IWGetCopy::Take, copy_.get())
-                                                           : TSlotRing::TTaker()});
+                                             .copy = copy_.get()});
     const bool from_alternate = ask_alternate && FetchFromAlternate(stream);
     if (!from_alternate) FetchFromServer(stream);
     TTransfer transfer{stream.Finish(), from_alternate};

@@ -31,9 +31,11 @@ bool CopyFileUrl(std::string_view url, const std::string& destination, std::stri
     TFileReplacement copy(destination);
     // Each block is digested as it is copied, so the file is read once.
     std::optional<THasher> hasher = kind ? std::optional<THasher>(*kind) : std::nullopt;
-    std::vector<TSlotRing::TTaker> takers{[&](int64_t, std::string_view bytes) { copy.File().Write(bytes); }};
-    if (hasher) takers.emplace_back([&](int64_t, std::string_view bytes) { hasher->Update(bytes); });
-    Pour(std::bind_front(&TFile::Read, &from), std::move(takers));
+    TSlotTakerFunction writing([&](int64_t, std::string_view bytes) { copy.File().Write(bytes); });
+    TSlotTakerFunction hashing([&](int64_t, std::string_view bytes) { hasher->Update(bytes); });
+    std::vector<ISlotTaker*> takers{&writing};
+    if (hasher) takers.push_back(&hashing);
+    Pour(std::bind_front(&TFile::Read, &from), std::move(takers), from.Size());
     copy.File().SetModified(from.Status().modified);
     const std::string actual = hasher ? hasher->FinishHex() : "";
     if (!SameText(actual, digest)) {

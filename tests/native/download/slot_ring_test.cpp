@@ -12,17 +12,17 @@ int64_t PageOffset(const char* address) {
 }
 
 // What one taker saw: the bytes, and the pieces that lay elsewhere than their position says.
-struct TTaken {
+struct TTaken : ISlotTaker {
+  explicit TTaken(int64_t start = 0) : next(start) {}
+
   std::string bytes;
   int64_t next = 0;
   int misplaced = 0;
 
-  TSlotRing::TTaker Taker() {
-    return [this](int64_t position, std::string_view piece) {
-      if (position != next || PageOffset(piece.data()) != position % 4096) ++misplaced;
-      bytes += piece;
-      next = position + std::ssize(piece);
-    };
+  void Take(int64_t position, std::string_view piece) override {
+    if (position != next || PageOffset(piece.data()) != position % 4096) ++misplaced;
+    bytes += piece;
+    next = position + std::ssize(piece);
   }
 };
 
@@ -36,10 +36,10 @@ std::string Pattern(size_t size) {
 TEST(SlotRing, EachTakerGetsEveryByteInOrderWhereThePageHasIt) {
   const std::string sent = Pattern(40 << 20);
   for (const int64_t start : {int64_t{0}, int64_t{4095}, (int64_t{5} << 32) + 17}) {
-    TTaken written{.next = start}, hashed{.next = start};
+    TTaken written(start), hashed(start);
     int misplaced_spaces = 0;
     {
-      TSlotRing ring({written.Taker(), hashed.Taker()}, start);
+      TSlotRing ring({&written, &hashed}, start);
       for (size_t at = 0, step = 1; at < sent.size(); step = step * 3 % 700'001) {
         const std::span<char> space = ring.Space();
         if (PageOffset(space.data()) != (start + static_cast<int64_t>(at)) % 4096) ++misplaced_spaces;
@@ -59,25 +59,30 @@ TEST(SlotRing, EachTakerGetsEveryByteInOrderWhereThePageHasIt) {
   }
 }
 
-// A full disk stops the file, not the digest, and the one who puts hears of it.
-TEST(SlotRing, KeepsTheFirstFailureOfATakerAndFeedsTheOthers) {
+// A full disk stops the stream: the one who puts hears of it at the next put, and the others are given what
+// was put before.
+TEST(SlotRing, StopsAtTheFirstFailureOfATaker) {
   TTaken hashed;
   int calls = 0;
-  TSlotRing ring({[&](int64_t, std::string_view) {
-                    if (++calls == 2) throw EError("disk full");
-                  },
-                  hashed.Taker()});
+  TSlotTakerFunction written([&](int64_t, std::string_view) {
+    if (++calls == 2) throw EError("disk full");
+  });
   const std::string sent = Pattern(20 << 20);
-  ring.Put(sent);
-  ring.Drain();
-  EXPECT_EQ(ERROR_OF(std::rethrow_exception(ring.Failure())), "disk full");
+  {
+    TSlotRing ring({&written, &hashed});
+    EXPECT_EQ(ERROR_OF(ring.Put(sent)), "disk full");
+    EXPECT_EQ(ERROR_OF(ring.Space()), "disk full");
+    ring.Drain();
+    EXPECT_EQ(ERROR_OF(std::rethrow_exception(ring.Failure())), "disk full");
+  }
   EXPECT_EQ(calls, 2);
-  EXPECT_TRUE(hashed.bytes == sent);
+  EXPECT_GE(hashed.bytes.size(), size_t{2} << 20);
+  EXPECT_TRUE(sent.starts_with(hashed.bytes));
 
-  // What fits in a slot is taken at Drain, on this thread, and what is left at the end as well.
+  // After a move, the next bytes are those from there; what is left at the end is taken as well.
   TTaken small;
   {
-    TSlotRing ring({small.Taker()});
+    TSlotRing ring({&small});
     ring.Put("first");
     ring.Drain();
     EXPECT_EQ(small.bytes, "first");
@@ -87,6 +92,48 @@ TEST(SlotRing, KeepsTheFirstFailureOfATakerAndFeedsTheOthers) {
   }
   EXPECT_EQ(small.bytes, "firstsecond");
   EXPECT_EQ(small.misplaced, 0);
+}
+
+// A copy onto a full volume reads no more than the ring holds, rather than all of its source.
+TEST(SlotRing, PourStopsReadingOnceATakerFails) {
+  int64_t read = 0;
+  TSlotTakerFunction full([](int64_t, std::string_view) { throw EError("no space left"); });
+  TTaken hashed;
+  const int64_t source = int64_t{1} << 30;
+  const auto from = [&](std::span<char> space) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(std::ssize(space), source - read));
+    std::fill_n(space.data(), count, 'x');
+    read += static_cast<int64_t>(count);
+    return count;
+  };
+  EXPECT_EQ(ERROR_OF(Pour(from, {&hashed, &full}, source)), "no space left");
+  EXPECT_LE(read, TSlotRing::kMaxCapacity + TSlotRing::kMaxSlotSize);
+}
+
+// The memory follows what is to come: the bytes put before the ring's memory comes round again.
+TEST(SlotRing, HoldsWhatIsExpectedFromAPageToSixteenSlots) {
+  constexpr int64_t kMiB = 1 << 20;
+  const std::vector<std::pair<int64_t, int64_t>> cases = {{1, 4096},
+                                                          {4096, 4096},
+                                                          {4097, 8192},
+                                                          {kMiB, kMiB},
+                                                          {kMiB + 1, 2 * kMiB},
+                                                          {0, 16 * kMiB},
+                                                          {-1, 16 * kMiB},
+                                                          {int64_t{1} << 40, 16 * kMiB}};
+  for (const auto& [expected, capacity] : cases) {
+    TTaken taken;
+    TSlotRing ring({&taken});
+    ring.Expect(expected);
+    const char* first = ring.Space().data();
+    int64_t put = 0;
+    do {
+      const std::span<char> space = ring.Space();
+      ring.Put(space.size());
+      put += std::ssize(space);
+    } while (ring.Space().data() != first);
+    EXPECT_EQ(put, capacity) << expected;
+  }
 }
 
 }  // namespace

@@ -7,10 +7,14 @@ import pathlib
 import random
 import re
 import shutil
+import signal
 import stat
 import subprocess
+import sys
 import tempfile
+import textwrap
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -253,6 +257,35 @@ def test_the_progress_callback_can_stop_a_stalled_download(road, target):
         with raises("KeyError: 'enough'"):
             z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=stop)
         assert z.zorvwget(server.url + "/next", str(target), hashhexa=DIGEST)
+
+
+def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(target):
+    code = """
+        import sys, zorvlicences as z
+        try:
+            z.zorvwget(*sys.argv[1:3], hashhexa=sys.argv[3])
+        except KeyboardInterrupt:
+            print("interrupted")
+    """
+
+    def script(request):
+        yield answer(200, CONTENT[:50_000], length=len(CONTENT))
+        for start in range(50_000, len(CONTENT), 1000):
+            time.sleep(0.05)
+            yield CONTENT[start : start + 1000]
+
+    with scripted(script) as server:
+        command = [sys.executable, "-c", textwrap.dedent(code), server.url, str(target), DIGEST]
+        with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as child:
+            deadline = time.monotonic() + 60
+            while not (part_of(target).exists() and part_of(target).stat().st_size == 50_000):
+                assert time.monotonic() < deadline and child.poll() is None
+                time.sleep(0.05)
+            child.send_signal(signal.SIGINT)
+            stdout, _ = child.communicate(timeout=10)
+    assert stdout.splitlines()[-1] == "interrupted"
+    kept = part_of(target).read_bytes()
+    assert not target.exists() and 50_000 <= len(kept) < len(CONTENT) and CONTENT.startswith(kept)
 
 
 def test_two_downloads_never_share_a_partial_file(target):
