@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "common/slot_ring.h"
 #include "crypto/digest.h"
 #include "download/progress_meter.h"
-#include "download/slot_ring.h"
 #include "net/http_message.h"
 #include "platform/files.h"
 
@@ -26,7 +26,7 @@ struct TStreamOptions {
 
 // Where a download's bytes go: into the file and the digest, at the allowed rate, with progress. The thread
 // that receives them keeps the rate, the time-out and the progress; the file and the digest each take them on
-// a thread of their own.
+// a thread of their own. Its methods are called on the receiving thread.
 class TStreamRedirect : public IHttpSink {
  public:
   // It goes on after what the file holds, which must then be readable.

@@ -4,7 +4,6 @@
 #include "base/owners.h"
 #include "base/unicode.h"
 #include "download/digests.h"
-#include "download/slot_ring.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -143,10 +142,7 @@ class TDownload {
   bool HasRightDigest(const std::string& path) {
     bool right = false;
     if (SizeOfFile(path) > 0)
-      Attempt([&] {
-        TFile file(path, TOpenMode::Read);
-        right = SameText(PouredHexDigest(*request_.hasher, file), outcome_.digest);
-      });
+      Attempt([&] { right = SameText(FileHexDigest(*request_.hasher, path), outcome_.digest); });
     return right;
   }
 

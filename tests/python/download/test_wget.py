@@ -278,7 +278,7 @@ def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(targ
         command = [sys.executable, "-c", textwrap.dedent(code), server.url, str(target), DIGEST]
         with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as child:
             deadline = time.monotonic() + 60
-            while not (part_of(target).exists() and part_of(target).stat().st_size == 50_000):
+            while not (part_of(target).exists() and part_of(target).stat().st_size >= 50_000):
                 assert time.monotonic() < deadline and child.poll() is None
                 time.sleep(0.05)
             child.send_signal(signal.SIGINT)

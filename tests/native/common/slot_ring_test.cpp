@@ -1,4 +1,4 @@
-#include "download/slot_ring.h"
+#include "common/slot_ring.h"
 
 #include <cstdint>
 
@@ -92,22 +92,6 @@ TEST(SlotRing, StopsAtTheFirstFailureOfATaker) {
   }
   EXPECT_EQ(small.bytes, "firstsecond");
   EXPECT_EQ(small.misplaced, 0);
-}
-
-// A copy onto a full volume reads no more than the ring holds, rather than all of its source.
-TEST(SlotRing, PourStopsReadingOnceATakerFails) {
-  int64_t read = 0;
-  TSlotTakerFunction full([](int64_t, std::string_view) { throw EError("no space left"); });
-  TTaken hashed;
-  const int64_t source = int64_t{1} << 30;
-  const auto from = [&](std::span<char> space) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(std::ssize(space), source - read));
-    std::fill_n(space.data(), count, 'x');
-    read += static_cast<int64_t>(count);
-    return count;
-  };
-  EXPECT_EQ(ERROR_OF(Pour(from, {&hashed, &full}, source)), "no space left");
-  EXPECT_LE(read, TSlotRing::kMaxCapacity + TSlotRing::kMaxSlotSize);
 }
 
 // The memory follows what is to come: the bytes put before the ring's memory comes round again.

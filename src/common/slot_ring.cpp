@@ -1,4 +1,4 @@
-#include "download/slot_ring.h"
+#include "common/slot_ring.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,20 +159,5 @@ void TSlotRing::Take(size_t taker) {
 int64_t TSlotRing::EndOfSlot(int64_t position) const { return (position / slot_size_ + 1) * slot_size_; }
 
 int64_t TSlotRing::LeastTaken() const { return std::ranges::min(taken_ends_); }
-
-void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<ISlotTaker*> takers, int64_t size) {
-  TSlotRing ring(std::move(takers));
-  ring.Expect(size);
-  while (const size_t count = read(ring.Space())) ring.Put(count);
-  ring.Drain();
-  if (const std::exception_ptr failure = ring.Failure()) std::rethrow_exception(failure);
-}
-
-std::string PouredHexDigest(THashKind kind, TFile& file) {
-  THasher hasher(kind);
-  TSlotTakerOf digest([&](int64_t, std::string_view bytes) { hasher.Update(bytes); });
-  Pour(std::bind_front(&TFile::Read, &file), {&digest}, file.Size());
-  return hasher.FinishHex();
-}
 
 }  // namespace zorv

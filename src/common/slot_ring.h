@@ -7,12 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "crypto/digest.h"
-#include "platform/files.h"
 #include "platform/threads.h"
 
 namespace zorv {
@@ -65,9 +62,11 @@ class TSlotRing {
   // from the next Space once the takers have taken all that was put.
   void Expect(int64_t size);
 
-  // Memory for the next bytes, up to the end of their slot. Waits until every taker is done with it.
+  // Memory for the next bytes, up to the end of their slot. Waits until every taker is done with it. Raises
+  // a taker's failure, and says so when there is no memory for the ring.
   std::span<char> Space();
-  // The first `count` bytes of Space() are the next ones.
+  // The first `count` bytes of Space() are the next ones. The first bytes start the takers' threads. Raises a
+  // taker's failure, and says which resource ran out when a thread cannot start.
   void Put(size_t count);
   // Copies them in.
   void Put(std::string_view bytes);
@@ -83,7 +82,7 @@ class TSlotRing {
     char bytes[kPageSize];
   };
 
-  // Raises, when the system has no thread to give, which resource ran out.
+  // When the system has no thread to give, the failure says which resource ran out.
   void StartTakers();
   void StopTakers();
   void RaiseFailure();
@@ -94,7 +93,7 @@ class TSlotRing {
   char* At(int64_t position) const { return memory_[0].bytes + position % capacity_; }
 
   const std::vector<ISlotTaker*> takers_;
-  std::mutex mutex_;
+  std::mutex mutex_;               // guards all below but the threads
   std::condition_variable put_;    // to the takers
   std::condition_variable taken_;  // to the one who puts
   // The memory changes only while the takers have taken all, so they read it without the mutex.
@@ -109,13 +108,5 @@ class TSlotRing {
   bool stopping_ = false;
   std::vector<TThread> threads_;  // last, so that they end before what they use goes
 };
-
-// Puts all that `read` gives, until it gives 0, into a ring for the takers, and waits until they have taken
-// it. Raises the first failure of a taker, which stops the reading at once. `size` is what `read` is expected
-// to give, or 0 when not known.
-void Pour(const std::function<size_t(std::span<char>)>& read, std::vector<ISlotTaker*> takers, int64_t size);
-
-// The digest of a file from where it is to its end, read on this thread and digested on another.
-std::string PouredHexDigest(THashKind kind, TFile& file);
 
 }  // namespace zorv
