@@ -7,12 +7,9 @@ import pathlib
 import random
 import re
 import shutil
-import signal
 import stat
 import subprocess
-import sys
 import tempfile
-import textwrap
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -261,9 +258,17 @@ def test_the_progress_callback_can_stop_a_stalled_download(road, target):
 
 def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(target):
     code = """
-        import sys, zorvlicences as z
+        import os, signal, sys, threading, time, zorvlicences as z
+        url, target, digest = sys.argv[1:]
+
+        def interrupt():
+            while not os.path.exists(target + ".part") or os.path.getsize(target + ".part") < 50_000:
+                time.sleep(0.05)
+            signal.raise_signal(signal.SIGINT)
+
+        threading.Thread(target=interrupt, daemon=True).start()
         try:
-            z.zorvwget(*sys.argv[1:3], hashhexa=sys.argv[3])
+            z.zorvwget(url, target, hashhexa=digest)
         except KeyboardInterrupt:
             print("interrupted")
     """
@@ -275,15 +280,8 @@ def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(targ
             yield CONTENT[start : start + 1000]
 
     with scripted(script) as server:
-        command = [sys.executable, "-c", textwrap.dedent(code), server.url, str(target), DIGEST]
-        with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as child:
-            deadline = time.monotonic() + 60
-            while not (part_of(target).exists() and part_of(target).stat().st_size >= 50_000):
-                assert time.monotonic() < deadline and child.poll() is None
-                time.sleep(0.05)
-            child.send_signal(signal.SIGINT)
-            stdout, _ = child.communicate(timeout=10)
-    assert stdout.splitlines()[-1] == "interrupted"
+        result = run_python(code, server.url, target, DIGEST)
+    assert result.stdout.splitlines()[-1] == "interrupted"
     kept = part_of(target).read_bytes()
     assert not target.exists() and 50_000 <= len(kept) < len(CONTENT) and CONTENT.startswith(kept)
 
