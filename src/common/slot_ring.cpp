@@ -1,101 +1,14 @@
 #include "common/slot_ring.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <list>
 #include <new>
 
 #include "base/format.h"
-#include "base/owners.h"
 #include "platform/system_error.h"
 
 namespace zorv {
 namespace {
-
-// Threads that take for one ring after another. On a busy machine a new thread waits long for a core, which
-// each small download would pay for; a thread that waits for work runs at once. A thread left without work
-// for a while ends, and the next call joins it.
-class TTakerThreads {
- public:
-  static TTakerThreads& Shared() {
-    static TImmortal<TTakerThreads> shared;
-    // At the exit, those that have ended are joined and the others end no more, so that ThreadSanitizer
-    // finds none left unjoined. Nothing is waited for: at a Windows exit the other threads are gone.
-    static const TScopeExit close_at_exit([] {
-      const std::unique_lock lock((*shared).mutex_, std::try_to_lock);
-      if (!lock) return;
-      (*shared).closing_ = true;
-      (*shared).JoinEnded();
-    });
-    return *shared;
-  }
-
-  // On a waiting thread, or else on a new one. Raises ESystemError when the system has no thread to give.
-  void Run(std::function<void()> job) {
-    const std::lock_guard lock(mutex_);
-    JoinEnded();
-    jobs_.push_back(std::move(job));
-    if (waiting_ >= jobs_.size()) return work_.notify_one();
-    TWorker& worker = workers_.emplace_back();
-    try {
-      worker.thread = TThread({.name = "slot taker", .stack_size = TSlotRing::kTakerStackSize},
-                              [this, &worker] { Serve(worker); });
-    } catch (...) {
-      workers_.pop_back();
-      jobs_.pop_back();
-      throw;
-    }
-  }
-
- private:
-  static constexpr std::chrono::seconds kLinger{1};
-
-  struct TWorker {
-    TThread thread;
-    bool ended = false;
-  };
-
-  // With the mutex held.
-  void JoinEnded() {
-    std::erase_if(workers_, [](TWorker& worker) {
-      if (worker.ended) worker.thread.Join();
-      return worker.ended;
-    });
-  }
-
-  void Serve(TWorker& worker) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++waiting_;
-      bool has_work = work_.wait_for(lock, kLinger, [&] { return !jobs_.empty() || closing_; });
-      if (closing_) {
-        work_.wait(lock, [&] { return !jobs_.empty(); });
-        has_work = true;
-      }
-      --waiting_;
-      if (!has_work) {
-        worker.ended = true;
-        return;
-      }
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::deque<std::function<void()>> jobs_;
-  size_t waiting_ = 0;
-  bool closing_ = false;
-  std::list<TWorker> workers_;
-};
 
 int64_t RoundUp(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -122,24 +35,11 @@ void TSlotRing::Expect(int64_t size) {
 
 void TSlotRing::StartTakers() {
   try {
-    for (size_t taker = 0; taker < takers_.size(); ++taker) {
-      const auto run = [this, taker] {
-        Take(taker);
-        const std::lock_guard lock(mutex_);
-        --running_;
-        taken_.notify_all();
-      };
-      {
-        const std::lock_guard lock(mutex_);
-        ++running_;
-      }
-      try {
-        TTakerThreads::Shared().Run(run);
-      } catch (...) {
-        const std::lock_guard lock(mutex_);
-        --running_;
-        throw;
-      }
+    threads_.reserve(takers_.size());
+    while (threads_.size() < takers_.size()) {
+      const size_t taker = threads_.size();
+      threads_.emplace_back(TThreadOptions{.name = "slot taker", .stack_size = kTakerStackSize},
+                            [this, taker] { Take(taker); });
     }
   } catch (const std::exception& error) {
     StopTakers();
@@ -151,14 +51,15 @@ void TSlotRing::StartTakers() {
         "The system has run out of threads, or of memory for a stack of % KiB, for the takers of a stream: %",
         kTakerStackSize >> 10, error.what())));
   }
-  started_ = true;
 }
 
 void TSlotRing::StopTakers() {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
   put_.notify_all();
-  taken_.wait(lock, [&] { return running_ == 0; });
+  threads_.clear();  // each joins
   stopping_ = false;
 }
 
@@ -196,7 +97,7 @@ void TSlotRing::Put(size_t count) {
     const std::lock_guard lock(mutex_);
     end_ += static_cast<int64_t>(count);
   }
-  if (!started_) StartTakers();
+  if (threads_.empty()) StartTakers();
   put_.notify_all();
   RaiseFailure();
 }

@@ -41,8 +41,7 @@ using TSlotTakerFunction = TSlotTakerOf<std::function<void(int64_t position, std
 // address equal to j modulo the page size, where the kernel keeps it too, since copies between addresses that
 // are not so are several times slower.
 //
-// One thread, the one who puts, calls every method. The takers' threads start with the first bytes put; they
-// are shared with other rings, one after another.
+// One thread, the one who puts, calls every method. The takers' threads start with the first bytes put.
 class TSlotRing {
  public:
   static constexpr int64_t kPageSize = 4096;
@@ -94,8 +93,7 @@ class TSlotRing {
   char* At(int64_t position) const { return memory_[0].bytes + position % capacity_; }
 
   const std::vector<ISlotTaker*> takers_;
-  bool started_ = false;
-  std::mutex mutex_;               // guards all below
+  std::mutex mutex_;               // guards all below but the threads
   std::condition_variable put_;    // to the takers
   std::condition_variable taken_;  // to the one who puts
   // The memory changes only while the takers have taken all, so they read it without the mutex.
@@ -108,7 +106,7 @@ class TSlotRing {
   std::vector<bool> failed_;
   std::exception_ptr failure_;
   bool stopping_ = false;
-  int running_ = 0;  // takers on their threads
+  std::vector<TThread> threads_;  // last, so that they end before what they use goes
 };
 
 }  // namespace zorv
