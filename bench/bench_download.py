@@ -3,6 +3,7 @@ import hashlib
 import os
 import pathlib
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -88,6 +89,26 @@ def with_peer_cache(folder):
         compare("the same with the peer cache on", ours, limit, at_most=1.2, prepare=remove)
 
 
+def small_files_at_once(folder):
+    """Downloads from a slow server at once. The DLL's 2 GiB of address space is what they share there."""
+    with nginx("limit_rate 2k;") as server:
+        jobs = [(server.publish(str(i), data), hashlib.sha256(data).hexdigest()) for i, data in enumerate(os.urandom(4096) for _ in range(64))]
+        # Python's thread stacks and the C library's arenas for each thread would hide what the downloads hold.
+        code = f"""
+import concurrent.futures, threading, zorvlicences as z
+threading.stack_size(256 << 10)
+with concurrent.futures.ThreadPoolExecutor({len(jobs)}) as pool:
+    list(pool.map(lambda job: z.zorvwget(job[0], {str(folder)!r}, hashhexa=job[1]), {jobs!r}))
+status = open('/proc/self/status').read()
+print(*(int(status.split(name)[1].split()[0]) // 1024 for name in ('VmPeak:', 'VmHWM:')))
+"""
+        environment = {**os.environ, "MALLOC_ARENA_MAX": "1"}
+        output = subprocess.run([sys.executable, "-c", code], env=environment, check=True, stdout=subprocess.PIPE, text=True).stdout
+        address_space, resident = map(int, output.split()[-2:])
+        what = "64 downloads of 4 KiB at once from a slow server, peak address space (resident)"
+        report(what, f"{address_space} MiB ({resident} MiB)", "under 128 MiB", address_space < 128)
+
+
 def small_files(folder):
     ca = certificates.path("ca.crt")
     with nginx("keepalive_requests 100000;", "server") as server:
@@ -113,6 +134,6 @@ def small_files(folder):
 
 def main():
     # Into memory, so that the disk does not set the pace.
-    for measure in large_file, with_peer_cache, small_files:
+    for measure in large_file, with_peer_cache, small_files_at_once, small_files:
         with tempfile.TemporaryDirectory(dir="/dev/shm") as folder:
             measure(pathlib.Path(folder))

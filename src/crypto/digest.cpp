@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/encoding.h"
+#include "common/slot_ring.h"
 #include "crypto/openssl.h"
 #include "platform/files.h"
 
@@ -15,7 +16,6 @@ namespace zorv {
 namespace {
 
 constexpr std::string_view kFailure = "Unable to compute a digest";
-constexpr int64_t kFileBlockSize = 256 * 1024;
 
 // Looking an algorithm up costs more than hashing a short text, so each is fetched once and for good.
 const EVP_MD* Algorithm(THashKind kind) {
@@ -54,26 +54,28 @@ std::string Digest(THashKind kind, std::string_view bytes) { return THasher(kind
 
 std::string HexDigest(THashKind kind, std::string_view bytes) { return ToHex(Digest(kind, bytes)); }
 
-namespace {
-
-// From the file's position to its end.
-std::string HexDigestOfRest(THashKind kind, TFile& file) {
-  THasher hasher(kind);
-  std::string block(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 4096, kFileBlockSize)), '\0');
-  while (const size_t count = file.Read(block)) hasher.Update({block.data(), count});
-  return hasher.FinishHex();
+std::string PouredHexDigest(std::optional<THashKind> kind, TFile& file,
+                            const std::vector<ISlotTaker*>& others) {
+  std::optional<THasher> hasher = kind ? std::optional<THasher>(*kind) : std::nullopt;
+  TSlotTakerFunction hashing([&](int64_t, std::string_view bytes) { hasher->Update(bytes); });
+  std::vector<ISlotTaker*> takers = others;
+  if (hasher) takers.push_back(&hashing);
+  TSlotRing ring(std::move(takers));
+  ring.Expect(std::max<int64_t>(file.Size(), 1));
+  while (const size_t count = file.Read(ring.Space())) ring.Put(count);
+  ring.Drain();
+  if (const std::exception_ptr failure = ring.Failure()) std::rethrow_exception(failure);
+  return hasher ? hasher->FinishHex() : "";
 }
-
-}  // namespace
 
 std::string FileHexDigest(THashKind kind, const std::string& path) {
   TFile file(path, TOpenMode::Read);
-  return HexDigestOfRest(kind, file);
+  return PouredHexDigest(kind, file);
 }
 
 std::string FileHexDigest(THashKind kind, const TFile& file) {
   TFile own = file.Reopen();
-  return HexDigestOfRest(kind, own);
+  return PouredHexDigest(kind, own);
 }
 
 std::string Hmac(THashKind kind, std::string_view key, std::string_view message) {

@@ -16,20 +16,19 @@ TStreamRedirect::TStreamRedirect(TFile file, TStreamOptions options)
       hasher_(options_.hasher ? std::optional<THasher>(*options_.hasher) : std::nullopt),
       kept_size_(file_.Size()),
       limit_(options_.limit_bandwidth),
+      digest_taker_([this](int64_t, std::string_view bytes) { hasher_->Update(bytes); }),
+      file_taker_([this](int64_t position, std::string_view bytes) {
+        if (position >= write_from_) file_.Write(bytes);
+      }),
       ring_(Takers(), kept_size_) {
   CutToKeptSize();
 }
 
-std::vector<TSlotRing::TTaker> TStreamRedirect::Takers() {
-  std::vector<TSlotRing::TTaker> takers = TakersOfKept();
-  takers.emplace_back([this](int64_t, std::string_view bytes) { file_.Write(bytes); });
-  return takers;
-}
-
-std::vector<TSlotRing::TTaker> TStreamRedirect::TakersOfKept() {
-  std::vector<TSlotRing::TTaker> takers;
-  if (hasher_) takers.emplace_back([this](int64_t, std::string_view bytes) { hasher_->Update(bytes); });
+std::vector<ISlotTaker*> TStreamRedirect::Takers() {
+  std::vector<ISlotTaker*> takers;
+  if (hasher_) takers.push_back(&digest_taker_);
   if (options_.copy) takers.push_back(options_.copy);
+  takers.push_back(&file_taker_);
   return takers;
 }
 
@@ -49,20 +48,27 @@ void TStreamRedirect::CutToKeptSize() {
   RaiseOwnFailure();
   if (file_.Size() != kept_size_) file_.Resize(kept_size_);
   if (hasher_) hasher_->FinishHex();
-  if (hasher_ && kept_size_ > 0) {
-    int64_t hashed = 0;
-    const auto read = [&](std::span<char> space) {
-      const size_t count = file_.ReadAt(
-          hashed, space.first(static_cast<size_t>(std::min<uint64_t>(space.size(), kept_size_ - hashed))));
-      hashed += static_cast<int64_t>(count);
-      return count;
-    };
-    Pour(read, TakersOfKept());
-    if (hashed != kept_size_) throw EError(Format("% has shrunk", file_.Path()));
-  }
+  write_from_ = kept_size_;
+  if (hasher_ && kept_size_ > 0) GiveKept();
   file_.Seek(size_ = kept_size_);
   ring_.MoveTo(size_);
+  ring_.Expect(options_.expected_size - size_);
   options_.meter.Start(size_, options_.expected_size);
+}
+
+void TStreamRedirect::GiveKept() {
+  ring_.MoveTo(0);
+  ring_.Expect(kept_size_);
+  for (int64_t given = 0; given < kept_size_;) {
+    const std::span<char> space = ring_.Space();
+    const size_t count = file_.ReadAt(
+        given, space.first(static_cast<size_t>(std::min<int64_t>(std::ssize(space), kept_size_ - given))));
+    if (count == 0) throw EError(Format("% has shrunk", file_.Path()));
+    ring_.Put(count);
+    given += static_cast<int64_t>(count);
+  }
+  ring_.Drain();
+  RaiseOwnFailure();
 }
 
 void TStreamRedirect::Begin(const THttpResponse& head) {
@@ -71,6 +77,7 @@ void TStreamRedirect::Begin(const THttpResponse& head) {
   const bool has_size = head.content_length >= 0 && head.content_length <= INT64_MAX - size_;
   announced_size_ = has_size ? size_ + head.content_length : 0;
   options_.meter.Start(size_, has_size ? announced_size_ : options_.expected_size);
+  ring_.Expect(has_size ? std::max<int64_t>(head.content_length, 1) : options_.expected_size - size_);
   paid_until_ = steady_clock::now();
 }
 
@@ -108,9 +115,6 @@ void TStreamRedirect::Throttle(size_t count) {
   const std::chrono::duration<double> price(static_cast<double>(count) / static_cast<double>(limit_));
   paid_until_ = std::max(paid_until_, steady_clock::now() - 100ms) +
                 std::chrono::duration_cast<steady_clock::duration>(price);
-  // A slow stream reaches the file, and so the agents that read it as it grows, without waiting for a full
-  // slot.
-  if (steady_clock::now() < paid_until_) ring_.StartTakers();
   while (steady_clock::now() < paid_until_) {
     std::this_thread::sleep_until(std::min(paid_until_, steady_clock::now() + 250ms));
     Tick(0);

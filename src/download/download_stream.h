@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "common/slot_ring.h"
 #include "crypto/digest.h"
 #include "download/progress_meter.h"
-#include "download/slot_ring.h"
 #include "net/http_message.h"
 #include "platform/files.h"
 
@@ -19,14 +19,14 @@ struct TStreamOptions {
   int64_t expected_size = 0;             // for progress, until an answer announces one
   int64_t limit_bandwidth = 0;           // bytes per second; below 1 there is none
   std::chrono::milliseconds timeout{0};  // of the whole transfer; 0 for none
-  // A third taker, given every byte that the file holds at the end, those kept from before too. It must not
-  // raise.
-  TSlotRing::TTaker copy;
+  // A third taker, given every byte that the file holds at the end, those kept from before too. What it
+  // raises ends the download. It must outlive the stream.
+  ISlotTaker* copy = nullptr;
 };
 
 // Where a download's bytes go: into the file and the digest, at the allowed rate, with progress. The thread
 // that receives them keeps the rate, the time-out and the progress; the file and the digest each take them on
-// a thread of their own.
+// a thread of their own. Its methods are called on the receiving thread.
 class TStreamRedirect : public IHttpSink {
  public:
   // It goes on after what the file holds, which must then be readable.
@@ -47,10 +47,7 @@ class TStreamRedirect : public IHttpSink {
   // A failure to write the file is raised by a later call, or by Finish.
   void Write(std::string_view bytes) override;
   // A silent server may be a slow one.
-  void OnWait() override {
-    ring_.StartTakers();
-    Write({});
-  }
+  void OnWait() override { Write({}); }
   std::span<char> Space() override { return ring_.Space(); }
   void Received(size_t count) override;
 
@@ -62,12 +59,12 @@ class TStreamRedirect : public IHttpSink {
   template <class Put>
   void Accept(size_t count, Put put);
   void CutToKeptSize();
+  // The digest and the copy are given again what the file keeps, through the same ring; the file is not.
+  void GiveKept();
   void RaiseOwnFailure();
   void Throttle(size_t count);
   void Tick(int64_t count);
-  std::vector<TSlotRing::TTaker> Takers();
-  // Those who are given again what the file keeps after a Restore.
-  std::vector<TSlotRing::TTaker> TakersOfKept();
+  std::vector<ISlotTaker*> Takers();
 
   TFile file_;
   TStreamOptions options_;
@@ -79,6 +76,9 @@ class TStreamRedirect : public IHttpSink {
   const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point paid_until_ = started_at_;
   std::exception_ptr own_failure_;
+  int64_t write_from_ = 0;  // the file holds what lies before
+  TSlotTakerFunction digest_taker_;
+  TSlotTakerFunction file_taker_;
   TSlotRing ring_;  // last, since its threads use the file and the hasher
 };
 

@@ -4,7 +4,6 @@
 #include "base/owners.h"
 #include "base/unicode.h"
 #include "download/digests.h"
-#include "download/slot_ring.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -152,10 +151,7 @@ class TDownload {
   bool HasRightDigest(const std::string& path) {
     bool right = false;
     if (SizeOfFile(path) > 0)
-      Attempt([&] {
-        TFile file(path, TOpenMode::Read);
-        right = SameText(PouredHexDigest(*request_.hasher, file), outcome_.digest);
-      });
+      Attempt([&] { right = SameText(FileHexDigest(*request_.hasher, path), outcome_.digest); });
     return right;
   }
 
@@ -260,8 +256,7 @@ class TDownload {
                                              .expected_size = expected_size_.value_or(0),
                                              .limit_bandwidth = request_.limit_bandwidth,
                                              .timeout = request_.timeout,
-                                             .copy = copy_ ? std::bind_front(&IWGetCopy::Take, copy_.get())
-                                                           : TSlotRing::TTaker()});
+                                             .copy = copy_.get()});
     const bool from_alternate = ask_alternate && FetchFromAlternate(stream);
     if (!from_alternate) FetchFromServer(stream);
     TTransfer transfer{stream.Finish(), from_alternate};

@@ -65,13 +65,9 @@ struct TWGetOutcome {
   std::string path;        // the file's, once it is there
 };
 
-// What an alternate source keeps of one download, made of its bytes as they come.
-class IWGetCopy {
- public:
-  virtual ~IWGetCopy() = default;
-  // The bytes of the stream from `position` on, on a thread of the stream's. A failure only spoils the copy.
-  virtual void Take(int64_t position, std::string_view bytes) noexcept = 0;
-};
+// What an alternate source keeps of one download, made of its bytes as they come: a taker beside the file.
+// Since a failure of the copy spoils only the copy, it keeps its failures rather than raise them.
+class IWGetCopy : public ISlotTaker {};
 
 // Who puts a finished download at its name.
 enum class TWGetPublisher {

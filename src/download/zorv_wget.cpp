@@ -4,9 +4,10 @@
 
 #include "base/json_text.h"
 #include "base/owners.h"
+#include "common/slot_ring.h"
+#include "crypto/digest.h"
 #include "download/digests.h"
 #include "download/peers/direct_address.h"
-#include "download/slot_ring.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -30,12 +31,9 @@ bool CopyFileUrl(std::string_view url, const std::string& destination, std::stri
     TFile from(source, TOpenMode::Read);
     TFileReplacement copy(destination);
     // Each block is digested as it is copied, so the file is read once.
-    std::optional<THasher> hasher = kind ? std::optional<THasher>(*kind) : std::nullopt;
-    std::vector<TSlotRing::TTaker> takers{[&](int64_t, std::string_view bytes) { copy.File().Write(bytes); }};
-    if (hasher) takers.emplace_back([&](int64_t, std::string_view bytes) { hasher->Update(bytes); });
-    Pour(std::bind_front(&TFile::Read, &from), std::move(takers));
+    TSlotTakerFunction writing([&](int64_t, std::string_view bytes) { copy.File().Write(bytes); });
+    const std::string actual = PouredHexDigest(kind, from, {&writing});
     copy.File().SetModified(from.Status().modified);
-    const std::string actual = hasher ? hasher->FinishHex() : "";
     if (!SameText(actual, digest)) {
       RemoveFile(destination);
       throw EError(Format("ZorvWget: % hash failure (% vs %)", source, actual, digest));

@@ -49,6 +49,49 @@ TOnStreamProgress PrintHook(PyObject* callback) {
   };
 }
 
+// The console's notification, through which a download also hears of a signal such as Ctrl+C while it waits,
+// rather than after it has published its file: the first handler that raises stops it as a raising progress
+// callback does. Made and freed with the interpreter lock held.
+class TSignalWatch : public IProgressNotification {
+ public:
+  explicit TSignalWatch(IProgressNotification& shown) : shown_(shown) {}
+  TSignalWatch(const TSignalWatch&) = delete;
+  TSignalWatch& operator=(const TSignalWatch&) = delete;
+
+  bool GetCanceled() override {
+    if (shown_.GetCanceled()) return true;
+    const THeldLock lock;
+    if (!type_ && PyErr_CheckSignals() < 0) {
+      PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+      PyErr_Fetch(&type, &value, &traceback);
+      type_ = PyRef::OwnOrNull(type), value_ = PyRef::OwnOrNull(value),
+      traceback_ = PyRef::OwnOrNull(traceback);
+    }
+    return static_cast<bool>(type_);
+  }
+  // Within a catch block: raises what a handler raised, if one did.
+  void RaiseSignalled() {
+    if (!type_) return;
+    PyErr_Restore(type_.Release(), value_.Release(), traceback_.Release());
+    throw EPendingException();
+  }
+
+  std::shared_ptr<IProgressNotification> StartStep(std::string_view title, std::string_view message,
+                                                   int64_t total) override {
+    return shown_.StartStep(title, message, total);
+  }
+  void SetCanceled(bool canceled) override { shown_.SetCanceled(canceled); }
+  void Progress(int64_t position, int64_t total) override { shown_.Progress(position, total); }
+  void Update(std::string_view message, int64_t position, int64_t total) override {
+    shown_.Update(message, position, total);
+  }
+  void Finish() override { shown_.Finish(); }
+
+ private:
+  IProgressNotification& shown_;
+  PyRef type_, value_, traceback_;
+};
+
 std::string CaBundleSetting(PyObject* verify_cert) {
   if (IsAbsent(verify_cert)) return "1";
   if (PyUnicode_Check(verify_cert)) return CStringFromPy(verify_cert);
@@ -119,6 +162,8 @@ PyRef Zorvwget(const TArguments& call) {
   options.http.timeout = std::chrono::milliseconds(connect_timeout < 1 ? 60000 : connect_timeout);
   options.http.server_ca_bundle = CaBundleSetting(verify_cert);
   options.on_print_progress = PrintHook(progress_callback);
+  TSignalWatch signals(DefaultProgressNotification());
+  options.notification = &signals;
   if (use_peer_cache || try_local_peercache) options.process = DownloadProcess();
 
   const int64_t start = NowUtc().UnixSeconds();
@@ -136,6 +181,7 @@ PyRef Zorvwget(const TArguments& call) {
     }
   } catch (const std::exception&) {
     append_statistics();
+    signals.RaiseSignalled();
     throw;
   }
   append_statistics();

@@ -1,9 +1,11 @@
 #include "base/encoding.h"
+#include "common/slot_ring.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/data_protection.h"
 #include "crypto/digest.h"
 #include "native/environment.h"
 #include "native/testing.h"
+#include "platform/files.h"
 
 namespace zorv {
 namespace {
@@ -26,6 +28,18 @@ TEST(Digest, GivesThePublishedValues) {
   const TScratchFolder folder;
   EXPECT_EQ(FileHexDigest(THashKind::Sha1, folder.Write("million", std::string(1000000, 'a'))),
             "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+// A copy onto a full volume reads no more of its source than the ring holds, rather than all of it.
+TEST(PouredHexDigest, StopsReadingAtTheFirstFailureOfATaker) {
+  const TScratchFolder folder;
+  TFile source(folder.Write("source", ""), TOpenMode::Update);
+  source.Resize(int64_t{256} << 20);
+  int64_t given = 0;
+  TSlotTakerFunction counted([&](int64_t, std::string_view bytes) { given += std::ssize(bytes); });
+  TSlotTakerFunction full([](int64_t, std::string_view) { throw EError("no space left"); });
+  EXPECT_EQ(ERROR_OF(PouredHexDigest(THashKind::Sha256, source, {&counted, &full})), "no space left");
+  EXPECT_LE(given, TSlotRing::kMaxCapacity + 2 * TSlotRing::kMaxSlotSize);
 }
 
 TEST(AesGcm, MatchesThePublishedVectorWithAShortIvAndRefusesAnyChange) {

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -266,6 +267,36 @@ def test_the_progress_callback_can_stop_a_stalled_download(road, target):
         with raises("KeyError: 'enough'"):
             z.zorvwget(server.url, str(target), hashhexa=DIGEST, progress_callback=stop)
         assert z.zorvwget(server.url + "/next", str(target), hashhexa=DIGEST)
+
+
+def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(target):
+    code = """
+        import os, signal, sys, threading, time, zorvlicences as z
+        url, target, digest = sys.argv[1:]
+
+        def interrupt():
+            while not os.path.exists(target + ".part") or os.path.getsize(target + ".part") < 50_000:
+                time.sleep(0.05)
+            signal.raise_signal(signal.SIGINT)
+
+        threading.Thread(target=interrupt, daemon=True).start()
+        try:
+            z.zorvwget(url, target, hashhexa=digest)
+        except KeyboardInterrupt:
+            print("interrupted")
+    """
+
+    def script(request):
+        yield answer(200, CONTENT[:50_000], length=len(CONTENT))
+        for start in range(50_000, len(CONTENT), 1000):
+            time.sleep(0.05)
+            yield CONTENT[start : start + 1000]
+
+    with scripted(script) as server:
+        result = run_python(code, server.url, target, DIGEST)
+    assert result.stdout.splitlines()[-1] == "interrupted"
+    kept = part_of(target).read_bytes()
+    assert not target.exists() and 50_000 <= len(kept) < len(CONTENT) and CONTENT.startswith(kept)
 
 
 def test_two_downloads_never_share_a_partial_file(target):

@@ -45,3 +45,27 @@ def test_the_windows_dll_downloads_to_a_volume_that_gives_new_files_another_owne
         assert (tmp_path / "mount" / "file").stat().st_uid == 65534
     finally:
         subprocess.run(["fusermount", "-u", tmp_path / "mount"], check=True)
+
+
+def test_the_windows_dll_downloads_many_small_files_from_a_slow_server_at_once(tmp_path):
+    """Each download holds memory and threads for what it has left to receive, in the DLL's 2 GiB."""
+    contents = [random.Random(i).randbytes(4096) for i in range(128)]
+    code = """
+        import concurrent.futures, json, sys, zorvlicences as z
+        folder, *jobs = sys.argv[1:]
+
+        def download(job):
+            url, digest = job.split()
+            try:
+                z.zorvwget(url, folder, hashhexa=digest)
+            except Exception as error:
+                return str(error)
+
+        with concurrent.futures.ThreadPoolExecutor(len(jobs)) as pool:
+            print(json.dumps([error for error in pool.map(download, jobs) if error]))
+    """
+    with nginx("limit_rate 2k;") as server:
+        jobs = [f"{server.publish(str(i), data)} {hashlib.sha256(data).hexdigest()}" for i, data in enumerate(contents)]
+        result = wine.run_python(code, tmp_path, *jobs)
+    assert result.stdout.splitlines()[-1] == "[]", result.stdout[-2000:]
+    assert [(tmp_path / str(i)).read_bytes() for i in range(len(contents))] == contents
