@@ -69,15 +69,13 @@ struct TWalkEnd {
   bool system_link = false;
 };
 
-// The system's part. `Steps` gives:
-//   using TFolder, TEntry;
-//   TFolder Start(const std::string& root, const std::string& path);
-//   std::optional<TEntry> Look(const TFolder&, const std::string& name, const std::string& path);  // not
-//   followed; nothing when missing TFileKind KindOf(const TEntry&); std::string OwnerOf(const TEntry&); bool
-//   IsSystemLink(const TEntry&); std::string TargetOf(const TEntry&, const std::string& link_path);  //
-//   through the entry itself TFolder Enter(TEntry&&, const std::string& folder_path);           // a folder,
-//   held TFolder EnterSystemLink(const TFolder&, const std::string& name, const std::string& path);
-//   [[noreturn]] void Fail(const std::string& path, TWalkFailure);
+// The system's part. `Steps` gives the types TFolder and TEntry, and:
+// - Start(root, path): the folder where a path starts, held;
+// - Look(folder, name, path): the entry there, not followed, or nothing when it is missing;
+// - KindOf(entry), OwnerOf(entry) and IsSystemLink(entry);
+// - TargetOf(entry, link_path): where a link leads, read through the entry itself;
+// - Enter(entry, folder_path): a folder entry, held; EnterSystemLink(folder, name, path) likewise;
+// - Fail(path, failure), which raises.
 enum class TWalkFailure { TooManyLinks, NotAFolder, Missing };
 
 inline constexpr int kMostLinksFollowed = 40;
