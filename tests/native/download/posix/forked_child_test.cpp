@@ -6,6 +6,12 @@
 #include "native/http_server.h"
 #include "native/testing.h"
 
+// ThreadSanitizer would end a child forked from a process with threads at its first thread; the child here
+// only downloads and ends.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
+  return "die_after_fork=0";
+}
+
 namespace zorv {
 namespace {
 
