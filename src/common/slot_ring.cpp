@@ -1,14 +1,122 @@
 #include "common/slot_ring.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <list>
 #include <new>
 
 #include "base/format.h"
+#include "base/owners.h"
+#include "platform/host.h"
 #include "platform/system_error.h"
 
 namespace zorv {
 namespace {
+
+// Threads that take for one ring after another. On a busy machine a new thread waits long for a core, which
+// each small download would pay for; a thread that waits for work runs at once. A thread left without work
+// for a while ends, and the next call joins it.
+class TTakerThreads {
+ public:
+  // The pool of this process. A forked child has none of the threads of the pool it copied, one of which may
+  // have held its mutex at the fork, so the child leaves that pool untouched and makes its own.
+  static TTakerThreads& Shared() {
+    static TImmortal<std::atomic<TTakerThreads*>> current(nullptr);
+    // At the exit, those that have ended are joined and the others end no more, so that ThreadSanitizer
+    // finds none left unjoined. Nothing is waited for: at a Windows exit the other threads are gone.
+    static const TScopeExit close_at_exit([] {
+      if (TTakerThreads* pool = current->load(std::memory_order_acquire); pool && pool->IsOfThisProcess()) {
+        pool->Close();
+      }
+    });
+    TTakerThreads* pool = current->load(std::memory_order_acquire);
+    if (pool && pool->IsOfThisProcess()) return *pool;
+    auto fresh = std::make_unique<TTakerThreads>(pool);
+    // On failure another thread of this process has made one, and `pool` is it.
+    if (!current->compare_exchange_strong(pool, fresh.get(), std::memory_order_acq_rel)) return *pool;
+    return *fresh.release();  // lives until the process ends, as `current` does
+  }
+
+  explicit TTakerThreads(const TTakerThreads* forked_from) : forked_from_(forked_from) {}
+
+  // On a waiting thread, or else on a new one. Raises ESystemError when the system has no thread to give.
+  void Run(std::function<void()> job) {
+    const std::lock_guard lock(mutex_);
+    JoinEnded();
+    jobs_.push_back(std::move(job));
+    if (waiting_ >= jobs_.size()) return work_.notify_one();
+    TWorker& worker = workers_.emplace_back();
+    try {
+      worker.thread = TThread({.name = "slot taker", .stack_size = TSlotRing::kTakerStackSize},
+                              [this, &worker] { Serve(worker); });
+    } catch (...) {
+      workers_.pop_back();
+      jobs_.pop_back();
+      throw;
+    }
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLinger{1};
+
+  bool IsOfThisProcess() const { return process_ == HostProcessId(); }
+
+  void Close() {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock) return;
+    closing_ = true;
+    JoinEnded();
+  }
+
+  struct TWorker {
+    TThread thread;
+    bool ended = false;
+  };
+
+  // With the mutex held.
+  void JoinEnded() {
+    std::erase_if(workers_, [](TWorker& worker) {
+      if (worker.ended) worker.thread.Join();
+      return worker.ended;
+    });
+  }
+
+  void Serve(TWorker& worker) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++waiting_;
+      bool has_work = work_.wait_for(lock, kLinger, [&] { return !jobs_.empty() || closing_; });
+      if (closing_) {
+        work_.wait(lock, [&] { return !jobs_.empty(); });
+        has_work = true;
+      }
+      --waiting_;
+      if (!has_work) {
+        worker.ended = true;
+        return;
+      }
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::deque<std::function<void()>> jobs_;
+  size_t waiting_ = 0;
+  bool closing_ = false;
+  std::list<TWorker> workers_;
+  const int64_t process_ = HostProcessId();
+  const TTakerThreads* const forked_from_;  // never touched; held so that a leak check finds it reachable
+};
 
 int64_t RoundUp(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -35,11 +143,24 @@ void TSlotRing::Expect(int64_t size) {
 
 void TSlotRing::StartTakers() {
   try {
-    threads_.reserve(takers_.size());
-    while (threads_.size() < takers_.size()) {
-      const size_t taker = threads_.size();
-      threads_.emplace_back(TThreadOptions{.name = "slot taker", .stack_size = kTakerStackSize},
-                            [this, taker] { Take(taker); });
+    for (size_t taker = 0; taker < takers_.size(); ++taker) {
+      const auto run = [this, taker] {
+        Take(taker);
+        const std::lock_guard lock(mutex_);
+        --running_;
+        taken_.notify_all();
+      };
+      {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+      }
+      try {
+        TTakerThreads::Shared().Run(run);
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        --running_;
+        throw;
+      }
     }
   } catch (const std::exception& error) {
     StopTakers();
@@ -51,15 +172,14 @@ void TSlotRing::StartTakers() {
         "The system has run out of threads, or of memory for a stack of % KiB, for the takers of a stream: %",
         kTakerStackSize >> 10, error.what())));
   }
+  started_ = true;
 }
 
 void TSlotRing::StopTakers() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
   put_.notify_all();
-  threads_.clear();  // each joins
+  taken_.wait(lock, [&] { return running_ == 0; });
   stopping_ = false;
 }
 
@@ -97,7 +217,7 @@ void TSlotRing::Put(size_t count) {
     const std::lock_guard lock(mutex_);
     end_ += static_cast<int64_t>(count);
   }
-  if (threads_.empty()) StartTakers();
+  if (!started_) StartTakers();
   put_.notify_all();
   RaiseFailure();
 }

@@ -41,7 +41,8 @@ using TSlotTakerFunction = TSlotTakerOf<std::function<void(int64_t position, std
 // address equal to j modulo the page size, where the kernel keeps it too, since copies between addresses that
 // are not so are several times slower.
 //
-// One thread, the one who puts, calls every method. The takers' threads start with the first bytes put.
+// One thread, the one who puts, calls every method. The takers' threads start with the first bytes put; they
+// are shared with other rings, one after another, and a forked child starts its own.
 class TSlotRing {
  public:
   static constexpr int64_t kPageSize = 4096;
@@ -93,7 +94,8 @@ class TSlotRing {
   char* At(int64_t position) const { return memory_[0].bytes + position % capacity_; }
 
   const std::vector<ISlotTaker*> takers_;
-  std::mutex mutex_;               // guards all below but the threads
+  bool started_ = false;
+  std::mutex mutex_;               // guards all below
   std::condition_variable put_;    // to the takers
   std::condition_variable taken_;  // to the one who puts
   // The memory changes only while the takers have taken all, so they read it without the mutex.
@@ -106,7 +108,7 @@ class TSlotRing {
   std::vector<bool> failed_;
   std::exception_ptr failure_;
   bool stopping_ = false;
-  std::vector<TThread> threads_;  // last, so that they end before what they use goes
+  int running_ = 0;  // takers on their threads
 };
 
 }  // namespace zorv

@@ -299,6 +299,26 @@ def test_ctrl_c_stops_a_slow_download_without_a_callback_and_keeps_its_part(targ
     assert not target.exists() and 50_000 <= len(kept) < len(CONTENT) and CONTENT.startswith(kept)
 
 
+@pytest.mark.linux_only("forks")
+def test_a_child_forked_after_a_download_downloads_and_exits(target):
+    code = """
+        import os, signal, sys, time, zorvlicences as z
+        url, target, digest = sys.argv[1:]
+        z.zorvwget(url, target, hashhexa=digest)
+        time.sleep(0.1)  # the takers' threads wait for the next download again
+        child = os.fork()
+        if child == 0:
+            signal.alarm(30)  # a child that waits for threads it does not have dies of it
+            z.zorvwget(url, target + ".child", hashhexa=digest)
+            sys.exit()
+        print(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))
+    """
+    with scripted(only_the_file) as server:
+        result = run_python(code, server.url + "/file", target, DIGEST)
+    assert result.stdout.splitlines()[-1] == "0"
+    assert pathlib.Path(f"{target}.child").read_bytes() == CONTENT
+
+
 def test_two_downloads_never_share_a_partial_file(target):
     def intrude(*_):
         with pytest.raises(Exception, match="being written by another download"):
