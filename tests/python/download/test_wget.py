@@ -152,6 +152,22 @@ def test_a_full_disk_fails_the_download_and_keeps_what_was_written_for_a_resume(
     assert [request.headers["Range"] for request in server.requests if request.method == "GET"] == [None, "bytes=3145728-"]
 
 
+@pytest.mark.linux_only("a limit on the size of files stands in for the full disk")
+def test_a_file_copy_stops_reading_when_its_writer_fails(tmp_path, target):
+    code = """
+        import pathlib, resource, sys, zorvlicences as z
+        resource.setrlimit(resource.RLIMIT_FSIZE, (2 << 20, 2 << 20))
+        assert z.zorvwget(pathlib.Path(sys.argv[1]).as_uri(), sys.argv[2]) is None
+        with open("/proc/self/io") as counts:
+            print(dict(line.split(": ") for line in counts.read().splitlines())["rchar"])
+    """
+    source = tmp_path / "source.bin"
+    with source.open("wb") as sparse:
+        sparse.truncate(1 << 30)
+    read = int(run_python(code, source, target).stdout)
+    assert read < 64 << 20 and not target.exists()
+
+
 def test_refuses_a_shifted_range_and_resumes_only_with_a_digest(road, target):
     part_of(target).write_bytes(b"x" * 40_000)
     with scripted(lambda request: rest_from(39_000) if request.headers["Range"] else only_the_file(request)) as server:
