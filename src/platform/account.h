@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorv {
+
+// The SIDs of the local system account and of the administrators' group.
+inline constexpr std::string_view kLocalSystemSid = "S-1-5-18";
+inline constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
 
 // That of the thread's token, else of the process; "S-1-22-1-<uid>" on Linux. Empty on failure.
 std::string GetCurrentUserSid();

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "platform/account.h"
 #include "platform/paths.h"
 
 namespace zorv {
 namespace {
-
-constexpr std::string_view kSystem = "S-1-5-18";  // the local system account
-constexpr std::string_view kAdministrators = "S-1-5-32-544";
 
 bool IsAmong(const std::vector<std::string>& owners, std::string_view owner) {
   return std::ranges::any_of(owners, [&](const std::string& one) { return SameText(one, owner); });
@@ -104,8 +102,9 @@ TNameRules TNameRules::Posix(unsigned uid) {
 }
 
 TNameRules TNameRules::Windows(std::vector<std::string> own) {
-  return {
-      .win32 = true, .own = std::move(own), .system = {std::string(kSystem), std::string(kAdministrators)}};
+  return {.win32 = true,
+          .own = std::move(own),
+          .system = {std::string(kLocalSystemSid), std::string(kAdministratorsSid)}};
 }
 
 bool IsTrustedOwner(const TNameRules& rules, std::string_view owner) {

@@ -11,8 +11,6 @@
 namespace zorv {
 namespace {
 
-constexpr std::string_view kLocalSystem = "S-1-5-18";
-constexpr std::string_view kAdministrators = "S-1-5-32-544";
 constexpr std::string_view kCreatorOwner = "S-1-3-0";
 constexpr std::string_view kOwnerRights = "S-1-3-4";
 
@@ -44,7 +42,7 @@ std::string GetCurrentUserSid() {
   return SidToText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
 }
 
-bool IsLocalSystemAccount() { return GetCurrentUserSid() == kLocalSystem; }
+bool IsLocalSystemAccount() { return GetCurrentUserSid() == kLocalSystemSid; }
 
 std::string GetCurrentUserName() {
   wchar_t name[257];
@@ -74,7 +72,8 @@ bool IsPrivateFolder(const std::string& path) {
   // What an administrator creates belongs to the group.
   const std::string user = GetCurrentUserSid();
   const auto is_trusted = [&](PSID sid) {
-    return TextInList(SidToText(sid), {user, kLocalSystem, kAdministrators, kCreatorOwner, kOwnerRights});
+    return TextInList(SidToText(sid),
+                      {user, kLocalSystemSid, kAdministratorsSid, kCreatorOwner, kOwnerRights});
   };
   void* entry = nullptr;
   for (DWORD index = 0; index < rights->AceCount && GetAce(rights, index, &entry); ++index) {

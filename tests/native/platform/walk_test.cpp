@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "native/testing.h"
+#include "platform/account.h"
 
 namespace zorv {
 namespace {
@@ -145,19 +146,19 @@ TEST(Walk, PosixFollowsOnlyTheLinksOfThisAccountAndRoot) {
 }
 
 TEST(Walk, WindowsFollowsOnlyTheLinksOfThisAccountSystemAndAdministrators) {
-  const TMemorySteps steps(true,
-                           {{"C:\\ProgramData", Folder("S-1-5-18")},
-                            {"C:\\ProgramData\\theirs", Folder(kTheirs)},
-                            {"C:\\ProgramData\\theirs\\folder", Link(kTheirs, "\\??\\C:\\private")},
-                            {"C:\\ProgramData\\theirs\\file", Link(kTheirs, "\\??\\C:\\private\\secret")},
-                            {"C:\\ProgramData\\system", Link("S-1-5-18", "\\??\\C:\\real")},
-                            {"C:\\ProgramData\\share", Link("S-1-5-32-544", "\\??\\UNC\\server\\share\\f")},
-                            {"C:\\ProgramData\\mine", Link(std::string(kMine), "..\\real\\settings.ini")},
-                            {"C:\\private", Folder("S-1-5-18")},
-                            {"C:\\private\\secret", File("S-1-5-18")},
-                            {"C:\\real", Folder("S-1-5-18")},
-                            {"C:\\real\\settings.ini", File(kMine)},
-                            {"\\\\server\\share\\f", File(kTheirs)}});
+  const TMemorySteps steps(
+      true, {{"C:\\ProgramData", Folder(kLocalSystemSid)},
+             {"C:\\ProgramData\\theirs", Folder(kTheirs)},
+             {"C:\\ProgramData\\theirs\\folder", Link(kTheirs, "\\??\\C:\\private")},
+             {"C:\\ProgramData\\theirs\\file", Link(kTheirs, "\\??\\C:\\private\\secret")},
+             {"C:\\ProgramData\\system", Link(kLocalSystemSid, "\\??\\C:\\real")},
+             {"C:\\ProgramData\\share", Link(kAdministratorsSid, "\\??\\UNC\\server\\share\\f")},
+             {"C:\\ProgramData\\mine", Link(std::string(kMine), "..\\real\\settings.ini")},
+             {"C:\\private", Folder(kLocalSystemSid)},
+             {"C:\\private\\secret", File(kLocalSystemSid)},
+             {"C:\\real", Folder(kLocalSystemSid)},
+             {"C:\\real\\settings.ini", File(kMine)},
+             {"\\\\server\\share\\f", File(kTheirs)}});
   ExpectWalks(
       steps, TNameRules::Windows({std::string(kMine)}),
       {{"C:\\ProgramData\\theirs\\folder\\secret", F, R, "theirs\\folder is a link of another account"},
