@@ -14,11 +14,7 @@ namespace {
 // link to a private folder, nothing is made.
 TEST(PosixNewFolders, NeitherTheDatabaseNorALogMakesOneBelowAnotherAccountsLink) {
   const TScratchFolder folder;
-  ASSERT_EQ(mkdir((folder / "private").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir((folder / "F").c_str(), 0777), 0);
-  const std::string link = folder / "F/x";
-  ASSERT_EQ(symlink((folder / "private").c_str(), link.c_str()), 0);
-  ASSERT_EQ(lchown(link.c_str(), TNobody::kId, TNobody::kId), 0);
+  const std::string link = LinkOfNobodyToAPrivateFolder(folder);
   EXPECT_THAT(ERROR_OF(TZorvLocalDB(link + "/new/db.sqlite")), HasSubstr("F/x is a link of another account"));
   TLogFile(link + "/log/peercache.log", {}).Append("line\n");
   EXPECT_TRUE(ListFolder(folder / "private").empty());

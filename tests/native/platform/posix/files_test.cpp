@@ -240,11 +240,7 @@ TEST(PosixFiles, ARewriteOfAPrivateFileShowsOthersNothing) {
 // A folder is made through the folder that holds it: below another account's link nothing is made.
 TEST(PosixFiles, NoFolderIsMadeWhereAnotherAccountsLinkLeads) {
   const TScratchFolder folder;
-  ASSERT_EQ(mkdir((folder / "private").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir((folder / "F").c_str(), 0777), 0);
-  const std::string link = folder / "F/x";
-  ASSERT_EQ(symlink((folder / "private").c_str(), link.c_str()), 0);
-  ASSERT_EQ(lchown(link.c_str(), TNobody::kId, TNobody::kId), 0);
+  const std::string link = LinkOfNobodyToAPrivateFolder(folder);
   EXPECT_THAT(ERROR_OF(CreateFolder(link + "/new")), HasSubstr("F/x is a link of another account"));
   EXPECT_THAT(ERROR_OF(EnsureFolder(link + "/new/deeper")), HasSubstr("F/x is a link of another account"));
   EXPECT_TRUE(ListFolder(folder / "private").empty());

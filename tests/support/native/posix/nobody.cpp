@@ -42,6 +42,15 @@ std::string RootOnlyFile(const TScratchFolder& folder, std::string_view name) {
   return path;
 }
 
+std::string LinkOfNobodyToAPrivateFolder(const TScratchFolder& folder) {
+  const std::string link = folder / "F/x";
+  if (mkdir((folder / "private").c_str(), 0700) != 0 || mkdir((folder / "F").c_str(), 0777) != 0 ||
+      symlink((folder / "private").c_str(), link.c_str()) != 0 ||
+      lchown(link.c_str(), TNobody::kId, TNobody::kId) != 0)
+    throw std::runtime_error("Unable to make another account's link at " + link);
+  return link;
+}
+
 std::vector<TPlant> PlantsOfNobody(const std::string& path, const std::string& secret) {
   const uid_t id = TNobody::kId;
   return {

@@ -33,6 +33,10 @@ class TScratchFolder;
 // A file in the folder that only root may read, with "root only" in it; its path.
 std::string RootOnlyFile(const TScratchFolder& folder, std::string_view name);
 
+// That account's link "F/x" in a folder "F" that all may write to, leading to the empty folder "private"
+// that only root may enter; its path.
+std::string LinkOfNobodyToAPrivateFolder(const TScratchFolder& folder);
+
 // One way for that account to leave something at a name: `make` answers 0 once it is there.
 struct TPlant {
   const char* what;
