@@ -9,6 +9,7 @@
 
 #include "base/format.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace zorv {
 namespace {
@@ -169,6 +170,25 @@ TFile OpenSqliteFile(const std::string& path, const TSqliteOpen& open) {
 }
 
 bool IsSqliteOpenByTheRule() { return opens_by_the_rule > 0; }
+
+TSqliteOpened OpenSqliteHandle(const std::string& path, const TSqliteOpen& open, int unknown) {
+  try {
+    return {.handle = std::move(OpenSqliteFile(path, open)).Release()};
+  } catch (const ESystemError& error) {
+    KeepSqliteRefusal(error.what());
+    return {.error = error.Code()};
+  } catch (const std::exception& error) {
+    KeepSqliteRefusal(error.what());
+    return {.error = unknown};
+  }
+}
+
+void ReplaceSqliteSystemCall(sqlite3_vfs* layer, const char* name, void (*replacement)(),
+                             void (*&original)()) {
+  original = layer->xGetSystemCall(layer, name);
+  if (!original || layer->xSetSystemCall(layer, name, replacement) != SQLITE_OK)
+    throw EError(Format("Unable to route SQLite's call %", name));
+}
 
 std::string TakeSqliteRefusal() { return std::exchange(refusal, {}); }
 void KeepSqliteRefusal(std::string text) { refusal = std::move(text); }

@@ -28,6 +28,15 @@ struct TSqliteOpen {
 // folder's owner is read.
 TFile OpenSqliteFile(const std::string& path, const TSqliteOpen& open);
 
+// The same for SQLite's own call, which takes the very descriptor or HANDLE opened: closing a second one of
+// the database would drop this process's locks on it. On a refusal, the handle is -1, the error the system's
+// code (`unknown` where the refusal has none), and the reason is kept for TakeSqliteRefusal.
+struct TSqliteOpened {
+  intptr_t handle = -1;
+  int error = 0;
+};
+TSqliteOpened OpenSqliteHandle(const std::string& path, const TSqliteOpen& open, int unknown);
+
 // Whether SQLite opens a file for one of our connections on this thread now.
 bool IsSqliteOpenByTheRule();
 // Why the last open by the rule on this thread failed, for the connection's error; empty when it did not.
@@ -37,5 +46,9 @@ void KeepSqliteRefusal(std::string text);
 // Makes SQLite's one call that opens files, in the layer below the one named, go through OpenSqliteFile while
 // IsSqliteOpenByTheRule holds.
 void RouteSqliteOpens(sqlite3_vfs* layer);
+// RouteSqliteOpens' shared step: keeps the system call of that name in `original`, then puts `replacement` in
+// its place.
+void ReplaceSqliteSystemCall(sqlite3_vfs* layer, const char* name, void (*replacement)(),
+                             void (*&original)());
 
 }  // namespace zorv

@@ -10,35 +10,29 @@ namespace zorv {
 namespace {
 
 using TCreateFile = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-TCreateFile system_create_file = nullptr;
+sqlite3_syscall_ptr system_create_file = nullptr;
 
 // SQLite's CreateFileW. Its temporary files, removed at their close, keep the system's call.
 HANDLE WINAPI CreateFileByTheRule(LPCWSTR path, DWORD rights, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                                   DWORD disposition, DWORD flags, HANDLE model) {
-  if (!IsSqliteOpenByTheRule() || (flags & FILE_FLAG_DELETE_ON_CLOSE))
-    return system_create_file(path, rights, sharing, security, disposition, flags, model);
-  try {
-    TFile file = OpenSqliteFile(FromWide(path), {.write = (rights & GENERIC_WRITE) != 0,
-                                                 .create = disposition != OPEN_EXISTING,
-                                                 .exclusive = disposition == CREATE_NEW});
-    return reinterpret_cast<HANDLE>(std::move(file).Release());
-  } catch (const ESystemError& error) {
-    KeepSqliteRefusal(error.what());
-    SetLastError(static_cast<DWORD>(error.Code()));
-  } catch (const std::exception& error) {
-    KeepSqliteRefusal(error.what());
-    SetLastError(ERROR_CANT_ACCESS_FILE);
+  if (!IsSqliteOpenByTheRule() || (flags & FILE_FLAG_DELETE_ON_CLOSE)) {
+    return reinterpret_cast<TCreateFile>(system_create_file)(path, rights, sharing, security, disposition,
+                                                             flags, model);
   }
-  return INVALID_HANDLE_VALUE;
+  const TSqliteOpened opened = OpenSqliteHandle(FromWide(path),
+                                                {.write = (rights & GENERIC_WRITE) != 0,
+                                                 .create = disposition != OPEN_EXISTING,
+                                                 .exclusive = disposition == CREATE_NEW},
+                                                ERROR_CANT_ACCESS_FILE);
+  if (opened.handle == -1) SetLastError(static_cast<DWORD>(opened.error));
+  return reinterpret_cast<HANDLE>(opened.handle);
 }
 
 }  // namespace
 
 void RouteSqliteOpens(sqlite3_vfs* layer) {
-  system_create_file = reinterpret_cast<TCreateFile>(layer->xGetSystemCall(layer, "CreateFileW"));
-  if (!system_create_file ||
-      layer->xSetSystemCall(layer, "CreateFileW", reinterpret_cast<sqlite3_syscall_ptr>(CreateFileByTheRule)))
-    throw EError("Unable to route SQLite's opens");
+  ReplaceSqliteSystemCall(layer, "CreateFileW", reinterpret_cast<sqlite3_syscall_ptr>(CreateFileByTheRule),
+                          system_create_file);
 }
 
 }  // namespace zorv
