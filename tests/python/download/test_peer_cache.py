@@ -230,16 +230,20 @@ def test_a_direct_reader_gets_no_byte_that_the_digest_has_not_vouched_for(lan, k
 # Without room in the cache there is no verified copy to move to.
 @pytest.mark.parametrize("room", [True, False])
 def test_readers_move_to_a_verified_copy_or_end_when_the_caller_has_the_file(lan, room):
-    agent, file = lan.agent(**({} if room else {"CacheTempMaxMB": 1})), lan.publish("slow-handed-over", 2 << 20)
+    agent, file = lan.agent(**({} if room else {"CacheTempMaxMB": 1})), lan.publish("slow-handed-over", 6 << 20)
     direct = direct_args(agent, file)
     agent.begin(file)
     wait_until(lambda: agent.has_begun(file))
-    reader = curl_begin(agent.machine, direct, "--limit-rate", "256K")
+    reader = curl_begin(agent.machine, direct, "--limit-rate", "512K")
+    # Its first byte came while the download was still under way, so it reads the partial file.
+    first = os.read(reader.stdout.fileno(), 1)
+    assert agent.has_begun(file), "the download ended before the reader began"
     agent.receive()
     # The caller may do what it likes with its file, once the download has returned it.
     with open(agent.folder / file.name, "r+b") as handed_over:
         handed_over.write(bytes(len(file.content)))
     code, status, body = curl_end(reader)
+    body = first + body
     if room:
         assert (code, status, body) == (0, 200, file.content)
     else:
