@@ -3,6 +3,7 @@ import contextlib
 import hashlib
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
@@ -355,20 +356,32 @@ def lock_held(path):
             yield lambda: fcntl.flock(file, fcntl.LOCK_UN)
 
 
-def test_a_writer_lets_other_threads_run_while_it_waits_for_the_lock(agent):
-    hold = 1.0
-    with lock_held(f"{agent.ini}.lock") as release, Ticker() as ticker:
+@pytest.fixture
+def memory_folder(agent):
+    """A folder in memory, where a flush ends at once. The writer flushes with the interpreter lock kept, and on a
+    busy disk that alone can pause the other threads longer than the looks for a missing file did."""
+    if not os.path.isdir("/dev/shm"):
+        yield agent.base
+        return
+    with tempfile.TemporaryDirectory(dir="/dev/shm") as folder:
+        yield pathlib.Path(folder)
+
+
+def test_a_writer_lets_other_threads_run_while_it_waits_for_the_lock(memory_folder):
+    hold, ini = 1.0, memory_folder / "agent.ini"
+    ini.write_text("[global]\n")
+    with lock_held(f"{ini}.lock") as release, Ticker() as ticker:
         # The timer's thread, like any other, runs only while the writer lets it.
         threading.Timer(hold, release).start()
-        assert apply(json.dumps({"global": {"k": 1}})) is True
+        assert apply(json.dumps({"global": {"k": 1}}), ini_filename=str(ini)) is True
     assert ticker.longest < hold / 2
-    assert read_ini(agent.ini)["global"]["k"] == "1"
+    assert read_ini(ini)["global"]["k"] == "1"
 
 
-def test_readers_pass_over_a_lock_file_that_nobody_holds(agent):
+def test_readers_pass_over_a_lock_file_that_nobody_holds(memory_folder):
     """A lock file left over from a writer that ended gives no reason to look for a missing file again."""
-    missing = agent.base / "missing.ini"
-    (agent.base / "missing.ini.lock").touch()
+    missing = memory_folder / "missing.ini"
+    (memory_folder / "missing.ini.lock").touch()
     calls = {
         "set_zorv_configfilename": lambda: pytest.raises(Exception, z.set_zorv_configfilename, str(missing)),
         "zorvserver_logout": lambda: z.zorvserver_logout(str(missing)),
