@@ -1,9 +1,12 @@
 #include "platform/account.h"
 
+#include "base/format.h"
 #include "base/text.h"
 #include "platform/host.h"
 
 namespace zorv {
+
+std::string PosixAccountSid(unsigned uid) { return Format("S-1-22-1-%", uid); }
 
 std::string LoginFromEnvironment() {
   const auto variable = [](const char* name) { return GetEnvironment(name).value_or(""); };

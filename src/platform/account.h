@@ -10,7 +10,10 @@ namespace zorv {
 inline constexpr std::string_view kLocalSystemSid = "S-1-5-18";
 inline constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
 
-// That of the thread's token, else of the process; "S-1-22-1-<uid>" on Linux. Empty on failure.
+// How a POSIX account's user id is written where SIDs are: "S-1-22-1-<uid>".
+std::string PosixAccountSid(unsigned uid);
+
+// That of the thread's token, else of the process; PosixAccountSid on Linux. Empty on failure.
 std::string GetCurrentUserSid();
 
 // On Linux, root.

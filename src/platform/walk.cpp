@@ -98,7 +98,7 @@ TPathParts SplitWin32(std::string_view path) {
 }  // namespace
 
 TNameRules TNameRules::Posix(unsigned uid) {
-  return {.own = {Format("S-1-22-1-%", uid)}, .system = {"S-1-22-1-0"}};
+  return {.own = {PosixAccountSid(uid)}, .system = {PosixAccountSid(0)}};
 }
 
 TNameRules TNameRules::Windows(std::vector<std::string> own) {

@@ -16,7 +16,7 @@
 
 namespace zorv {
 
-// How a system names files and who owns them. Owners are SIDs ("S-1-22-1-<uid>" for a POSIX account).
+// How a system names files and who owns them. Owners are SIDs (PosixAccountSid for a POSIX account).
 struct TNameRules {
   bool win32 = false;  // "\" and "/" separate, roots as Win32 has them, names as Win32 trims them
   // This account: on Windows also the owner that it gives to what it creates (the administrators, for one).

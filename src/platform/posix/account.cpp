@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/format.h"
 #include "platform/host.h"
 #include "platform/posix/user_entry.h"
 
 namespace zorv {
 
-std::string GetCurrentUserSid() { return Format("S-1-22-1-%", geteuid()); }
+std::string GetCurrentUserSid() { return PosixAccountSid(geteuid()); }
 
 bool IsLocalSystemAccount() { return geteuid() == 0; }
 

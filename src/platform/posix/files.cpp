@@ -17,6 +17,7 @@
 #include "base/format.h"
 #include "base/owners.h"
 #include "base/text.h"
+#include "platform/account.h"
 #include "platform/paths.h"
 #include "platform/posix/interrupts.h"
 #include "platform/walk.h"
@@ -141,7 +142,7 @@ struct TPosixSteps {
     return TEntry{std::move(entry), info};
   }
   TFileKind KindOf(const TEntry& entry) const { return ToStatus(entry.info).kind; }
-  std::string OwnerOf(const TEntry& entry) const { return Format("S-1-22-1-%", entry.info.st_uid); }
+  std::string OwnerOf(const TEntry& entry) const { return PosixAccountSid(entry.info.st_uid); }
   // The links of /proc lead to open files, namespaces and the like, which have no name to walk.
   bool IsSystemLink(const TEntry& entry) const {
     struct statfs volume {};
@@ -174,7 +175,7 @@ struct TPosixSteps {
   const int error = errno;
   struct stat info {};
   if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-    if (!IsTrustedOwner(TNameRules::Here(), Format("S-1-22-1-%", info.st_uid)))
+    if (!IsTrustedOwner(TNameRules::Here(), PosixAccountSid(info.st_uid)))
       throw EForeignLink(Format("Unable to open %: % is a link of another account", path, path));
   }
   errno = error;
@@ -214,7 +215,7 @@ TNameRules TNameRules::Here() { return Posix(geteuid()); }
 std::string OwnerOfHandle(intptr_t handle, const std::string& path) {
   struct stat info {};
   Checked("Unable to examine", path, [&] { return fstat(static_cast<int>(handle), &info); });
-  return Format("S-1-22-1-%", info.st_uid);
+  return PosixAccountSid(info.st_uid);
 }
 
 TPlace TOpenFolder::PlaceOf(const std::string& path, TLinks links, TForeign foreign) {

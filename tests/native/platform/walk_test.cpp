@@ -9,9 +9,9 @@
 namespace zorv {
 namespace {
 
-constexpr std::string_view kMe = "S-1-22-1-1000";
-constexpr std::string_view kRoot = "S-1-22-1-0";
-constexpr std::string_view kNobody = "S-1-22-1-65534";
+const std::string kMe = PosixAccountSid(1000);
+const std::string kRoot = PosixAccountSid(0);
+const std::string kNobody = PosixAccountSid(65534);
 constexpr std::string_view kMine = "S-1-5-21-7-1001";
 constexpr std::string_view kTheirs = "S-1-5-21-7-1002";
 
@@ -113,6 +113,19 @@ constexpr auto K = TLinks::Keep;
 constexpr auto R = TOpenFolder::TForeign::Refuse;
 constexpr auto X = TOpenFolder::TForeign::Replace;
 
+// Both systems refuse another account's link wherever it would be followed, and keep or replace it as an
+// entry of its own. `theirs` is that account's folder, with a link "file" to a file and "folder" to a folder.
+std::vector<TWalkCase> TheirLinks(const std::string& theirs, const std::string& separator) {
+  const std::string file = theirs + separator + "file";
+  const std::string folder = theirs + separator + "folder";
+  const std::string refused = " is a link of another account";
+  return {{file, F, R, file + refused},
+          {folder + separator + "secret", F, R, folder + refused},
+          {folder + separator + "secret", K, X, folder + refused},
+          {file, K, R, theirs, "file"},
+          {file, F, X, theirs, "file"}};
+}
+
 TEST(Walk, PosixFollowsOnlyTheLinksOfThisAccountAndRoot) {
   const TMemorySteps steps(false, {{"/srv", Folder(kRoot)},
                                    {"/srv/theirs", Folder(kNobody)},
@@ -127,13 +140,9 @@ TEST(Walk, PosixFollowsOnlyTheLinksOfThisAccountAndRoot) {
                                    {"/real", Folder(kRoot)},
                                    {"/real/settings.ini", File(kRoot)},
                                    {"/loop", Link(kMe, "/loop")}});
+  ExpectWalks(steps, TNameRules::Posix(1000), TheirLinks("/srv/theirs", "/"));
   ExpectWalks(steps, TNameRules::Posix(1000),
-              {{"/srv/theirs/file", F, R, "/srv/theirs/file is a link of another account"},
-               {"/srv/theirs/folder/secret", F, R, "/srv/theirs/folder is a link of another account"},
-               {"/srv/theirs/file", K, R, "/srv/theirs", "file"},
-               {"/srv/theirs/file", F, X, "/srv/theirs", "file"},
-               {"/srv/theirs/folder/secret", K, X, "/srv/theirs/folder is a link of another"},
-               {"/etc/settings.ini", F, R, "/real", "settings.ini"},
+              {{"/etc/settings.ini", F, R, "/real", "settings.ini"},
                {"/etc/settings.ini", K, R, "/etc", "settings.ini"},
                {"/srv/mine/settings.ini", F, R, "/real", "settings.ini"},
                {"/etc/up", F, R, "/etc", ".."},
@@ -153,28 +162,26 @@ TEST(Walk, WindowsFollowsOnlyTheLinksOfThisAccountSystemAndAdministrators) {
              {"C:\\ProgramData\\theirs\\file", Link(kTheirs, "\\??\\C:\\private\\secret")},
              {"C:\\ProgramData\\system", Link(kLocalSystemSid, "\\??\\C:\\real")},
              {"C:\\ProgramData\\share", Link(kAdministratorsSid, "\\??\\UNC\\server\\share\\f")},
-             {"C:\\ProgramData\\mine", Link(std::string(kMine), "..\\real\\settings.ini")},
+             {"C:\\ProgramData\\mine", Link(kMine, "..\\real\\settings.ini")},
              {"C:\\private", Folder(kLocalSystemSid)},
              {"C:\\private\\secret", File(kLocalSystemSid)},
              {"C:\\real", Folder(kLocalSystemSid)},
              {"C:\\real\\settings.ini", File(kMine)},
              {"\\\\server\\share\\f", File(kTheirs)}});
-  ExpectWalks(
-      steps, TNameRules::Windows({std::string(kMine)}),
-      {{"C:\\ProgramData\\theirs\\folder\\secret", F, R, "theirs\\folder is a link of another account"},
-       {"C:/ProgramData/theirs/file", F, R, "theirs\\file is a link of another account"},
-       {"C:\\ProgramData\\theirs\\file", K, R, "C:\\ProgramData\\theirs", "file"},
-       {"C:\\ProgramData\\theirs\\file", F, X, "C:\\ProgramData\\theirs", "file"},
-       {"C:\\ProgramData\\system\\settings.ini", F, R, "C:\\real", "settings.ini"},
-       {"C:\\ProgramData\\share", F, R, "\\\\server\\share\\", "f"},
-       {"C:\\ProgramData\\mine", F, R, "C:\\real", "settings.ini"},
-       {"C:\\ProgramData\\..\\real\\.\\settings.ini", F, R, "C:\\real", "settings.ini"},
-       {"C:\\real\\dot.", F, R, "C:\\real", "dot"},
-       {"C:\\real\\space . ", F, R, "C:\\real", "space"},
-       {"\\\\?\\C:\\real\\dot.", F, R, "C:\\real", "dot."},
-       {"C:\\real\\CON", F, R, "CON: it is a pipe, a device or a socket"},
-       {"C:\\real\\aux.txt", K, X, "aux.txt: it is a pipe, a device or a socket"},
-       {"C:\\lpt1 \\x", F, R, "it is a pipe, a device or a socket"}});
+  const TNameRules rules = TNameRules::Windows({std::string(kMine)});
+  ExpectWalks(steps, rules, TheirLinks("C:\\ProgramData\\theirs", "\\"));
+  ExpectWalks(steps, rules,
+              {{"C:/ProgramData/theirs/file", F, R, "theirs\\file is a link of another account"},
+               {"C:\\ProgramData\\system\\settings.ini", F, R, "C:\\real", "settings.ini"},
+               {"C:\\ProgramData\\share", F, R, "\\\\server\\share\\", "f"},
+               {"C:\\ProgramData\\mine", F, R, "C:\\real", "settings.ini"},
+               {"C:\\ProgramData\\..\\real\\.\\settings.ini", F, R, "C:\\real", "settings.ini"},
+               {"C:\\real\\dot.", F, R, "C:\\real", "dot"},
+               {"C:\\real\\space . ", F, R, "C:\\real", "space"},
+               {"\\\\?\\C:\\real\\dot.", F, R, "C:\\real", "dot."},
+               {"C:\\real\\CON", F, R, "CON: it is a pipe, a device or a socket"},
+               {"C:\\real\\aux.txt", K, X, "aux.txt: it is a pipe, a device or a socket"},
+               {"C:\\lpt1 \\x", F, R, "it is a pipe, a device or a socket"}});
 }
 
 TEST(Walk, RulesOfNamesAndOwners) {
