@@ -1,5 +1,6 @@
 #include "platform/walk.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/text.h"
@@ -113,69 +114,93 @@ constexpr auto K = TLinks::Keep;
 constexpr auto R = TOpenFolder::TForeign::Refuse;
 constexpr auto X = TOpenFolder::TForeign::Replace;
 
-// Both systems refuse another account's link wherever it would be followed, and keep or replace it as an
-// entry of its own. `theirs` is that account's folder, with a link "file" to a file and "folder" to a folder.
-std::vector<TWalkCase> TheirLinks(const std::string& theirs, const std::string& separator) {
-  const std::string file = theirs + separator + "file";
-  const std::string folder = theirs + separator + "folder";
+// One machine as either system names it: where absolute paths start, how a link stores an absolute target,
+// and who owns what.
+struct TMachine {
+  bool win32;
+  std::string system;  // the owner of the system's folders and links
+  std::string mine, theirs;
+
+  // A path from the root, its names given with "/".
+  std::string operator()(std::string_view names) const {
+    std::string path = (win32 ? "C:\\" : "/") + std::string(names);
+    if (win32) std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+  // A link's target, as the system stores it.
+  std::string Absolute(std::string_view names) const { return (win32 ? "\\??\\" : "") + (*this)(names); }
+  std::string Relative(std::string_view names) const {
+    return win32 ? (*this)(names).substr(3) : std::string(names);
+  }
+};
+
+// The tree and the cases that both systems decide alike. `srv/theirs` is another account's folder with a link
+// "file" to a file and "folder" to a folder, `srv/system` and `srv/settings.ini` the system's links,
+// `srv/mine` this account's.
+std::map<std::string, TEntry> SharedTree(const TMachine& at) {
+  return {{at("srv"), Folder(at.system)},
+          {at("srv/theirs"), Folder(at.theirs)},
+          {at("srv/theirs/file"), Link(at.theirs, at.Absolute("private/secret"))},
+          {at("srv/theirs/folder"), Link(at.theirs, at.Absolute("private"))},
+          {at("srv/system"), Link(at.system, at.Absolute("real"))},
+          {at("srv/mine"), Link(at.mine, at.Relative("../real"))},
+          {at("srv/settings.ini"), Link(at.system, at.Relative("../real/settings.ini"))},
+          {at("private"), Folder(at.system)},
+          {at("private/secret"), File(at.system)},
+          {at("real"), Folder(at.system)},
+          {at("real/settings.ini"), File(at.mine)},
+          {at("loop"), Link(at.mine, at.Absolute("loop"))}};
+}
+
+// Another account's link is refused wherever it would be followed, and kept or replaced as an entry of its
+// own; the system's and this account's links are followed, or kept in the last place.
+std::vector<TWalkCase> SharedCases(const TMachine& at) {
   const std::string refused = " is a link of another account";
-  return {{file, F, R, file + refused},
-          {folder + separator + "secret", F, R, folder + refused},
-          {folder + separator + "secret", K, X, folder + refused},
-          {file, K, R, theirs, "file"},
-          {file, F, X, theirs, "file"}};
+  return {{at("srv/theirs/file"), F, R, at("srv/theirs/file") + refused},
+          {at("srv/theirs/folder/secret"), F, R, at("srv/theirs/folder") + refused},
+          {at("srv/theirs/folder/secret"), K, X, at("srv/theirs/folder") + refused},
+          {at("srv/theirs/file"), K, R, at("srv/theirs"), "file"},
+          {at("srv/theirs/file"), F, X, at("srv/theirs"), "file"},
+          {at("srv/system/settings.ini"), F, R, at("real"), "settings.ini"},
+          {at("srv/system"), K, R, at("srv"), "system"},
+          {at("srv/mine/settings.ini"), F, R, at("real"), "settings.ini"},
+          {at("srv/settings.ini"), F, R, at("real"), "settings.ini"},
+          {at("srv/./missing"), F, R, at("srv"), "missing"},
+          {at("srv/missing/more"), F, R, "failure 2"},
+          {at("real/settings.ini/more"), F, R, "failure 1"},
+          {at("loop"), F, R, "failure 0"}};
+}
+
+// Walks the shared cases with this account's rules, and with the rules of the account that runs where the
+// other account's links lie, which follows them.
+void ExpectSharedWalks(const TMemorySteps& steps, const TMachine& at, const TNameRules& mine,
+                       const TNameRules& theirs) {
+  ExpectWalks(steps, mine, SharedCases(at));
+  ExpectWalks(steps, theirs, {{at("srv/theirs/file"), F, R, at("private"), "secret"}});
 }
 
 TEST(Walk, PosixFollowsOnlyTheLinksOfThisAccountAndRoot) {
-  const TMemorySteps steps(false, {{"/srv", Folder(kRoot)},
-                                   {"/srv/theirs", Folder(kNobody)},
-                                   {"/srv/theirs/file", Link(kNobody, "/private/secret")},
-                                   {"/srv/theirs/folder", Link(kNobody, "/private")},
-                                   {"/srv/mine", Link(kMe, "../real")},
-                                   {"/private", Folder(kRoot)},
-                                   {"/private/secret", File(kRoot)},
-                                   {"/etc", Folder(kRoot)},
-                                   {"/etc/settings.ini", Link(kRoot, "../real/settings.ini")},
-                                   {"/etc/up", Link(kRoot, "..")},
-                                   {"/real", Folder(kRoot)},
-                                   {"/real/settings.ini", File(kRoot)},
-                                   {"/loop", Link(kMe, "/loop")}});
-  ExpectWalks(steps, TNameRules::Posix(1000), TheirLinks("/srv/theirs", "/"));
-  ExpectWalks(steps, TNameRules::Posix(1000),
-              {{"/etc/settings.ini", F, R, "/real", "settings.ini"},
-               {"/etc/settings.ini", K, R, "/etc", "settings.ini"},
-               {"/srv/mine/settings.ini", F, R, "/real", "settings.ini"},
-               {"/etc/up", F, R, "/etc", ".."},
-               {"/etc/./missing", F, R, "/etc", "missing"},
-               {"/etc/missing/more", F, R, "failure 2"},
-               {"/real/settings.ini/more", F, R, "failure 1"},
-               {"/loop", F, R, "failure 0"}});
-  // The same links are followed where their owner runs.
-  ExpectWalks(steps, TNameRules::Posix(65534), {{"/srv/theirs/file", F, R, "/private", "secret"}});
+  const TMachine at{false, kRoot, kMe, kNobody};
+  std::map<std::string, TEntry> tree = SharedTree(at);
+  tree.insert({{"/etc", Folder(kRoot)}, {"/etc/up", Link(kRoot, "..")}});
+  const TMemorySteps steps(false, std::move(tree));
+  ExpectSharedWalks(steps, at, TNameRules::Posix(1000), TNameRules::Posix(65534));
+  // A link to ".." names the folder above.
+  ExpectWalks(steps, TNameRules::Posix(1000), {{"/etc/up", F, R, "/etc", ".."}});
 }
 
 TEST(Walk, WindowsFollowsOnlyTheLinksOfThisAccountSystemAndAdministrators) {
-  const TMemorySteps steps(
-      true, {{"C:\\ProgramData", Folder(kLocalSystemSid)},
-             {"C:\\ProgramData\\theirs", Folder(kTheirs)},
-             {"C:\\ProgramData\\theirs\\folder", Link(kTheirs, "\\??\\C:\\private")},
-             {"C:\\ProgramData\\theirs\\file", Link(kTheirs, "\\??\\C:\\private\\secret")},
-             {"C:\\ProgramData\\system", Link(kLocalSystemSid, "\\??\\C:\\real")},
-             {"C:\\ProgramData\\share", Link(kAdministratorsSid, "\\??\\UNC\\server\\share\\f")},
-             {"C:\\ProgramData\\mine", Link(kMine, "..\\real\\settings.ini")},
-             {"C:\\private", Folder(kLocalSystemSid)},
-             {"C:\\private\\secret", File(kLocalSystemSid)},
-             {"C:\\real", Folder(kLocalSystemSid)},
-             {"C:\\real\\settings.ini", File(kMine)},
-             {"\\\\server\\share\\f", File(kTheirs)}});
+  const TMachine at{true, std::string(kLocalSystemSid), std::string(kMine), std::string(kTheirs)};
+  std::map<std::string, TEntry> tree = SharedTree(at);
+  tree.insert({{"C:\\srv\\share", Link(kAdministratorsSid, "\\??\\UNC\\server\\share\\f")},
+               {"\\\\server\\share\\f", File(kTheirs)}});
+  const TMemorySteps steps(true, std::move(tree));
   const TNameRules rules = TNameRules::Windows({std::string(kMine)});
-  ExpectWalks(steps, rules, TheirLinks("C:\\ProgramData\\theirs", "\\"));
+  ExpectSharedWalks(steps, at, rules, TNameRules::Windows({std::string(kTheirs)}));
   ExpectWalks(steps, rules,
-              {{"C:/ProgramData/theirs/file", F, R, "theirs\\file is a link of another account"},
-               {"C:\\ProgramData\\system\\settings.ini", F, R, "C:\\real", "settings.ini"},
-               {"C:\\ProgramData\\share", F, R, "\\\\server\\share\\", "f"},
-               {"C:\\ProgramData\\mine", F, R, "C:\\real", "settings.ini"},
-               {"C:\\ProgramData\\..\\real\\.\\settings.ini", F, R, "C:\\real", "settings.ini"},
+              {{"C:/srv/theirs/file", F, R, "theirs\\file is a link of another account"},
+               {"C:\\srv\\share", F, R, "\\\\server\\share\\", "f"},
+               {"C:\\srv\\..\\real\\.\\settings.ini", F, R, "C:\\real", "settings.ini"},
                {"C:\\real\\dot.", F, R, "C:\\real", "dot"},
                {"C:\\real\\space . ", F, R, "C:\\real", "space"},
                {"\\\\?\\C:\\real\\dot.", F, R, "C:\\real", "dot."},
