@@ -65,7 +65,10 @@ struct TPlace;
 // A link on the way that the rule of TLinks does not follow: another account's.
 class EForeignLink : public ERefusedEntry {
  public:
-  explicit EForeignLink(std::string message) : ERefusedEntry(std::move(message), TRefusal::ForeignLink) {}
+  EForeignLink(std::string_view path, std::string_view link)
+      : ERefusedEntry("Unable to open " + std::string(path) + ": " + std::string(link) +
+                          " is a link of another account",
+                      TRefusal::ForeignLink) {}
 };
 
 // An open, unbuffered file that children do not inherit. Others may read, rename and delete it meanwhile.

@@ -37,6 +37,11 @@ class ERefusedEntry : public ESystemError {
  public:
   ERefusedEntry(std::string message, TRefusal refusal)
       : ESystemError(TWholeMessage{}, std::move(message), SystemCodeOf(refusal)) {}
+  // What is neither a file nor a folder, in the words of both systems.
+  static ERefusedEntry Special(std::string_view path) {
+    return {"Unable to open " + std::string(path) + ": it is a pipe, a device or a socket",
+            TRefusal::Special};
+  }
 };
 
 // Raises ESystemError "<action> <subject>". It takes views so that nothing can disturb the last error first.

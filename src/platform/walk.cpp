@@ -86,9 +86,7 @@ TPathParts SplitWin32(std::string_view path) {
     }
     std::optional<std::string> own = Win32Name(name);
     // Win32 would open the device itself.
-    if (!own && IsDeviceName(name))
-      throw ERefusedEntry(Format("Unable to open %: it is a pipe, a device or a socket", path),
-                          TRefusal::Special);
+    if (!own && IsDeviceName(name)) throw ERefusedEntry::Special(path);
     if (!own) throw ERefusedEntry(Format("Unable to open %: \"%\" is no name", path, name), TRefusal::Name);
     parts.names.push_back(std::move(*own));
   }

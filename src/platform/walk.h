@@ -112,7 +112,7 @@ TWalkEnd<typename Steps::TFolder> WalkPath(Steps& steps, const TNameRules& rules
       if (last && links == TLinks::Keep) return end(std::move(name));
       if (!IsTrustedOwner(rules, steps.OwnerOf(*entry))) {
         if (last && foreign == TOpenFolder::TForeign::Replace) return end(std::move(name));
-        throw EForeignLink(Format("Unable to open %: % is a link of another account", path, entry_path));
+        throw EForeignLink(path, entry_path);
       }
       if (++followed > kMostLinksFollowed) steps.Fail(path, TWalkFailure::TooManyLinks);
       if (steps.IsSystemLink(*entry)) {

@@ -175,8 +175,7 @@ struct TPosixSteps {
   const int error = errno;
   struct stat info {};
   if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-    if (!IsTrustedOwner(TNameRules::Here(), PosixAccountSid(info.st_uid)))
-      throw EForeignLink(Format("Unable to open %: % is a link of another account", path, path));
+    if (!IsTrustedOwner(TNameRules::Here(), PosixAccountSid(info.st_uid))) throw EForeignLink(path, path);
   }
   errno = error;
   ThrowLastSystemError("Unable to open", path);
@@ -186,23 +185,19 @@ struct TPosixSteps {
 // folders are welcome, a folder. Then its reads and writes wait as usual.
 int OpenEntryAt(int folder, const std::string& name, const std::string& path, int flags, mode_t permissions,
                 bool system_link = false) {
-  const auto special = [&] {
-    return ERefusedEntry(Format("Unable to open %: it is a pipe, a device or a socket", path),
-                         TRefusal::Special);
-  };
   TDescriptor entry(RetryInterrupted([&] {
     return openat(folder, name.c_str(),
                   flags | (system_link ? 0 : O_NOFOLLOW) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, permissions);
   }));
   // A pipe that nobody reads, or a socket, when opened for writing.
-  if (entry.Get() < 0 && errno == ENXIO) throw special();
+  if (entry.Get() < 0 && errno == ENXIO) throw ERefusedEntry::Special(path);
   if (entry.Get() < 0 && errno == ELOOP && !system_link) ThrowRefusedLink(folder, name, path);
   if (entry.Get() < 0) ThrowLastSystemError("Unable to open", path);
   struct stat info {};
   Checked("Unable to examine", path, [&] { return fstat(entry.Get(), &info); });
   if (S_ISDIR(info.st_mode))
     throw ERefusedEntry(Format("Unable to open %: it is a folder", path), TRefusal::Folder);
-  if (!S_ISREG(info.st_mode)) throw special();
+  if (!S_ISREG(info.st_mode)) throw ERefusedEntry::Special(path);
   Checked("Unable to open", path,
           [&] { return fcntl(entry.Get(), F_SETFL, fcntl(entry.Get(), F_GETFL) & ~O_NONBLOCK); });
   return entry.Release();

@@ -477,9 +477,7 @@ THandle OpenFileIn(const TOpenFolder& folder, const std::string& name, TOpenMode
   const HANDLE held = Native(folder.Handle());
   THandle file = OpenEntryOf(held, name, open);
   Check(bool(file), "Unable to open", path);
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-    throw ERefusedEntry(Format("Unable to open %: it is a pipe, a device or a socket", path),
-                        TRefusal::Special);
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) throw ERefusedEntry::Special(path);
   BY_HANDLE_FILE_INFORMATION info{};
   const auto status = StatusOf(file.Get(), TLinks::Keep);
   if (!status || status->kind != TFileKind::File || !GetFileInformationByHandle(file.Get(), &info))
